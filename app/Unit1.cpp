@@ -1,0 +1,487 @@
+#include "Unit1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <exception>
+
+#include "AppDir.h"
+#include "QtSerialPort.h"
+
+namespace {
+
+const QColor kFormColour(0xD0, 0xE0, 0xF0);
+const QColor kDisabledComboColour(0xE3, 0xE3, 0xE3);  // the light 3-D face colour
+constexpr int kFontPixels = 19;
+constexpr int kTimeItems = 256;
+constexpr int kTimeSelected = 20;
+constexpr int kPlayFiles = 8;
+
+const QStringList kBaudItems{QStringLiteral("115200"), QStringLiteral("230400"),
+                             QStringLiteral("345600"), QStringLiteral("518400")};
+
+QStringList PortItems() {
+    QStringList items;
+    for (int n = 1; n <= 16; ++n) items << QStringLiteral("COM%1").arg(n);
+    return items;
+}
+
+template <typename W>
+W* Place(W* widget, const char* name, int left, int top, int width, int height) {
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int left, int top,
+                  int width, int height) {
+    return Place(new QLabel(text, parent), name, left, top, width, height);
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, int left,
+                        int top, int width, int height) {
+    return Place(new QPushButton(text, parent), name, left, top, width, height);
+}
+
+QComboBox* MakeCombo(QWidget* parent, const char* name, const QStringList& items, int selected,
+                     int left, int top, int width, int height) {
+    auto* combo = Place(new QComboBox(parent), name, left, top, width, height);
+    combo->setEditable(false);  // pick from the items only
+    combo->addItems(items);
+    combo->setCurrentIndex(selected);
+    return combo;
+}
+
+// Report-style list: grid, whole-row selection, read-only, selection visible without focus.
+QTableWidget* MakeReportList(QWidget* parent, const char* name, int nameWidth, int nameMin,
+                             int nameMax, int left, int top, int width, int height) {
+    auto* list = Place(new QTableWidget(0, 3, parent), name, left, top, width, height);
+    list->setHorizontalHeaderLabels(
+        {QStringLiteral("文件序号"), QStringLiteral("文件名"), QStringLiteral("存储页")});
+    list->verticalHeader()->hide();
+    list->verticalHeader()->setDefaultSectionSize(kFontPixels + 6);
+    list->setShowGrid(true);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setWordWrap(false);
+    QHeaderView* header = list->horizontalHeader();
+    header->setMinimumSectionSize(20);
+    header->setSectionResizeMode(0, QHeaderView::Fixed);
+    header->setSectionResizeMode(1, QHeaderView::Interactive);
+    header->setSectionResizeMode(2, QHeaderView::Fixed);
+    header->resizeSection(0, 100);
+    header->resizeSection(1, nameWidth);
+    header->resizeSection(2, 100);
+    header->setStretchLastSection(false);
+    QObject::connect(header, &QHeaderView::sectionResized, list,
+                     [header, nameMin, nameMax](int section, int, int size) {
+                         if (section == 1 && (size < nameMin || size > nameMax))
+                             header->resizeSection(1, qBound(nameMin, size, nameMax));
+                     });
+    QPalette palette = list->palette();
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    list->setPalette(palette);
+    return list;
+}
+
+// "Desc(*.x)|*.x|..." as Qt name filters.
+QStringList NameFilters(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString pattern = parts[i + 1];
+        if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");  // also names without a dot
+        QString description = parts[i];
+        const int open = description.lastIndexOf(QLatin1Char('('));
+        if (open >= 0 && description.endsWith(QLatin1Char(')'))) description.truncate(open);
+        filters << description + QStringLiteral("(") + pattern + QStringLiteral(")");
+    }
+    return filters;
+}
+
+}  // namespace
+
+TForm1::TForm1(const QString& appDir, std::unique_ptr<SerialPort> port, QWidget* parent)
+    : QWidget(parent),
+      appDir_(appDir),
+      port_(port ? std::move(port) : std::make_unique<QtSerialPort>(appDir)),
+      uart_(*port_) {
+    CreateControls();
+    ConnectHandlers();
+
+    OpenDialog->setDirectory(appDir_);
+    SaveDialog->setDirectory(appDir_);
+    CreateAppFolders(appDir_);
+    QApplication::setApplicationDisplayName(ApplicationTitle());
+    uart_.UartClose();
+}
+
+TForm1::~TForm1() {
+    uart_.UartClose();
+}
+
+QString TForm1::ApplicationTitle() {
+    return QStringLiteral("ORVEL管理软件");
+}
+
+void TForm1::CreateControls() {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(ApplicationTitle());
+    setFixedSize(kWidth, kHeight);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, kFormColour);
+    setPalette(palette);
+    setAutoFillBackground(true);
+    QFont font;
+    // The Song face where there is one; elsewhere fontconfig picks an installed CJK face.
+    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"),
+                      QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+    font.setPixelSize(kFontPixels);
+    setFont(font);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+
+    LabelUartPort = MakeLabel(this, "LabelUartPort", QStringLiteral("通信串口"), 29, 12, 76, 19);
+    ComboUartPort = MakeCombo(this, "ComboUartPort", PortItems(), 0, 25, 32, 120, 27);
+    LabelUartBaud = MakeLabel(this, "LabelUartBaud", QStringLiteral("通信速率"), 29, 69, 76, 19);
+    ComboUartBaud = MakeCombo(this, "ComboUartBaud", kBaudItems, 0, 25, 88, 120, 27);
+    ComboUartBaud->setEnabled(false);  // only finding or setting the rate changes it
+    QPalette baudPalette = ComboUartBaud->palette();
+    for (QPalette::ColorRole role : {QPalette::Button, QPalette::Base})
+        baudPalette.setColor(QPalette::Disabled, role, kDisabledComboColour);
+    ComboUartBaud->setPalette(baudPalette);
+    BtnUartSearch =
+        MakeButton(this, "BtnUartSearch", QStringLiteral("通信连接设备"), 11, 120, 150, 27);
+    Label1 = MakeLabel(this, "Label1", QStringLiteral("设置速率"), 29, 157, 76, 19);
+    ComboBaudSetup = MakeCombo(this, "ComboBaudSetup", kBaudItems, 0, 25, 176, 120, 27);
+    BtnBaudSetup =
+        MakeButton(this, "BtnBaudSetup", QStringLiteral("通信速率设置"), 11, 208, 150, 27);
+
+    PageControl = Place(new QTabWidget(this), "PageControl", 168, 8, 1001, 617);
+    Label13 = MakeLabel(this, "Label13", QStringLiteral("进度"), 8, 637, 38, 19);
+    ProgressBar = Place(new QProgressBar(this), "ProgressBar", 48, 632, 1073, 25);
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setValue(0);
+    ProgressBar->setTextVisible(false);
+    LabelProgress = MakeLabel(this, "LabelProgress", QStringLiteral("0%"), 1124, 637, 50, 19);
+    LabelProgress->setMinimumWidth(50);
+    QFont progressFont = font;
+    progressFont.setBold(true);
+    LabelProgress->setFont(progressFont);
+    LabelProgress->setStyleSheet(QStringLiteral("color: blue;"));
+    ListFileError = Place(new QListWidget(this), "ListFileError", -160, 256, 193, 129);
+    ListFileError->addItems(DeviceStatusTexts());
+    ListFileError->setVisible(false);
+
+    CreateFilePage();
+    CreateUartPage();
+    CreatePopupMenu();
+    CreateDialogs();
+}
+
+void TForm1::CreateFilePage() {
+    TabFile = new QWidget;
+    TabFile->setObjectName(QStringLiteral("TabFile"));
+    PageControl->addTab(TabFile, QStringLiteral("计算机文件管理"));
+    LabelFileTitle = MakeLabel(TabFile, "LabelFileTitle",
+                               QStringLiteral("计算机音频文件（鼠标右键菜单）："), 8, 13, 304, 19);
+    LabelFileCount = MakeLabel(TabFile, "LabelFileCount", QStringLiteral("0"), 316, 13, 50, 19);
+    LabelFileCount->setMinimumWidth(50);
+    ListFile = MakeReportList(TabFile, "ListFile", 700, 700, 2000, 8, 40, 977, 545);
+    ListFile->setContextMenuPolicy(Qt::CustomContextMenu);
+    BtnFileConvert =
+        MakeButton(TabFile, "BtnFileConvert", QStringLiteral("导入WAV文件"), 832, 8, 150, 27);
+}
+
+void TForm1::CreateUartPage() {
+    TabUart = new QWidget;
+    TabUart->setObjectName(QStringLiteral("TabUart"));
+    PageControl->addTab(TabUart, QStringLiteral("串口通信管理设备"));
+    Label14 = MakeLabel(TabUart, "Label14", QStringLiteral("设备文件（双击串口播放）："), 224, 13,
+                        247, 19);
+    LabelUartCount = MakeLabel(TabUart, "LabelUartCount", QStringLiteral("0"), 476, 13, 50, 19);
+    LabelUartCount->setMinimumWidth(50);
+    BtnUartInfo =
+        MakeButton(TabUart, "BtnUartInfo", QStringLiteral("串口读文件目录"), 531, 8, 150, 27);
+    BtnUartDelete =
+        MakeButton(TabUart, "BtnUartDelete", QStringLiteral("串口删除文件"), 683, 8, 150, 27);
+    BtnUartFormat =
+        MakeButton(TabUart, "BtnUartFormat", QStringLiteral("串口格式化设备"), 835, 8, 150, 27);
+    ListUart = MakeReportList(TabUart, "ListUart", 500, 500, 1000, 224, 38, 769, 547);
+    GroupBox1 = Place(new QGroupBox(TabUart), "GroupBox1", 14, 2, 201, 367);
+    CreatePlaybackGroup();
+    BtnUartMemory =
+        MakeButton(TabUart, "BtnUartMemory", QStringLiteral("串口读存储信息"), 43, 384, 150, 27);
+    Label15 = MakeLabel(TabUart, "Label15", QStringLiteral("总计：254个存储块"), 24, 416, 163, 19);
+    LabelUartMemory =
+        MakeLabel(TabUart, "LabelUartMemory", QStringLiteral("剩余：254个存储块"), 24, 440, 180, 19);
+    LabelUartFile = MakeLabel(TabUart, "LabelUartFile", QStringLiteral("音频文件：0个"), 24, 464,
+                              180, 19);
+    BtnUartDirFat =
+        MakeButton(TabUart, "BtnUartDirFat", QStringLiteral("串口读索引表"), 43, 544, 150, 27);
+}
+
+void TForm1::CreatePlaybackGroup() {
+    Label2 = MakeLabel(GroupBox1, "Label2", QStringLiteral("数字音量"), 13, 21, 76, 19);
+    Label3 = MakeLabel(GroupBox1, "Label3", QStringLiteral("重播次数"), 13, 50, 76, 19);
+    Label4 = MakeLabel(GroupBox1, "Label4", QStringLiteral("重播间隔"), 13, 79, 76, 19);
+    static const int labelTops[kPlayFiles] = {106, 134, 165, 194, 223, 252, 281, 310};
+    static const int comboTops[kPlayFiles] = {103, 131, 159, 188, 217, 246, 275, 304};
+    for (int i = 0; i < kPlayFiles; ++i) {
+        const QByteArray labelName = "Label" + QByteArray::number(5 + i);
+        FileLabels[i] = MakeLabel(GroupBox1, labelName.constData(),
+                                  QStringLiteral("文件%1序号").arg(i + 1), 11, labelTops[i], 86, 19);
+    }
+    ComboVolumn = MakeCombo(GroupBox1, "ComboVolumn",
+                            {QStringLiteral("0最大"), QStringLiteral("1"), QStringLiteral("2"),
+                             QStringLiteral("3最小")},
+                            0, 105, 16, 90, 27);
+    QStringList repeats{QStringLiteral("0停止")};
+    for (int n = 1; n <= 9; ++n) repeats << QStringLiteral("%1次").arg(n);
+    repeats << QStringLiteral("无限次");
+    ComboRepeat = MakeCombo(GroupBox1, "ComboRepeat", repeats, 1, 105, 45, 90, 27);
+    ComboTime = MakeCombo(GroupBox1, "ComboTime", {}, -1, 105, 74, 90, 27);
+    for (int i = 0; i < kPlayFiles; ++i) {
+        const QByteArray comboName = "ComboFile" + QByteArray::number(i + 1);
+        ComboFiles[i] = MakeCombo(GroupBox1, comboName.constData(), {}, -1, 105, comboTops[i], 90, 27);
+    }
+    BtnUartPlay =
+        MakeButton(GroupBox1, "BtnUartPlay", QStringLiteral("串口播放多文件"), 30, 334, 150, 27);
+}
+
+void TForm1::CreatePopupMenu() {
+    PopupFile = new QMenu(this);
+    PopupFile->setObjectName(QStringLiteral("PopupFile"));
+    auto item = [this](const char* name, const QString& caption) {
+        QAction* action = PopupFile->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        return action;
+    };
+    auto separator = [this](const char* name) {
+        QAction* action = PopupFile->addSeparator();
+        action->setObjectName(QLatin1String(name));
+        return action;
+    };
+    FileAddModify = item("FileAddModify", QStringLiteral("新增或修改文件"));
+    FileDeleteSingle = item("FileDeleteSingle", QStringLiteral("删除一个文件"));
+    FileDeleteAll = item("FileDeleteAll", QStringLiteral("删除全部文件"));
+    N2 = separator("N2");
+    FileListLoad = item("FileListLoad", QStringLiteral("读取文件列表"));
+    FileListSave = item("FileListSave", QStringLiteral("保存文件列表"));
+    N1 = separator("N1");
+    FileDownloadSingle = item("FileDownloadSingle", QStringLiteral("下载一个文件"));
+    FileDownloadAll = item("FileDownloadAll", QStringLiteral("下载全部文件"));
+    N3 = separator("N3");
+    FileRapidSingle = item("FileRapidSingle", QStringLiteral("快速下载一个文件"));
+    FileRapidAll = item("FileRapidAll", QStringLiteral("快速下载全部文件"));
+}
+
+void TForm1::CreateDialogs() {
+    // Qt's own dialogs, so they speak the window's language on every platform.
+    OpenDialog = new QFileDialog(this);
+    OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
+    OpenDialog->setOption(QFileDialog::DontUseNativeDialog);
+    OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog->setNameFilters(NameFilters(
+        QStringLiteral("Wave Files(*.wav)|*.wav|List Files(*.ini)|*.ini|All Files(*.*)|*.*")));
+    OpenDialog->setSizeGripEnabled(true);
+
+    SaveDialog = new QFileDialog(this);
+    SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
+    // The commands ask before replacing a file themselves.
+    SaveDialog->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog->setFileMode(QFileDialog::AnyFile);
+    SaveDialog->setNameFilters(NameFilters(QStringLiteral("List Files(*.ini)|*.ini|All Files(*.*)|*.*")));
+}
+
+void TForm1::ConnectHandlers() {
+    auto click = [this](QPushButton* button, void (TForm1::*handler)()) {
+        connect(button, &QPushButton::clicked, this, [this, handler] { Guard(handler); });
+    };
+    auto menu = [this](QAction* action, void (TForm1::*handler)()) {
+        connect(action, &QAction::triggered, this, [this, handler] { Guard(handler); });
+    };
+    click(BtnUartSearch, &TForm1::BtnUartSearchClick);
+    click(BtnBaudSetup, &TForm1::BtnBaudSetupClick);
+    click(BtnFileConvert, &TForm1::BtnFileConvertClick);
+    click(BtnUartInfo, &TForm1::BtnUartInfoClick);
+    click(BtnUartDelete, &TForm1::BtnUartDeleteClick);
+    click(BtnUartFormat, &TForm1::BtnUartFormatClick);
+    click(BtnUartPlay, &TForm1::BtnUartPlayClick);
+    click(BtnUartMemory, &TForm1::BtnUartMemoryClick);
+    click(BtnUartDirFat, &TForm1::BtnUartDirFatClick);
+    menu(FileAddModify, &TForm1::FileAddModifyClick);
+    menu(FileDeleteSingle, &TForm1::FileDeleteSingleClick);
+    menu(FileDeleteAll, &TForm1::FileDeleteAllClick);
+    menu(FileListLoad, &TForm1::FileListLoadClick);
+    menu(FileListSave, &TForm1::FileListSaveClick);
+    menu(FileDownloadSingle, &TForm1::FileDownloadSingleClick);
+    menu(FileDownloadAll, &TForm1::FileDownloadAllClick);
+    menu(FileRapidSingle, &TForm1::FileRapidSingleClick);
+    menu(FileRapidAll, &TForm1::FileRapidAllClick);
+    connect(ListFile, &QTableWidget::cellDoubleClicked, this,
+            [this] { Guard(&TForm1::ListFileDblClick); });
+    connect(ListUart, &QTableWidget::cellDoubleClicked, this,
+            [this] { Guard(&TForm1::ListUartDblClick); });
+    connect(ListFile, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        PopupFile->popup(ListFile->viewport()->mapToGlobal(at));
+    });
+}
+
+void TForm1::Guard(void (TForm1::*handler)()) {
+    QString error;
+    try {
+        (this->*handler)();
+        return;
+    } catch (const std::exception& e) {
+        error = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+    }
+    setEnabled(true);
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), error, QMessageBox::Ok, this);
+    box.exec();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) FormShow();
+}
+
+void TForm1::FillRows(QTableWidget* list) {
+    list->clearContents();
+    list->setRowCount(kRows);
+    for (int row = 0; row < kRows; ++row) {
+        list->setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));
+        list->setItem(row, 1, new QTableWidgetItem(QString()));
+        list->setItem(row, 2, new QTableWidgetItem(QString()));
+    }
+}
+
+void TForm1::FormShow() {
+    PageControl->setCurrentWidget(TabFile);
+    FillRows(ListFile);
+    FillRows(ListUart);
+
+    ComboTime->clear();
+    for (int i = 0; i < kTimeItems; ++i)
+        ComboTime->addItem(i == 0 ? QStringLiteral("0秒")
+                                  : QStringLiteral("%1.%2秒").arg(i / 10).arg(i % 10));
+    ComboTime->setCurrentIndex(kTimeSelected);
+
+    QStringList numbers;
+    for (int n = 1; n <= kRows; ++n) numbers << QString::number(n);
+    for (int i = 0; i < kPlayFiles; ++i) {
+        QComboBox* combo = ComboFiles[i];
+        combo->clear();
+        combo->addItems(numbers);
+        if (i > 0) combo->addItem(QStringLiteral("不播放"));  // the first file always plays
+        combo->setCurrentIndex(i);
+    }
+}
+
+int TForm1::SelectedFileSlot() const {
+    const QList<QModelIndex> rows = ListFile->selectionModel()->selectedRows();
+    return rows.isEmpty() ? 0 : rows.first().row() + 1;
+}
+
+QString TForm1::PortName() const {
+    return ComboUartPort->currentText();
+}
+
+int TForm1::CurrentBaud() const {
+    return ComboUartBaud->currentText().toInt();
+}
+
+QString TForm1::StatusText(int status) const {
+    return ListFileError->item(status)->text();
+}
+
+// ---- Ui over Qt ----
+
+void TForm1::ShowMessage(const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+bool TForm1::AskOkCancel(const QString& text) {
+    QMessageBox box(QMessageBox::Question, ApplicationTitle(), text,
+                    QMessageBox::Ok | QMessageBox::Cancel, this);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
+QString TForm1::RunDialog(QFileDialog* dialog, const FileDialogRequest& request) {
+    dialog->setWindowTitle(request.title);
+    dialog->setDirectory(request.folder);
+    dialog->setNameFilters(NameFilters(request.filter));
+    dialog->selectFile(request.fileName);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return QString();
+    return dialog->selectedFiles().first();
+}
+
+QString TForm1::ChooseOpenFile(const FileDialogRequest& request) {
+    return RunDialog(OpenDialog, request);
+}
+
+QString TForm1::ChooseSaveFile(const FileDialogRequest& request) {
+    return RunDialog(SaveDialog, request);
+}
+
+void TForm1::BeginLongOperation(int steps) {
+    setEnabled(false);
+    ProgressBar->setMaximum(steps > 0 ? steps : 1);
+    ProgressBar->setValue(0);
+    ShowProgress(0);
+}
+
+void TForm1::ShowProgress(int position) {
+    ProgressBar->setValue(position);
+    LabelProgress->setText(QString::number(position * 100 / ProgressBar->maximum()) +
+                           QStringLiteral("%"));
+    QCoreApplication::processEvents();  // repaint; input stays blocked while disabled
+}
+
+void TForm1::EndLongOperation() {
+    setEnabled(true);
+}
+
+// ---- Handlers of the commands still to come: wired, doing nothing yet ----
+
+void TForm1::BtnUartSearchClick() {}
+void TForm1::BtnBaudSetupClick() {}
+void TForm1::BtnFileConvertClick() {}
+void TForm1::ListFileDblClick() {}
+void TForm1::FileAddModifyClick() {}
+void TForm1::FileDeleteSingleClick() {}
+void TForm1::FileDeleteAllClick() {}
+void TForm1::FileListLoadClick() {}
+void TForm1::FileListSaveClick() {}
+void TForm1::FileDownloadSingleClick() {}
+void TForm1::FileDownloadAllClick() {}
+void TForm1::FileRapidSingleClick() {}
+void TForm1::FileRapidAllClick() {}
+void TForm1::BtnUartInfoClick() {}
+void TForm1::BtnUartDeleteClick() {}
+void TForm1::BtnUartFormatClick() {}
+void TForm1::ListUartDblClick() {}
+void TForm1::BtnUartPlayClick() {}
+void TForm1::BtnUartMemoryClick() {}
+void TForm1::BtnUartDirFatClick() {}

@@ -1,0 +1,173 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <memory>
+
+#include "SerialPort.h"
+#include "Uart.h"
+#include "Ui.h"
+
+class QAction;
+class QComboBox;
+class QFileDialog;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+
+// The main window. Controls carry the names the rest of the program and its tests use
+// (also as objectName); handlers read the controls, call the core and write the controls.
+class TForm1 : public QWidget, public Ui {
+    Q_OBJECT
+
+public:
+    static constexpr int kWidth = 1200;
+    static constexpr int kHeight = 700;
+    static constexpr int kRows = 240;
+
+    // port: the serial device to use; the real one when none is given.
+    explicit TForm1(const QString& appDir, std::unique_ptr<SerialPort> port = nullptr,
+                    QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    static QString ApplicationTitle();
+
+    const QString& AppDir() const { return appDir_; }
+    Uart& Link() { return uart_; }
+    // Routes every message, question, dialog and progress step through `ui` (tests);
+    // nullptr goes back to the window's own boxes.
+    void SetUi(Ui* ui) { uiOverride_ = ui; }
+
+    // Ui over Qt: message boxes titled with the application title, the two file dialogs,
+    // ProgressBar and LabelProgress.
+    void ShowMessage(const QString& text) override;
+    bool AskOkCancel(const QString& text) override;
+    QString ChooseOpenFile(const FileDialogRequest& request) override;
+    QString ChooseSaveFile(const FileDialogRequest& request) override;
+    void BeginLongOperation(int steps) override;
+    void ShowProgress(int position) override;
+    void EndLongOperation() override;
+
+    // Left strip.
+    QLabel* LabelUartPort;
+    QComboBox* ComboUartPort;
+    QLabel* LabelUartBaud;
+    QComboBox* ComboUartBaud;
+    QPushButton* BtnUartSearch;
+    QLabel* Label1;
+    QComboBox* ComboBaudSetup;
+    QPushButton* BtnBaudSetup;
+    QTabWidget* PageControl;
+    QLabel* Label13;
+    QProgressBar* ProgressBar;
+    QLabel* LabelProgress;
+    QListWidget* ListFileError;
+
+    // Page "计算机文件管理".
+    QWidget* TabFile;
+    QLabel* LabelFileTitle;
+    QLabel* LabelFileCount;
+    QTableWidget* ListFile;
+    QPushButton* BtnFileConvert;
+
+    // Page "串口通信管理设备".
+    QWidget* TabUart;
+    QLabel* Label14;
+    QLabel* LabelUartCount;
+    QPushButton* BtnUartInfo;
+    QPushButton* BtnUartDelete;
+    QPushButton* BtnUartFormat;
+    QTableWidget* ListUart;
+    QGroupBox* GroupBox1;
+    QPushButton* BtnUartMemory;
+    QLabel* Label15;
+    QLabel* LabelUartMemory;
+    QLabel* LabelUartFile;
+    QPushButton* BtnUartDirFat;
+
+    // Inside GroupBox1.
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    std::array<QLabel*, 8> FileLabels;  // Label5 .. Label12
+    QComboBox* ComboVolumn;
+    QComboBox* ComboRepeat;
+    QComboBox* ComboTime;
+    std::array<QComboBox*, 8> ComboFiles;  // ComboFile1 .. ComboFile8
+    QPushButton* BtnUartPlay;
+
+    // Pop-up menu of ListFile.
+    QMenu* PopupFile;
+    QAction* FileAddModify;
+    QAction* FileDeleteSingle;
+    QAction* FileDeleteAll;
+    QAction* N2;
+    QAction* FileListLoad;
+    QAction* FileListSave;
+    QAction* N1;
+    QAction* FileDownloadSingle;
+    QAction* FileDownloadAll;
+    QAction* N3;
+    QAction* FileRapidSingle;
+    QAction* FileRapidAll;
+
+    QFileDialog* OpenDialog;
+    QFileDialog* SaveDialog;
+
+public Q_SLOTS:
+    void FormShow();
+    void BtnUartSearchClick();
+    void BtnBaudSetupClick();
+    void BtnFileConvertClick();
+    void ListFileDblClick();
+    void FileAddModifyClick();
+    void FileDeleteSingleClick();
+    void FileDeleteAllClick();
+    void FileListLoadClick();
+    void FileListSaveClick();
+    void FileDownloadSingleClick();
+    void FileDownloadAllClick();
+    void FileRapidSingleClick();
+    void FileRapidAllClick();
+    void BtnUartInfoClick();
+    void BtnUartDeleteClick();
+    void BtnUartFormatClick();
+    void ListUartDblClick();
+    void BtnUartPlayClick();
+    void BtnUartMemoryClick();
+    void BtnUartDirFatClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    Ui& ui() { return uiOverride_ ? *uiOverride_ : *this; }
+    // Runs a handler; an exception that escapes it is shown in an error box and the
+    // window goes on, enabled again.
+    void Guard(void (TForm1::*handler)());
+    void CreateControls();
+    void CreateFilePage();
+    void CreateUartPage();
+    void CreatePlaybackGroup();
+    void CreatePopupMenu();
+    void CreateDialogs();
+    void ConnectHandlers();
+    void FillRows(QTableWidget* list);
+    QString RunDialog(QFileDialog* dialog, const FileDialogRequest& request);
+    // The slot of the selected ListFile row (1..240), or 0 when none is selected.
+    int SelectedFileSlot() const;
+    QString PortName() const;
+    int CurrentBaud() const;
+    QString StatusText(int status) const;
+
+    QString appDir_;
+    std::unique_ptr<SerialPort> port_;
+    Uart uart_;
+    Ui* uiOverride_ = nullptr;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// What a file dialog is set up with before each use; every command sets all four anew.
+struct FileDialogRequest {
+    QString title;
+    QString folder;
+    QString filter;    // "Wave Files(*.wav)|*.wav" style: description|pattern pairs
+    QString fileName;
+};
+
+// The dialog and progress layer: everything an operation needs from the screen.
+// Implemented by TForm1 over Qt, and by ScriptedUi in tests.
+class Ui {
+public:
+    virtual ~Ui() = default;
+    virtual void ShowMessage(const QString& text) = 0;
+    virtual bool AskOkCancel(const QString& text) = 0;                 // false on Cancel or close
+    virtual QString ChooseOpenFile(const FileDialogRequest& request) = 0;  // empty when cancelled
+    virtual QString ChooseSaveFile(const FileDialogRequest& request) = 0;  // empty when cancelled
+    virtual void BeginLongOperation(int steps) = 0;  // disable window, bar 0 of steps, "0%"
+    virtual void ShowProgress(int position) = 0;     // label position*100/max + "%", serve events
+    virtual void EndLongOperation() = 0;             // enable window (success shows the full bar first)
+};

@@ -1,0 +1,84 @@
+#include "Uart.h"
+
+bool Uart::UartOpen(const QString& portName, int baud) {
+    if (!port_.Open(portName, baud)) return false;
+    baud_ = baud;
+    // Drop whatever is still on the line (say the tail of an answer at another rate)
+    // until one whole read tick stays silent.
+    uint8_t scratch[kFlushChunk];
+    while (port_.Read(scratch, kFlushChunk) > 0) {
+    }
+    return true;
+}
+
+bool Uart::UartSetBaud(int baud) {
+    if (!port_.IsOpen()) return false;
+    if (!port_.SetBaud(baud)) {
+        port_.SetBaud(baud_);
+        return false;
+    }
+    baud_ = baud;
+    DelayMicroseconds(kBaudSettleUs);
+    return true;
+}
+
+void Uart::UartClose() {
+    if (port_.IsOpen()) port_.Close();
+}
+
+bool Uart::UartWriteFrame(uint8_t* frame, int length) {
+    if (!port_.IsOpen() || length < kFrameOverhead) return false;
+    frame[length - 1] = FrameChecksum(frame, length);
+    return port_.Write(frame, length) == length;
+}
+
+int Uart::UartReadFrame(uint8_t* buffer, int firstByteLimitMs, int interByteLimitMs) {
+    if (!port_.IsOpen()) return 0;
+    const int firstTicks = LimitTicks(firstByteLimitMs);
+    const int nextTicks = LimitTicks(interByteLimitMs);
+    int held = 0;
+    uint8_t sum = 0;
+    int ticksLeft = firstTicks;
+    for (;;) {
+        if (port_.Read(buffer + held, 1) != 1) {
+            if (--ticksLeft < 1) return 0;
+            continue;
+        }
+        ticksLeft = nextTicks;
+        ++held;
+        bool keep;
+        if (held == 1) {
+            keep = buffer[0] == kFrameStart1;
+        } else if (held == 2) {
+            keep = buffer[1] == kFrameStart2;
+        } else if (held == 3) {
+            keep = buffer[2] <= kMaxCommand;
+            sum = buffer[2];
+        } else if (held < buffer[3] + kFrameOverhead) {
+            sum = static_cast<uint8_t>(sum + buffer[held - 1]);
+            keep = true;
+        } else {
+            if (buffer[held - 1] == sum) return held;
+            keep = false;
+        }
+        if (!keep) {
+            // The byte that broke the frame is dropped, not tried again as a start byte.
+            held = 0;
+            ticksLeft = firstTicks;
+        }
+    }
+}
+
+bool Uart::DelayMicroseconds(int us) {
+    if (us <= 0) return true;
+    port_.Wait(us);
+    return true;
+}
+
+bool UartExchange(Uart& uart, uint8_t* frame, int answerLength, int firstByteLimitMs,
+                  int interByteLimitMs) {
+    const uint8_t command = frame[2];
+    if (!uart.UartWriteFrame(frame, frame[3] + kFrameOverhead)) return false;
+    const int length = uart.UartReadFrame(frame, firstByteLimitMs, interByteLimitMs);
+    return length == answerLength && frame[2] == command;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+
+#include "Ui.h"
+
+// Answers questions and file dialogs from a script and records everything it is asked to show.
+// An unscripted question is answered Cancel and an unscripted dialog is cancelled.
+class ScriptedUi : public Ui {
+public:
+    // Scripts, consumed front first.
+    std::deque<bool> answers;
+    std::deque<QString> openFiles;
+    std::deque<QString> saveFiles;
+
+    // Records.
+    QStringList messages;
+    QStringList questions;
+    std::deque<FileDialogRequest> dialogs;
+    QStringList events;          // "begin N", "progress P", "end", in order
+    int progressMax = 0;
+    int progressPosition = 0;
+    bool busy = false;
+
+    void ShowMessage(const QString& text) override { messages << text; }
+    bool AskOkCancel(const QString& text) override {
+        questions << text;
+        if (answers.empty()) return false;
+        bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    QString ChooseOpenFile(const FileDialogRequest& request) override {
+        return Pop(openFiles, request);
+    }
+    QString ChooseSaveFile(const FileDialogRequest& request) override {
+        return Pop(saveFiles, request);
+    }
+    void BeginLongOperation(int steps) override {
+        busy = true;
+        progressMax = steps;
+        progressPosition = 0;
+        events << QStringLiteral("begin %1").arg(steps);
+    }
+    void ShowProgress(int position) override {
+        progressPosition = position;
+        events << QStringLiteral("progress %1").arg(position);
+    }
+    void EndLongOperation() override {
+        busy = false;
+        events << QStringLiteral("end");
+    }
+
+private:
+    QString Pop(std::deque<QString>& files, const FileDialogRequest& request) {
+        dialogs.push_back(request);
+        if (files.empty()) return QString();
+        QString file = files.front();
+        files.pop_front();
+        return file;
+    }
+};
