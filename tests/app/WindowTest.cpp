@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include "AppDir.h"
+#include "ScriptedPort.h"
+#include "Unit1.h"
+
+namespace {
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        form = std::make_unique<TForm1>(AppDirFrom(folder.path()), std::make_unique<ScriptedPort>());
+        form->show();
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST(AppDirTest, EndsInExactlyOneSeparator) {
+    EXPECT_EQ(AppDirFrom(QStringLiteral("/")), QStringLiteral("/"));
+    EXPECT_EQ(AppDirFrom(QStringLiteral("C:\\")), QStringLiteral("C:\\"));
+    EXPECT_EQ(AppDirFrom(QStringLiteral("/home/ann/tools")), QStringLiteral("/home/ann/tools/"));
+}
+
+TEST(AppDirTest, CreatesMissingFoldersAndKeepsExistingOnes) {
+    QTemporaryDir folder;
+    const QString appDir = AppDirFrom(folder.path());
+    ASSERT_TRUE(QDir().mkdir(appDir + QStringLiteral("wave")));
+    QFile keep(appDir + QStringLiteral("wave/keep.wav"));
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.close();
+    CreateAppFolders(appDir);
+    EXPECT_TRUE(QDir(appDir + QStringLiteral("bin")).exists());
+    EXPECT_TRUE(QFile::exists(appDir + QStringLiteral("wave/keep.wav")));
+}
+
+TEST_F(WindowTest, StartsLikeThis) {
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("ORVEL管理软件"));
+    EXPECT_EQ(form->size(), QSize(1200, 700));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    EXPECT_TRUE(QDir(form->AppDir() + QStringLiteral("bin")).exists());
+    EXPECT_TRUE(QDir(form->AppDir() + QStringLiteral("wave")).exists());
+    EXPECT_EQ(form->PageControl->currentWidget(), form->TabFile);
+    EXPECT_FALSE(form->Link().IsOpen());
+
+    const struct {
+        QComboBox* combo;
+        int count;
+        QString shown;
+    } combos[] = {
+        {form->ComboUartPort, 16, QStringLiteral("COM1")},
+        {form->ComboUartBaud, 4, QStringLiteral("115200")},
+        {form->ComboBaudSetup, 4, QStringLiteral("115200")},
+        {form->ComboVolumn, 4, QStringLiteral("0最大")},
+        {form->ComboRepeat, 11, QStringLiteral("1次")},
+        {form->ComboTime, 256, QStringLiteral("2.0秒")},
+    };
+    for (const auto& c : combos) {
+        EXPECT_EQ(c.combo->count(), c.count) << c.combo->objectName().toStdString();
+        EXPECT_EQ(c.combo->currentText(), c.shown) << c.combo->objectName().toStdString();
+    }
+    EXPECT_FALSE(form->ComboUartBaud->isEnabled());
+    EXPECT_EQ(form->ComboUartPort->itemText(15), QStringLiteral("COM16"));
+    EXPECT_EQ(form->ComboRepeat->itemText(10), QStringLiteral("无限次"));
+    EXPECT_EQ(form->LabelProgress->text(), QStringLiteral("0%"));
+    EXPECT_EQ(form->LabelFileCount->text(), QStringLiteral("0"));
+    EXPECT_EQ(form->LabelUartMemory->text(), QStringLiteral("剩余：254个存储块"));
+}
+
+TEST_F(WindowTest, PlaybackTimesAndFileNumbers) {
+    const struct {
+        int item;
+        const char* text;
+    } times[] = {{0, "0秒"}, {1, "0.1秒"}, {10, "1.0秒"}, {20, "2.0秒"}, {255, "25.5秒"}};
+    for (const auto& t : times)
+        EXPECT_EQ(form->ComboTime->itemText(t.item), QString::fromUtf8(t.text)) << t.item;
+
+    for (int n = 0; n < 8; ++n) {
+        QComboBox* combo = form->ComboFiles[n];
+        EXPECT_EQ(combo->objectName(), QStringLiteral("ComboFile%1").arg(n + 1));
+        EXPECT_EQ(combo->currentText(), QString::number(n + 1));
+        EXPECT_EQ(combo->count(), n == 0 ? 240 : 241);
+        EXPECT_EQ(combo->itemText(239), QStringLiteral("240"));
+    }
+    EXPECT_EQ(form->ComboFiles[7]->itemText(240), QStringLiteral("不播放"));
+}
+
+TEST_F(WindowTest, BothListsHave240NumberedRows) {
+    for (QTableWidget* list : {form->ListFile, form->ListUart}) {
+        ASSERT_EQ(list->rowCount(), 240);
+        EXPECT_EQ(list->columnCount(), 3);
+        EXPECT_EQ(list->horizontalHeaderItem(0)->text(), QStringLiteral("文件序号"));
+        EXPECT_EQ(list->horizontalHeaderItem(1)->text(), QStringLiteral("文件名"));
+        EXPECT_EQ(list->horizontalHeaderItem(2)->text(), QStringLiteral("存储页"));
+        for (int row : {0, 119, 239}) {
+            EXPECT_EQ(list->item(row, 0)->text(), QString::number(row + 1));
+            EXPECT_TRUE(list->item(row, 1)->text().isEmpty());
+            EXPECT_TRUE(list->item(row, 2)->text().isEmpty());
+        }
+    }
+    EXPECT_EQ(form->ListFile->horizontalHeader()->sectionSize(1), 700);
+    EXPECT_EQ(form->ListUart->horizontalHeader()->sectionSize(1), 500);
+    form->ListFile->horizontalHeader()->resizeSection(1, 300);  // held at its minimum
+    EXPECT_EQ(form->ListFile->horizontalHeader()->sectionSize(1), 700);
+}
+
+TEST_F(WindowTest, ControlsCarryTheirNamesAndPlaces) {
+    const struct {
+        const char* name;
+        QRect geometry;
+        const char* text;
+    } controls[] = {
+        {"BtnUartSearch", {11, 120, 150, 27}, "通信连接设备"},
+        {"BtnBaudSetup", {11, 208, 150, 27}, "通信速率设置"},
+        {"BtnFileConvert", {832, 8, 150, 27}, "导入WAV文件"},
+        {"BtnUartInfo", {531, 8, 150, 27}, "串口读文件目录"},
+        {"BtnUartDelete", {683, 8, 150, 27}, "串口删除文件"},
+        {"BtnUartFormat", {835, 8, 150, 27}, "串口格式化设备"},
+        {"BtnUartMemory", {43, 384, 150, 27}, "串口读存储信息"},
+        {"BtnUartDirFat", {43, 544, 150, 27}, "串口读索引表"},
+        {"BtnUartPlay", {30, 334, 150, 27}, "串口播放多文件"},
+        {"LabelFileTitle", {8, 13, 304, 19}, "计算机音频文件（鼠标右键菜单）："},
+        {"Label14", {224, 13, 247, 19}, "设备文件（双击串口播放）："},
+        {"Label15", {24, 416, 163, 19}, "总计：254个存储块"},
+        {"Label12", {11, 310, 86, 19}, "文件8序号"},
+    };
+    for (const auto& c : controls) {
+        auto* widget = form->findChild<QWidget*>(QLatin1String(c.name));
+        ASSERT_NE(widget, nullptr) << c.name;
+        EXPECT_EQ(widget->geometry(), c.geometry) << c.name;
+        EXPECT_EQ(widget->property("text").toString(), QString::fromUtf8(c.text)) << c.name;
+    }
+    EXPECT_EQ(form->PageControl->tabText(0), QStringLiteral("计算机文件管理"));
+    EXPECT_EQ(form->PageControl->tabText(1), QStringLiteral("串口通信管理设备"));
+    EXPECT_FALSE(form->ListFileError->isVisible());
+    ASSERT_EQ(form->ListFileError->count(), 5);
+    EXPECT_EQ(form->ListFileError->item(4)->text(), QStringLiteral("通信失败！"));
+}
+
+TEST_F(WindowTest, PopupMenuInOrder) {
+    QStringList items;
+    for (QAction* action : form->PopupFile->actions())
+        items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(items.join(QLatin1Char(',')),
+              QStringLiteral("新增或修改文件,删除一个文件,删除全部文件,-,读取文件列表,保存文件列表,-,"
+                             "下载一个文件,下载全部文件,-,快速下载一个文件,快速下载全部文件"));
+    EXPECT_EQ(form->PopupFile->actions().at(3)->objectName(), QStringLiteral("N2"));
+    EXPECT_EQ(form->SaveDialog->nameFilters(),
+              (QStringList{QStringLiteral("List Files(*.ini)"), QStringLiteral("All Files(*)")}));
+}
+
+}  // namespace
