@@ -72,6 +72,8 @@ QTableWidget* MakeReportList(QWidget* parent, const char* name, int nameWidth, i
     list->setHorizontalHeaderLabels(
         {QStringLiteral("文件序号"), QStringLiteral("文件名"), QStringLiteral("存储页")});
     list->verticalHeader()->hide();
+    list->verticalHeader()->setMinimumSectionSize(kFontPixels + 4);
+    list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     list->verticalHeader()->setDefaultSectionSize(kFontPixels + 6);
     list->setShowGrid(true);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
