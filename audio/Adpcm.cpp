@@ -1,0 +1,89 @@
+#include "Adpcm.h"
+
+#include <array>
+
+namespace {
+
+// Everything one step index needs, precomputed so that a sample costs a few loads and compares.
+// The quantizer's greedy subtraction of step, step/2 and step/4 picks the largest magnitude m
+// whose threshold (the sum of the parts m stands for) the difference reaches, so m is simply
+// the number of thresholds reached: seven independent compares instead of a dependent chain.
+struct alignas(64) StepEntry {
+    int16_t threshold[8];  // [m] for m = 1..7; [0] unused
+    int16_t delta[16];     // signed predictor change, by the whole code
+    uint8_t next[8];       // next step index, by magnitude
+};
+
+constexpr int Clamp(int value, int low, int high) {
+    return value < low ? low : (value > high ? high : value);
+}
+
+constexpr std::array<StepEntry, kAdpcmSteps> MakeStepEntries() {
+    std::array<StepEntry, kAdpcmSteps> entries{};
+    for (int i = 0; i < kAdpcmSteps; ++i) {
+        const int step = AdpcmStepTable[i];
+        const int parts[3] = {step >> 2, step >> 1, step};  // bit 0, 1, 2
+        StepEntry& e = entries[i];
+        for (int m = 0; m < 8; ++m) {
+            int sum = 0;
+            for (int bit = 0; bit < 3; ++bit)
+                if (m & (1 << bit)) sum += parts[bit];
+            e.threshold[m] = static_cast<int16_t>(sum);
+            const int delta = (step >> 3) + sum;
+            e.delta[m] = static_cast<int16_t>(delta);
+            e.delta[m | 8] = static_cast<int16_t>(-delta);
+            e.next[m] = static_cast<uint8_t>(Clamp(i + AdpcmIndexTable[m], 0, kAdpcmMaxStepIndex));
+        }
+    }
+    return entries;
+}
+
+constexpr std::array<StepEntry, kAdpcmSteps> kStepEntries = MakeStepEntries();
+
+inline unsigned EncodeOne(int& predictor, unsigned& stepIndex, int sample) {
+    const int x = (sample + ((sample >> 31) & 3)) >> 2;  // divide by 4 toward zero
+    const int diff = x - predictor;
+    const unsigned sign = static_cast<unsigned>(diff) >> 31;
+    const int magnitude = (diff ^ -static_cast<int>(sign)) + static_cast<int>(sign);
+    const StepEntry& e = kStepEntries[stepIndex];
+    const unsigned m = (magnitude >= e.threshold[1]) + (magnitude >= e.threshold[2]) +
+                       (magnitude >= e.threshold[3]) + (magnitude >= e.threshold[4]) +
+                       (magnitude >= e.threshold[5]) + (magnitude >= e.threshold[6]) +
+                       (magnitude >= e.threshold[7]);
+    const unsigned code = (sign << 3) | m;
+    int p = predictor + e.delta[code];
+    p = p < kAdpcmPredictorMin ? kAdpcmPredictorMin : p;
+    p = p > kAdpcmPredictorMax ? kAdpcmPredictorMax : p;
+    predictor = p;
+    stepIndex = e.next[m];
+    return code;
+}
+
+}  // namespace
+
+void AdpcmReset(AdpcmState& state) {
+    state = AdpcmState{};
+}
+
+uint8_t AdpcmEncodeSample(AdpcmState& state, int16_t sample) {
+    int predictor = state.Predictor;
+    unsigned stepIndex = static_cast<unsigned>(state.StepIndex);
+    const unsigned code = EncodeOne(predictor, stepIndex, sample);
+    state.Predictor = static_cast<int16_t>(predictor);
+    state.StepIndex = static_cast<int8_t>(stepIndex);
+    return static_cast<uint8_t>(code);
+}
+
+void AdpcmEncodePairs(AdpcmState& state, const uint8_t* pcm, size_t pairs, uint8_t* out) {
+    int predictor = state.Predictor;
+    unsigned stepIndex = static_cast<unsigned>(state.StepIndex);
+    for (size_t k = 0; k < pairs; ++k, pcm += 4) {
+        const int a = static_cast<int16_t>(pcm[0] | (pcm[1] << 8));
+        const int b = static_cast<int16_t>(pcm[2] | (pcm[3] << 8));
+        const unsigned low = EncodeOne(predictor, stepIndex, a);
+        const unsigned high = EncodeOne(predictor, stepIndex, b);
+        out[k] = static_cast<uint8_t>(low | (high << 4));
+    }
+    state.Predictor = static_cast<int16_t>(predictor);
+    state.StepIndex = static_cast<int8_t>(stepIndex);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The module's 4-bit ADPCM: the IMA quantizer and index table on a 14-bit scale, with its own
+// 84-step table. Encode only; the module decodes.
+
+constexpr int kAdpcmSteps = 84;
+constexpr int kAdpcmMaxStepIndex = kAdpcmSteps - 1;
+constexpr int kAdpcmPredictorMin = -8192;
+constexpr int kAdpcmPredictorMax = 8191;
+
+inline constexpr uint16_t AdpcmStepTable[kAdpcmSteps] = {
+    3,    5,    7,    9,    11,   13,   15,   17,   19,   21,   23,   25,   27,   29,
+    31,   33,   35,   37,   39,   41,   43,   45,   47,   49,   51,   53,   55,   57,
+    59,   61,   63,   65,   67,   70,   77,   84,   93,   102,  112,  124,  136,  150,
+    165,  181,  199,  219,  241,  265,  291,  321,  353,  388,  427,  469,  516,  568,
+    625,  687,  756,  832,  915,  1006, 1107, 1218, 1339, 1473, 1621, 1783, 1961, 2157,
+    2373, 2610, 2871, 3158, 3474, 3821, 4203, 4624, 5086, 5595, 6154, 6769, 7446, 8191,
+};
+
+// Step index adjustment by the whole code: the IMA table.
+inline constexpr int8_t AdpcmIndexTable[16] = {-1, -1, -1, -1, 2, 4, 6, 8,
+                                              -1, -1, -1, -1, 2, 4, 6, 8};
+
+struct AdpcmState {
+    int16_t Predictor = 0;  // previous reconstructed sample, -8192..8191
+    int8_t StepIndex = 0;   // 0..83
+};
+
+void AdpcmReset(AdpcmState& state);
+
+// Encodes one sample and advances the state; returns the code 0..15 (bit 3 the sign).
+uint8_t AdpcmEncodeSample(AdpcmState& state, int16_t sample);
+
+// Encodes `pairs` pairs of 16-bit little-endian samples from `pcm` into `pairs` bytes at `out`,
+// the earlier sample of each pair in the low nibble. Same codes as AdpcmEncodeSample, faster.
+void AdpcmEncodePairs(AdpcmState& state, const uint8_t* pcm, size_t pairs, uint8_t* out);

@@ -1,0 +1,65 @@
+#include "AudioImage.h"
+
+#include <QFile>
+
+#include "Gbk.h"
+
+AudioImageHeader AudioImageHeader::ForImage(const QString& name, uint32_t dataLength) {
+    AudioImageHeader header;
+    // A name longer than the field is cut at a byte, which may split a double-byte character.
+    header.ImageName = ToGbk(name).left(kImageNameMax);
+    header.NameLength = static_cast<int>(header.ImageName.size());
+    header.DataLength = dataLength & kDataLengthMask;
+    return header;
+}
+
+AudioImageHeader AudioImageHeader::Read(const char* bytes) {
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes);
+    AudioImageHeader header;
+    header.NameLength = b[0];
+    header.ImageName = QByteArray(bytes + 1, qMin(header.NameLength, kImageNameMax));
+    header.DataLength = (uint32_t(b[kDataLengthOffset]) << 16) |
+                        (uint32_t(b[kDataLengthOffset + 1]) << 8) | b[kDataLengthOffset + 2];
+    return header;
+}
+
+QByteArray AudioImageHeader::Write() const {
+    QByteArray bytes(kImageHeaderSize, '\0');  // the name's NUL and the fill after it are zeros
+    bytes[0] = static_cast<char>(NameLength);
+    const QByteArray name = ImageName.left(kImageNameMax);
+    bytes.replace(1, name.size(), name);
+    bytes[kDataLengthOffset] = static_cast<char>((DataLength >> 16) & 0xFF);
+    bytes[kDataLengthOffset + 1] = static_cast<char>((DataLength >> 8) & 0xFF);
+    bytes[kDataLengthOffset + 2] = static_cast<char>(DataLength & 0xFF);
+    return bytes;
+}
+
+AudioImageCheck CheckAudioImage(const QString& path) {
+    AudioImageCheck check;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return check;
+    check.result = ImageCheck::Invalid;
+    check.size = file.size();
+    if (check.size < kPageSize) return check;
+    const QByteArray bytes = file.read(kImageHeaderSize);
+    if (bytes.size() != kImageHeaderSize) return check;
+    const AudioImageHeader header = AudioImageHeader::Read(bytes.constData());
+    if (header.NameLength != 0 && header.NameLength <= kImageNameMax &&
+        check.size == ExpectedImageSize(header.DataLength)) {
+        check.result = ImageCheck::Valid;
+        check.pages = PageCount(check.size);
+    }
+    return check;
+}
+
+QString ImageCheckMessage(const AudioImageCheck& check, const QString& path) {
+    switch (check.result) {
+    case ImageCheck::OpenFailed:
+        return QStringLiteral("获取文件信息失败：") + path;
+    case ImageCheck::Invalid:
+        return QStringLiteral("发现文件数据异常：") + path;
+    case ImageCheck::Valid:
+        break;
+    }
+    return QString();
+}

@@ -1,0 +1,66 @@
+#include "SlotList.h"
+
+#include <QtGlobal>
+
+#include "AudioImage.h"
+#include "Ui.h"
+
+int SlotList::Index(int slot) {
+    Q_ASSERT(slot >= 1 && slot <= kSlotCount);
+    return slot - 1;
+}
+
+void SlotList::Fill(int slot, const QString& path, int pages) {
+    FileSlot& s = slots_[Index(slot)];
+    s.path = path;
+    s.pages = pages;
+}
+
+void SlotList::ClearSlot(int slot) {
+    slots_[Index(slot)] = FileSlot{};
+}
+
+void SlotList::ClearAll() {
+    slots_.fill(FileSlot{});
+}
+
+int SlotList::FilledCount() const {
+    int count = 0;
+    for (const FileSlot& s : slots_) count += s.IsEmpty() ? 0 : 1;
+    return count;
+}
+
+QString AssignImageToSlot(SlotList& slots, int slot, const QString& path) {
+    const AudioImageCheck check = CheckAudioImage(path);
+    if (check.result != ImageCheck::Valid) return ImageCheckMessage(check, path);
+    slots.Fill(slot, path, check.pages);
+    return QString();
+}
+
+bool AddOrModifySlotCommand(Ui& ui, SlotList& slots, const QString& appDir, int slot,
+                            const QString& caption) {
+    if (slot == 0) return false;
+    const QString path = ui.ChooseOpenFile({caption + QStringLiteral("：文件序号") +
+                                                QString::number(slot),
+                                            appDir + QStringLiteral("bin"),
+                                            QStringLiteral("Binary Files(*.bin)|*.bin"), QString()});
+    if (path.isEmpty()) return false;
+    const QString message = AssignImageToSlot(slots, slot, path);
+    if (!message.isEmpty()) {
+        ui.ShowMessage(message);
+        return false;
+    }
+    return true;
+}
+
+bool DeleteSingleSlotCommand(SlotList& slots, int slot) {
+    if (slot == 0) return false;
+    slots.ClearSlot(slot);
+    return true;
+}
+
+bool DeleteAllSlotsCommand(Ui& ui, SlotList& slots) {
+    if (!ui.AskOkCancel(QStringLiteral("确定要删除音频文件列表中的所有文件吗？"))) return false;
+    slots.ClearAll();
+    return true;
+}

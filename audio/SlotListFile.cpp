@@ -1,0 +1,78 @@
+#include "SlotListFile.h"
+
+#include <QFileInfo>
+
+#include "AudioImage.h"
+#include "Gbk.h"
+#include "IniFile.h"
+#include "SlotList.h"
+#include "Ui.h"
+
+namespace {
+
+const QString kSection = QStringLiteral("Files");
+const QString kFilter = QStringLiteral("List Files(*.lst)|*.lst");
+const QString kDefaultName = QStringLiteral("File.lst");
+
+QString SlotKey(int slot) {
+    return QStringLiteral("File") + QString::number(slot);
+}
+
+// A path that would not read back as written: not in GBK, across lines, or changed by the
+// trimming and unquoting that reading does.
+bool ReadsBackAs(const QString& path) {
+    bool exact = false;
+    ToGbk(path, &exact);
+    if (!exact || path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')))
+        return false;
+    if (path.trimmed() != path) return false;
+    const bool quoted = path.size() >= 2 &&
+                        (path.front() == QLatin1Char('"') || path.front() == QLatin1Char('\'')) &&
+                        path.back() == path.front();
+    return !quoted;
+}
+
+}  // namespace
+
+QString SaveSlotList(const SlotList& slots, const QString& path) {
+    for (int slot = 1; slot <= kSlotCount; ++slot) {
+        const QString& imagePath = slots.Slot(slot).path;
+        if (!ReadsBackAs(imagePath))
+            return QStringLiteral("保存文件列表失败，文件列表无法保存此路径：") + imagePath;
+    }
+    const QString failed = QStringLiteral("保存文件列表失败，请检查文件是否只读或磁盘空间：") + path;
+    IniFile ini;
+    if (!ini.Load(path)) return failed;  // never drop what an unreadable file holds
+    for (int slot = 1; slot <= kSlotCount; ++slot)
+        ini.WriteString(kSection, SlotKey(slot), slots.Slot(slot).path);
+    return ini.Save(path) ? QString() : failed;
+}
+
+void LoadSlotList(Ui& ui, SlotList& slots, const QString& path) {
+    IniFile ini;
+    ini.Load(path);  // an unreadable file reads as one without the section: every slot empty
+    for (int slot = 1; slot <= kSlotCount; ++slot) {
+        slots.ClearSlot(slot);
+        const QString imagePath = ini.ReadString(kSection, SlotKey(slot));
+        if (imagePath.isEmpty()) continue;
+        const QString message = AssignImageToSlot(slots, slot, imagePath);
+        if (!message.isEmpty()) ui.ShowMessage(message);
+    }
+}
+
+void SaveSlotListCommand(Ui& ui, const SlotList& slots, const QString& appDir,
+                         const QString& caption) {
+    const QString path = ui.ChooseSaveFile({caption, appDir, kFilter, kDefaultName});
+    if (path.isEmpty()) return;
+    if (QFileInfo::exists(path) && !ui.AskOkCancel(path + QStringLiteral(" 文件已存在，替换吗？")))
+        return;
+    const QString message = SaveSlotList(slots, path);
+    if (!message.isEmpty()) ui.ShowMessage(message);
+}
+
+bool LoadSlotListCommand(Ui& ui, SlotList& slots, const QString& appDir, const QString& caption) {
+    const QString path = ui.ChooseOpenFile({caption, appDir, kFilter, kDefaultName});
+    if (path.isEmpty()) return false;
+    LoadSlotList(ui, slots, path);
+    return true;
+}

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "AudioFixtures.h"
+#include "Gbk.h"
+#include "IniFile.h"
+#include "ScriptedUi.h"
+#include "SlotList.h"
+#include "SlotListFile.h"
+
+namespace {
+
+using namespace fixtures;
+
+class SlotListFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        appDir = folder.path() + QStringLiteral("/");
+        list = appDir + QStringLiteral("File.lst");
+    }
+    QString Image(const QString& name, int pages = 1) {
+        const QString path = appDir + name;
+        EXPECT_TRUE(WriteValidImage(path, pages));
+        return path;
+    }
+
+    QTemporaryDir folder;
+    QString appDir;
+    QString list;
+    ScriptedUi ui;
+    SlotList slots;
+};
+
+// The file as written from scratch: [Files] and File1= .. File240= in order.
+QByteArray FromScratch(const QMap<int, QByteArray>& values) {
+    QByteArray text = "[Files]\r\n";
+    for (int n = 1; n <= 240; ++n) text += "File" + QByteArray::number(n) + "=" + values.value(n) + "\r\n";
+    return text;
+}
+
+TEST_F(SlotListFileTest, WritesEveryKeyInOrderInGbk) {
+    EXPECT_EQ(SaveSlotList(slots, list), QString());
+    EXPECT_EQ(ReadFile(list), FromScratch({}));
+
+    const QString chinese = Image(QStringLiteral("你好.bin"), 2);
+    slots.Fill(7, chinese, 2);
+    QFile::remove(list);
+    EXPECT_EQ(SaveSlotList(slots, list), QString());
+    EXPECT_EQ(ReadFile(list), FromScratch({{7, ToGbk(chinese)}}));
+}
+
+TEST_F(SlotListFileTest, LoadingReplacesTheWholeList) {
+    for (int n = 1; n <= 240; ++n) slots.Fill(n, QStringLiteral("/old.bin"), 1);
+    const QString image = Image(QStringLiteral("seven.bin"), 4);
+    ASSERT_TRUE(WriteFile(list, "[Files]\r\nFile7=" + ToGbk(image) + "\r\n"));
+    LoadSlotList(ui, slots, list);
+    EXPECT_EQ(slots.FilledCount(), 1);
+    EXPECT_EQ(slots.Slot(7).path, image);
+    EXPECT_EQ(slots.Slot(7).pages, 4);
+    EXPECT_TRUE(ui.messages.isEmpty());
+
+    LoadSlotList(ui, slots, list);  // the same file twice: the same list
+    EXPECT_EQ(slots.FilledCount(), 1);
+    EXPECT_EQ(slots.Slot(7).path, image);
+
+    ASSERT_TRUE(WriteFile(list, "[Other]\r\nFile7=" + ToGbk(image) + "\r\n"));
+    LoadSlotList(ui, slots, list);
+    EXPECT_EQ(slots.FilledCount(), 0);
+    EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+TEST_F(SlotListFileTest, SavedListLoadsBack) {
+    slots.Fill(1, Image(QStringLiteral("a.bin"), 1), 1);
+    slots.Fill(2, Image(QStringLiteral("b c.bin"), 3), 3);
+    slots.Fill(240, slots.Slot(1).path, 1);
+    ASSERT_EQ(SaveSlotList(slots, list), QString());
+    SlotList loaded;
+    LoadSlotList(ui, loaded, list);
+    for (int n = 1; n <= 240; ++n) {
+        EXPECT_EQ(loaded.Slot(n).path, slots.Slot(n).path) << n;
+        EXPECT_EQ(loaded.Slot(n).pages, slots.Slot(n).pages) << n;
+    }
+}
+
+TEST_F(SlotListFileTest, BadImagesAreReportedInSlotOrder) {
+    const QString moved = appDir + QStringLiteral("moved.bin");
+    const QString broken = appDir + QStringLiteral("broken.bin");
+    ASSERT_TRUE(WriteImage(broken, 300, 5, 64));
+    const QString good = Image(QStringLiteral("good.bin"));
+    ASSERT_TRUE(WriteFile(list, "[Files]\r\nFile9=" + ToGbk(moved) + "\r\nFile3=" + ToGbk(broken) +
+                                    "\r\nFile5=" + ToGbk(good) + "\r\n"));
+    LoadSlotList(ui, slots, list);
+    EXPECT_EQ(ui.messages, QStringList({QStringLiteral("发现文件数据异常：") + broken,
+                                        QStringLiteral("获取文件信息失败：") + moved}));
+    EXPECT_EQ(slots.FilledCount(), 1);
+    EXPECT_EQ(slots.Slot(5).path, good);
+}
+
+TEST_F(SlotListFileTest, ReadsAFileWrittenOnWindows) {
+    const QString image = Image(QStringLiteral("语音.bin"), 2);
+    const QByteArray gbk = ToGbk(image);
+    ASSERT_TRUE(WriteFile(list, "; made elsewhere\r\n[general]\r\nFile1=nope\r\n\r\n [ fILES ] \r\n"
+                                "fIlE2 = \"" + gbk + "\"\r\nFILE3=" + gbk + "\r\nFile4\r\nfile3=second\r\n"
+                                "[files]\r\nFile5=" + gbk + "\r\n"));
+    LoadSlotList(ui, slots, list);
+    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_EQ(slots.Slot(2).path, image);
+    EXPECT_EQ(slots.Slot(3).path, image);  // the first of two same keys
+    EXPECT_EQ(slots.FilledCount(), 2);     // File1 is in another section, File5 in a second [files]
+}
+
+TEST_F(SlotListFileTest, SavingOverAFileUpdatesItsKeysAndKeepsTheRest) {
+    const QByteArray before = "[Other]\r\nFile1=keep\r\n[files]\r\nFILE3=old\r\nName=x\r\n\r\n[Tail]\r\nk=v\r\n";
+    ASSERT_TRUE(WriteFile(list, before));
+    const QString image = Image(QStringLiteral("a.bin"));
+    slots.Fill(3, image, 1);
+    ASSERT_EQ(SaveSlotList(slots, list), QString());
+    QByteArray expected = "[Other]\r\nFile1=keep\r\n[files]\r\nFILE3=" + ToGbk(image) + "\r\nName=x\r\n";
+    for (int n = 1; n <= 240; ++n)
+        if (n != 3) expected += "File" + QByteArray::number(n) + "=\r\n";
+    expected += "\r\n[Tail]\r\nk=v\r\n";
+    EXPECT_EQ(ReadFile(list), expected);
+}
+
+TEST_F(SlotListFileTest, RefusesPathsThatWouldNotReadBack) {
+    const QByteArray before = "[Files]\r\nFile1=old\r\n";
+    for (const QString& path : {QStringLiteral("/a\U0001F600.bin"), QStringLiteral("/a\nFile2=x.bin"),
+                                QStringLiteral("/trailing.bin "), QStringLiteral("\"/q.bin\"")}) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(WriteFile(list, before));
+        SlotList one;
+        one.Fill(4, path, 1);
+        EXPECT_EQ(SaveSlotList(one, list), QStringLiteral("保存文件列表失败，文件列表无法保存此路径：") + path);
+        EXPECT_EQ(ReadFile(list), before);
+    }
+}
+
+TEST_F(SlotListFileTest, ReportsAFailedSave) {
+    const QString nowhere = appDir + QStringLiteral("no/such/folder/File.lst");
+    EXPECT_EQ(SaveSlotList(slots, nowhere),
+              QStringLiteral("保存文件列表失败，请检查文件是否只读或磁盘空间：") + nowhere);
+}
+
+TEST_F(SlotListFileTest, SaveCommandAsksBeforeReplacing) {
+    ASSERT_TRUE(WriteFile(list, "[Other]\r\na=b\r\n"));
+    ui.saveFiles = {QString(), list, list};
+    ui.answers = {false, true};
+    SaveSlotListCommand(ui, slots, appDir, QStringLiteral("保存文件列表"));  // dialog cancelled
+    EXPECT_TRUE(ui.questions.isEmpty());
+    SaveSlotListCommand(ui, slots, appDir, QStringLiteral("保存文件列表"));
+    EXPECT_EQ(ReadFile(list), QByteArray("[Other]\r\na=b\r\n"));
+    SaveSlotListCommand(ui, slots, appDir, QStringLiteral("保存文件列表"));
+    EXPECT_EQ(ReadFile(list), "[Other]\r\na=b\r\n" + FromScratch({}));
+    EXPECT_EQ(ui.questions, QStringList(2, list + QStringLiteral(" 文件已存在，替换吗？")));
+    EXPECT_TRUE(ui.messages.isEmpty());
+    ASSERT_EQ(ui.dialogs.size(), 3u);
+    EXPECT_EQ(ui.dialogs[0].title, QStringLiteral("保存文件列表"));
+    EXPECT_EQ(ui.dialogs[0].folder, appDir);
+    EXPECT_EQ(ui.dialogs[0].filter, QStringLiteral("List Files(*.lst)|*.lst"));
+    EXPECT_EQ(ui.dialogs[0].fileName, QStringLiteral("File.lst"));
+}
+
+TEST_F(SlotListFileTest, LoadCommandKeepsTheListWhenCancelled) {
+    slots.Fill(1, QStringLiteral("/x.bin"), 1);
+    ui.openFiles = {QString()};
+    EXPECT_FALSE(LoadSlotListCommand(ui, slots, appDir, QStringLiteral("读取文件列表")));
+    EXPECT_EQ(slots.FilledCount(), 1);
+    ASSERT_EQ(ui.dialogs.size(), 1u);
+    EXPECT_EQ(ui.dialogs[0].title, QStringLiteral("读取文件列表"));
+    EXPECT_EQ(ui.dialogs[0].fileName, QStringLiteral("File.lst"));
+    EXPECT_EQ(ui.dialogs[0].filter, QStringLiteral("List Files(*.lst)|*.lst"));
+}
+
+}  // namespace
