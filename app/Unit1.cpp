@@ -19,6 +19,7 @@
 #include <exception>
 
 #include "AppDir.h"
+#include "Baud.h"
 #include "QtSerialPort.h"
 
 namespace {
@@ -465,10 +466,48 @@ void TForm1::EndLongOperation() {
     setEnabled(true);
 }
 
+// ---- Connection and baud rate ----
+
+void TForm1::BtnUartSearchClick() {
+    const QString prefix = BtnUartSearch->text();
+    std::vector<int> rates;
+    for (int i = 0; i < ComboUartBaud->count(); ++i)
+        rates.push_back(ComboUartBaud->itemText(i).toInt());
+    const BaudDetection found = DetectModuleBaud(uart_, PortName(), rates);
+    switch (found.outcome) {
+    case BaudDetection::kPortFailure:
+        ui().ShowMessage(prefix + QStringLiteral("失败：无法访问计算机串口") + PortName());
+        break;
+    case BaudDetection::kNotFound:
+        ui().ShowMessage(prefix + QStringLiteral("失败：请检查模块是否正确连接到计算机串口") +
+                         PortName());
+        break;
+    case BaudDetection::kFound:
+        ComboUartBaud->setCurrentIndex(found.index);
+        ui().ShowMessage(prefix + QStringLiteral("成功：已自动匹配通信速率"));
+        break;
+    }
+}
+
+void TForm1::BtnBaudSetupClick() {
+    const QString prefix = BtnBaudSetup->text();
+    const int target = ComboBaudSetup->currentIndex();
+    switch (SetModuleBaud(uart_, PortName(), CurrentBaud(), target)) {
+    case BaudSwitch::kPortFailure:
+        ui().ShowMessage(prefix + QStringLiteral("失败：无法访问计算机串口") + PortName());
+        break;
+    case BaudSwitch::kCommFailure:
+        ui().ShowMessage(prefix + StatusText(kStatusCommFailure));
+        break;
+    case BaudSwitch::kSuccess:
+        ComboUartBaud->setCurrentIndex(target);
+        ui().ShowMessage(prefix + StatusText(kStatusOk));
+        break;
+    }
+}
+
 // ---- Handlers of the commands still to come: wired, doing nothing yet ----
 
-void TForm1::BtnUartSearchClick() {}
-void TForm1::BtnBaudSetupClick() {}
 void TForm1::BtnFileConvertClick() {}
 void TForm1::ListFileDblClick() {}
 void TForm1::FileAddModifyClick() {}
