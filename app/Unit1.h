@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "SerialPort.h"
+#include "SlotList.h"
 #include "Uart.h"
 #include "Ui.h"
 
@@ -40,6 +41,8 @@ public:
 
     const QString& AppDir() const { return appDir_; }
     Uart& Link() { return uart_; }
+    // The 240 slots that ListFile shows.
+    SlotList& FileSlots() { return fileSlots_; }
     // Routes every message, question, dialog and progress step through `ui` (tests);
     // nullptr goes back to the window's own boxes.
     void SetUi(Ui* ui) { uiOverride_ = ui; }
@@ -162,6 +165,8 @@ private:
     QString RunDialog(QFileDialog* dialog, const FileDialogRequest& request);
     // The slot of the selected ListFile row (1..240), or 0 when none is selected.
     int SelectedFileSlot() const;
+    // Shows the slots in ListFile and their count in LabelFileCount.
+    void UpdateFileCount();
     QString PortName() const;
     int CurrentBaud() const;
     QString StatusText(int status) const;
@@ -169,5 +174,6 @@ private:
     QString appDir_;
     std::unique_ptr<SerialPort> port_;
     Uart uart_;
+    SlotList fileSlots_;
     Ui* uiOverride_ = nullptr;
 };
