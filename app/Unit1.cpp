@@ -21,6 +21,8 @@
 #include "AppDir.h"
 #include "Baud.h"
 #include "QtSerialPort.h"
+#include "SlotListFile.h"
+#include "WavImport.h"
 
 namespace {
 
@@ -508,13 +510,44 @@ void TForm1::BtnBaudSetupClick() {
 
 // ---- Handlers of the commands still to come: wired, doing nothing yet ----
 
-void TForm1::BtnFileConvertClick() {}
-void TForm1::ListFileDblClick() {}
-void TForm1::FileAddModifyClick() {}
-void TForm1::FileDeleteSingleClick() {}
-void TForm1::FileDeleteAllClick() {}
-void TForm1::FileListLoadClick() {}
-void TForm1::FileListSaveClick() {}
+void TForm1::BtnFileConvertClick() {
+    ImportWavCommand(ui(), appDir_, BtnFileConvert->text());
+}
+
+void TForm1::ListFileDblClick() {
+    FileAddModifyClick();  // the same command, dialog title included
+}
+
+void TForm1::FileAddModifyClick() {
+    if (AddOrModifySlotCommand(ui(), fileSlots_, appDir_, SelectedFileSlot(), FileAddModify->text()))
+        UpdateFileCount();
+}
+
+void TForm1::FileDeleteSingleClick() {
+    if (DeleteSingleSlotCommand(fileSlots_, SelectedFileSlot())) UpdateFileCount();
+}
+
+void TForm1::FileDeleteAllClick() {
+    if (DeleteAllSlotsCommand(ui(), fileSlots_)) UpdateFileCount();
+}
+
+void TForm1::FileListLoadClick() {
+    if (LoadSlotListCommand(ui(), fileSlots_, appDir_, FileListLoad->text())) UpdateFileCount();
+}
+
+void TForm1::FileListSaveClick() {
+    SaveSlotListCommand(ui(), fileSlots_, appDir_, FileListSave->text());
+}
+
+void TForm1::UpdateFileCount() {
+    for (int slot = 1; slot <= kSlotCount && slot <= ListFile->rowCount(); ++slot) {
+        const FileSlot& s = fileSlots_.Slot(slot);
+        if (QTableWidgetItem* path = ListFile->item(slot - 1, 1)) path->setText(s.path);
+        if (QTableWidgetItem* pages = ListFile->item(slot - 1, 2))
+            pages->setText(s.IsEmpty() ? QString() : QString::number(s.pages));
+    }
+    LabelFileCount->setText(QString::number(fileSlots_.FilledCount()));
+}
 void TForm1::FileDownloadSingleClick() {}
 void TForm1::FileDownloadAllClick() {}
 void TForm1::FileRapidSingleClick() {}
