@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <csignal>
+#include <sys/prctl.h>
 
 #include "AppDir.h"
 #include "ScriptedUi.h"
@@ -28,9 +29,14 @@ protected:
             sim.waitForFinished();
         }
     }
-    bool StartSim(const QStringList& extra) {
+    void SetUpSim(const QStringList& arguments) {
         sim.setProgram(QStringLiteral(ORVEL_MODULE_SIM));
-        sim.setArguments(QStringList{QStringLiteral("--folder"), folder.path()} + extra);
+        sim.setArguments(QStringList{QStringLiteral("--folder"), folder.path()} + arguments);
+        // Should this test die without tearing down, the simulator goes with it.
+        sim.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    }
+    bool StartSim(const QStringList& extra) {
+        SetUpSim(extra);
         sim.start();
         // Its first line says the link is in place.
         return sim.waitForStarted(kStartMs) && sim.waitForReadyRead(kStartMs) &&
@@ -75,8 +81,7 @@ TEST_F(ModuleSimEndToEndTest, TheWindowFindsTheModuleAndSwitchesItsRate) {
 TEST_F(ModuleSimEndToEndTest, LeavesAPortNameThatIsNotItsOwnAlone) {
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("ports")));
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), Link()));
-    sim.setProgram(QStringLiteral(ORVEL_MODULE_SIM));
-    sim.setArguments({QStringLiteral("--folder"), folder.path()});
+    SetUpSim({});
     sim.start();
     ASSERT_TRUE(sim.waitForFinished(kStartMs));
     EXPECT_EQ(sim.exitCode(), 1);
