@@ -11,6 +11,8 @@ int SimulatedPort::Write(const uint8_t* data, int size) {
 }
 
 void SimulatedPort::OnWritten(const uint8_t* data, int size) {
+    if (NowUs() - lastWriteUs_ >= kIdleUs) module.LineIdle();
+    lastWriteUs_ = NowUs();
     for (const ModuleAnswer& answer : module.Receive(data, size, Baud()))
         Feed(answer.bytes, answer.delayTicks * kTickUs);
 }

@@ -17,4 +17,8 @@ public:
 
 protected:
     void OnWritten(const uint8_t* data, int size) override;
+
+private:
+    static constexpr long long kIdleUs = 50000;  // a pause that ends a half-sent frame
+    long long lastWriteUs_ = 0;
 };
