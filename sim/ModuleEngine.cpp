@@ -35,6 +35,12 @@ std::vector<uint8_t> Frame(uint8_t command, const std::vector<uint8_t>& payload)
     return frame;
 }
 
+// Decimal, or hexadecimal after 0x (never octal: "08" is eight).
+int ParseNumber(const QString& text, bool* ok) {
+    return text.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive) ? text.mid(2).toInt(ok, 16)
+                                                                       : text.toInt(ok, 10);
+}
+
 }  // namespace
 
 std::optional<ModuleFault> ParseModuleFault(const QString& text) {
@@ -51,9 +57,9 @@ std::optional<ModuleFault> ParseModuleFault(const QString& text) {
     ModuleFault fault;
     fault.kind = static_cast<ModuleFault::Kind>(kinds.indexOf(match.captured(1).toLower()));
     bool ok = true;
-    if (match.hasCaptured(2)) fault.command = match.captured(2).toInt(&ok, 0);
+    if (match.hasCaptured(2)) fault.command = ParseNumber(match.captured(2), &ok);
     if (ok && match.hasCaptured(3)) fault.fromFrame = match.captured(3).toInt(&ok);
-    if (ok && match.hasCaptured(4)) fault.value = match.captured(4).toInt(&ok, 0);
+    if (ok && match.hasCaptured(4)) fault.value = ParseNumber(match.captured(4), &ok);
     const bool needsValue = fault.kind == ModuleFault::kStatus || fault.kind == ModuleFault::kDelay;
     if (!ok || fault.command > kMaxCommand || fault.fromFrame < 1 || fault.value > 255 ||
         (needsValue && fault.value < 0))

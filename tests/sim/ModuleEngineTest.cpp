@@ -227,7 +227,7 @@ TEST(ModuleEngineTest, InjectsFaultsOnRequest) {
     const Bytes ok = StatusAnswer(CMD_FILE_DELETE, 0);
     const FaultCase cases[] = {
         {"silent@3", {}, 0, false},
-        {"silent:8", {}, 0, false},
+        {"silent:08", {}, 0, false},
         {"silent:7", ok},
         {"silent@4", ok},
         {"checksum:0x08", {0x55, 0xAA, 0x08, 0x01, 0x00, 0x0A}},
