@@ -11,7 +11,7 @@ namespace {
 struct alignas(64) StepEntry {
     int16_t threshold[8];  // [m] for m = 1..7; [0] unused
     int16_t delta[16];     // signed predictor change, by the whole code
-    uint8_t next[8];       // next step index, by magnitude
+    uint16_t next[8];      // byte offset of the next step index's entry, by magnitude
 };
 
 constexpr int Clamp(int value, int low, int high) {
@@ -32,7 +32,8 @@ constexpr std::array<StepEntry, kAdpcmSteps> MakeStepEntries() {
             const int delta = (step >> 3) + sum;
             e.delta[m] = static_cast<int16_t>(delta);
             e.delta[m | 8] = static_cast<int16_t>(-delta);
-            e.next[m] = static_cast<uint8_t>(Clamp(i + AdpcmIndexTable[m], 0, kAdpcmMaxStepIndex));
+            e.next[m] = static_cast<uint16_t>(Clamp(i + AdpcmIndexTable[m], 0, kAdpcmMaxStepIndex) *
+                                              sizeof(StepEntry));
         }
     }
     return entries;
@@ -40,23 +41,35 @@ constexpr std::array<StepEntry, kAdpcmSteps> MakeStepEntries() {
 
 constexpr std::array<StepEntry, kAdpcmSteps> kStepEntries = MakeStepEntries();
 
-inline unsigned EncodeOne(int& predictor, unsigned& stepIndex, int sample) {
+// The state runs as the byte offset of its step index's entry, which saves a multiply on the
+// serial chain from one sample to the next.
+inline unsigned EncodeOne(int& predictor, unsigned& entryOffset, int sample) {
     const int x = (sample + ((sample >> 31) & 3)) >> 2;  // divide by 4 toward zero
     const int diff = x - predictor;
     const unsigned sign = static_cast<unsigned>(diff) >> 31;
-    const int magnitude = (diff ^ -static_cast<int>(sign)) + static_cast<int>(sign);
-    const StepEntry& e = kStepEntries[stepIndex];
-    const unsigned m = (magnitude >= e.threshold[1]) + (magnitude >= e.threshold[2]) +
-                       (magnitude >= e.threshold[3]) + (magnitude >= e.threshold[4]) +
-                       (magnitude >= e.threshold[5]) + (magnitude >= e.threshold[6]) +
-                       (magnitude >= e.threshold[7]);
+    const int magnitude = diff < 0 ? -diff : diff;
+    const auto& e = *reinterpret_cast<const StepEntry*>(
+        reinterpret_cast<const char*>(kStepEntries.data()) + entryOffset);
+    // Summed as a tree so the compares do not wait on one another.
+    const unsigned m = ((magnitude >= e.threshold[1]) + (magnitude >= e.threshold[2])) +
+                       ((magnitude >= e.threshold[3]) + (magnitude >= e.threshold[4])) +
+                       (((magnitude >= e.threshold[5]) + (magnitude >= e.threshold[6])) +
+                        (magnitude >= e.threshold[7]));
     const unsigned code = (sign << 3) | m;
     int p = predictor + e.delta[code];
     p = p < kAdpcmPredictorMin ? kAdpcmPredictorMin : p;
     p = p > kAdpcmPredictorMax ? kAdpcmPredictorMax : p;
     predictor = p;
-    stepIndex = e.next[m];
+    entryOffset = e.next[m];
     return code;
+}
+
+constexpr unsigned EntryOffset(int stepIndex) {
+    return static_cast<unsigned>(stepIndex) * sizeof(StepEntry);
+}
+
+constexpr int8_t StepIndexOf(unsigned entryOffset) {
+    return static_cast<int8_t>(entryOffset / sizeof(StepEntry));
 }
 
 }  // namespace
@@ -67,23 +80,23 @@ void AdpcmReset(AdpcmState& state) {
 
 uint8_t AdpcmEncodeSample(AdpcmState& state, int16_t sample) {
     int predictor = state.Predictor;
-    unsigned stepIndex = static_cast<unsigned>(state.StepIndex);
-    const unsigned code = EncodeOne(predictor, stepIndex, sample);
+    unsigned entry = EntryOffset(state.StepIndex);
+    const unsigned code = EncodeOne(predictor, entry, sample);
     state.Predictor = static_cast<int16_t>(predictor);
-    state.StepIndex = static_cast<int8_t>(stepIndex);
+    state.StepIndex = StepIndexOf(entry);
     return static_cast<uint8_t>(code);
 }
 
 void AdpcmEncodePairs(AdpcmState& state, const uint8_t* pcm, size_t pairs, uint8_t* out) {
     int predictor = state.Predictor;
-    unsigned stepIndex = static_cast<unsigned>(state.StepIndex);
+    unsigned entry = EntryOffset(state.StepIndex);
     for (size_t k = 0; k < pairs; ++k, pcm += 4) {
         const int a = static_cast<int16_t>(pcm[0] | (pcm[1] << 8));
         const int b = static_cast<int16_t>(pcm[2] | (pcm[3] << 8));
-        const unsigned low = EncodeOne(predictor, stepIndex, a);
-        const unsigned high = EncodeOne(predictor, stepIndex, b);
+        const unsigned low = EncodeOne(predictor, entry, a);
+        const unsigned high = EncodeOne(predictor, entry, b);
         out[k] = static_cast<uint8_t>(low | (high << 4));
     }
     state.Predictor = static_cast<int16_t>(predictor);
-    state.StepIndex = static_cast<int8_t>(stepIndex);
+    state.StepIndex = StepIndexOf(entry);
 }
