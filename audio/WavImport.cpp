@@ -50,7 +50,7 @@ struct PcmData {
     qint64 length = 0;  // whole sample pairs that are really in the file
 };
 
-// Steps 2 to 7 of the import: the refusal text, or nothing with `data` set.
+// Checks the recording and finds its samples: the refusal text, or nothing with `data` set.
 QString FindPcmData(QFile& wav, PcmData& data) {
     const qint64 fileSize = wav.size();
     if (fileSize < kPageSize) return kNotWav;
@@ -93,7 +93,7 @@ QString FindPcmData(QFile& wav, PcmData& data) {
 
 enum class EncodeResult { Done, ReadFailed, WriteFailed };
 
-// Steps 13 to 15: the ADPCM bytes and the fill, one progress step per 65,536 PCM bytes.
+// The ADPCM bytes and the fill, one progress step per 65,536 PCM bytes.
 EncodeResult EncodePcm(QFile& wav, const PcmData& data, QSaveFile& image, Ui& ui) {
     std::vector<char> pcm(kProgressBytes);
     std::vector<char> adpcm(kProgressBytes / 4);
