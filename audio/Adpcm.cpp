@@ -9,7 +9,7 @@ namespace {
 // whose threshold (the sum of the parts m stands for) the difference reaches, so m is simply
 // the number of thresholds reached: seven independent compares instead of a dependent chain.
 struct alignas(64) StepEntry {
-    int16_t threshold[8];  // [m] for m = 1..7; [0] unused
+    int32_t threshold[8];  // [m] for m = 1..7, [0] unused; 32-bit so compares read memory
     int16_t delta[16];     // signed predictor change, by the whole code
     uint16_t next[8];      // byte offset of the next step index's entry, by magnitude
 };
@@ -28,7 +28,7 @@ constexpr std::array<StepEntry, kAdpcmSteps> MakeStepEntries() {
             int sum = 0;
             for (int bit = 0; bit < 3; ++bit)
                 if (m & (1 << bit)) sum += parts[bit];
-            e.threshold[m] = static_cast<int16_t>(sum);
+            e.threshold[m] = sum;
             const int delta = (step >> 3) + sum;
             e.delta[m] = static_cast<int16_t>(delta);
             e.delta[m | 8] = static_cast<int16_t>(-delta);
