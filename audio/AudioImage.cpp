@@ -44,8 +44,10 @@ AudioImageCheck CheckAudioImage(const QString& path) {
     const QByteArray bytes = file.read(kImageHeaderSize);
     if (bytes.size() != kImageHeaderSize) return check;
     const AudioImageHeader header = AudioImageHeader::Read(bytes.constData());
+    // A DataLength beyond the largest image would wrap the 24-bit size and let a short
+    // file pass for a huge one.
     if (header.NameLength != 0 && header.NameLength <= kImageNameMax &&
-        check.size == ExpectedImageSize(header.DataLength)) {
+        header.DataLength <= kMaxImageData && check.size == ExpectedImageSize(header.DataLength)) {
         check.result = ImageCheck::Valid;
         check.pages = PageCount(check.size);
     }

@@ -12,6 +12,7 @@ constexpr int kImageNameMax = 60;
 constexpr int kDataLengthOffset = 61;
 constexpr uint32_t kDataLengthMask = 0xFFFFFF;          // DataLength is 24 bits wide
 constexpr qint64 kMaxImageSize = 16776960;             // 65,535 pages
+constexpr qint64 kMaxImageData = kMaxImageSize - kImageHeaderSize;
 
 struct AudioImageHeader {
     int NameLength = 0;       // meaningful bytes of ImageName

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "AudioImage.h"
+
 class Ui;
 
 // Texts the import ends with.
@@ -23,7 +25,7 @@ inline const QString kReplaceQuestion = QStringLiteral(" 文件已存在，替�
 
 constexpr int kWavRate = 16000;
 constexpr int kMinPcmBytes = 256;
-constexpr qint64 kMaxPcmBytes = 67107584;  // the most that fits the largest valid image
+constexpr qint64 kMaxPcmBytes = kMaxImageData * 4;  // the most that fits the largest valid image
 constexpr int kProgressBytes = 65536;      // PCM bytes per progress step
 
 // The image's file name for a recording: its base name (up to the last "." that is not the

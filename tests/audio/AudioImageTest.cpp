@@ -56,6 +56,7 @@ TEST_F(AudioImageTest, ChecksSizeAndHeader) {
         {"largest", 16776960, 5, 16776896, ImageCheck::Valid, 65535},
         {"2^24 bytes", 16777216, 5, 16777152, ImageCheck::Invalid, 0},
         {"2^24 bytes, DataLength wrapping to 0", 16777216, 5, 16776960, ImageCheck::Invalid, 0},
+        {"one page claiming 16 MiB of data", 256, 5, 16777215, ImageCheck::Invalid, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
