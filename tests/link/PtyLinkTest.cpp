@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "LineRate.h"
 #include "PortName.h"
 #include "QtSerialPort.h"
 #include "Uart.h"
@@ -73,8 +74,11 @@ TEST_F(PtyLinkTest, OpensAtEveryRateAndRoundTripsFrames) {
     Uart uart(port);
     Send({0x55, 0xAA, 0x07, 0x00, 0x07});  // left over from before the open
     ASSERT_TRUE(uart.UartOpen(QStringLiteral("COM1"), 115200));
+    EXPECT_EQ(PtyLineRate(master), 115200);
     EXPECT_TRUE(uart.UartSetBaud(345600));
+    EXPECT_EQ(PtyLineRate(master), 345600);
     EXPECT_TRUE(uart.UartSetBaud(518400));
+    EXPECT_EQ(PtyLineRate(master), 518400);
 
     FrameBuffer& frame = uart.CommandFrame;
     ASSERT_TRUE(uart.UartWriteFrame(frame.data(), FillFrame(frame.data(), CMD_BAUD, {0x00})));
