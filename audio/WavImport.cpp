@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <QtEndian>
 #include <cstring>
+#include <future>
 #include <vector>
 
 #include "Adpcm.h"
@@ -93,23 +94,56 @@ QString FindPcmData(QFile& wav, PcmData& data) {
 
 enum class EncodeResult { Done, ReadFailed, WriteFailed };
 
-// The ADPCM bytes and the fill, one progress step per 65,536 PCM bytes.
+constexpr qint64 kBlockBytes = 16 * kProgressBytes;  // PCM bytes read or written in one go
+
+// The ADPCM bytes and the fill, one progress step per 65,536 PCM bytes. Reading the next block
+// and writing the last one run on other threads while this one encodes, so the import takes
+// about as long as the encoder alone.
 EncodeResult EncodePcm(QFile& wav, const PcmData& data, QSaveFile& image, Ui& ui) {
-    std::vector<char> pcm(kProgressBytes);
-    std::vector<char> adpcm(kProgressBytes / 4);
+    if (!wav.seek(data.offset)) return EncodeResult::ReadFailed;
+    std::vector<char> pcm[2] = {std::vector<char>(kBlockBytes), std::vector<char>(kBlockBytes)};
+    std::vector<char> adpcm[2] = {std::vector<char>(kBlockBytes / 4),
+                                  std::vector<char>(kBlockBytes / 4)};
+    const qint64 blocks = (data.length + kBlockBytes - 1) / kBlockBytes;
+    auto blockSize = [&](qint64 block) {
+        return qMin(kBlockBytes, data.length - block * kBlockBytes);
+    };
+    auto read = [&](qint64 block) {
+        const qint64 size = blockSize(block);
+        return wav.read(pcm[block % 2].data(), size) == size;
+    };
+    auto write = [&](qint64 block) {
+        const qint64 size = blockSize(block) / 4;
+        return image.write(adpcm[block % 2].data(), size) == size;
+    };
+
     AdpcmState state;
     AdpcmReset(state);
-    if (!wav.seek(data.offset)) return EncodeResult::ReadFailed;
+    std::future<bool> reading = std::async(std::launch::async, read, 0);
+    std::future<bool> writing;
     int position = 0;
-    for (qint64 done = 0; done < data.length;) {
-        const qint64 size = qMin<qint64>(kProgressBytes, data.length - done);
-        if (wav.read(pcm.data(), size) != size) return EncodeResult::ReadFailed;
-        AdpcmEncodePairs(state, reinterpret_cast<const uint8_t*>(pcm.data()),
-                         static_cast<size_t>(size / 4), reinterpret_cast<uint8_t*>(adpcm.data()));
-        if (image.write(adpcm.data(), size / 4) != size / 4) return EncodeResult::WriteFailed;
-        done += size;
-        if (done % kProgressBytes == 0) ui.ShowProgress(++position);
+    qint64 done = 0;
+    for (qint64 block = 0; block < blocks; ++block) {
+        if (!reading.get()) {
+            if (writing.valid()) writing.wait();
+            return EncodeResult::ReadFailed;
+        }
+        if (block + 1 < blocks) reading = std::async(std::launch::async, read, block + 1);
+        const auto* in = reinterpret_cast<const uint8_t*>(pcm[block % 2].data());
+        auto* out = reinterpret_cast<uint8_t*>(adpcm[block % 2].data());
+        for (qint64 at = 0, size = blockSize(block); at < size; at += kProgressBytes) {
+            const qint64 part = qMin<qint64>(kProgressBytes, size - at);
+            AdpcmEncodePairs(state, in + at, static_cast<size_t>(part / 4), out + at / 4);
+            done += part;
+            if (done % kProgressBytes == 0) ui.ShowProgress(++position);
+        }
+        if (writing.valid() && !writing.get()) {
+            if (reading.valid()) reading.wait();
+            return EncodeResult::WriteFailed;
+        }
+        writing = std::async(std::launch::async, write, block);
     }
+    if (!writing.get()) return EncodeResult::WriteFailed;
     const qint64 written = kImageHeaderSize + data.length / 4;
     const QByteArray fill((kPageSize - written % kPageSize) % kPageSize, '\0');
     if (image.write(fill) != fill.size()) return EncodeResult::WriteFailed;
