@@ -9,12 +9,17 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <stdexcept>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
 #include "AppDir.h"
 #include "ScriptedPort.h"
+#include "ScriptedUi.h"
 #include "Unit1.h"
 
 namespace {
@@ -162,6 +167,30 @@ TEST_F(WindowTest, PopupMenuInOrder) {
     EXPECT_EQ(form->PopupFile->actions().at(3)->objectName(), QStringLiteral("N2"));
     EXPECT_EQ(form->SaveDialog->nameFilters(),
               (QStringList{QStringLiteral("List Files(*.ini)"), QStringLiteral("All Files(*)")}));
+}
+
+// A dialog layer that fails the moment a command asks it for a file.
+class FailingUi : public ScriptedUi {
+public:
+    QString ChooseOpenFile(const FileDialogRequest&) override {
+        throw std::runtime_error("disk on fire");
+    }
+};
+
+TEST_F(WindowTest, AnEscapingErrorIsShownAndTheWindowGoesOn) {
+    FailingUi ui;
+    form->SetUi(&ui);
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->close();
+        }
+    });
+    form->BtnFileConvert->click();
+    EXPECT_EQ(shown, QStringLiteral("disk on fire"));
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_TRUE(form->isVisible());
 }
 
 }  // namespace
