@@ -32,6 +32,7 @@ constexpr int kFontPixels = 19;
 constexpr int kTimeItems = 256;
 constexpr int kTimeSelected = 20;
 constexpr int kPlayFiles = 8;
+const QSize kDialogSize(820, 520);  // room for long paths and the file details
 
 const QStringList kBaudItems{QStringLiteral("115200"), QStringLiteral("230400"),
                              QStringLiteral("345600"), QStringLiteral("518400")};
@@ -307,6 +308,7 @@ void TForm1::CreateDialogs() {
     OpenDialog->setNameFilters(NameFilters(
         QStringLiteral("Wave Files(*.wav)|*.wav|List Files(*.ini)|*.ini|All Files(*.*)|*.*")));
     OpenDialog->setSizeGripEnabled(true);
+    OpenDialog->resize(kDialogSize);
 
     SaveDialog = new QFileDialog(this);
     SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
@@ -314,6 +316,7 @@ void TForm1::CreateDialogs() {
     SaveDialog->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog->setFileMode(QFileDialog::AnyFile);
+    SaveDialog->resize(kDialogSize);
     SaveDialog->setNameFilters(NameFilters(QStringLiteral("List Files(*.ini)|*.ini|All Files(*.*)|*.*")));
 }
 
