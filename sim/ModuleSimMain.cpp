@@ -103,7 +103,7 @@ bool ParseOptions(const QStringList& arguments, Options& options) {
          QStringLiteral("Inject a fault, kind[:command][@frame][=value]; kinds: silent, checksum, "
                         "command, length, status, delay (value in read ticks), disconnect. "
                         "Repeatable."),
-         QStringLiteral("spec")},
+         QStringLiteral("fault")},
     });
     parser.process(arguments);
     options.folder = parser.value(QStringLiteral("folder"));

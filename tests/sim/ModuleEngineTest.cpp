@@ -217,7 +217,7 @@ TEST(ModuleEngineTest, FindsFramesInNoiseAndDropsBadChecksums) {
 }
 
 struct FaultCase {
-    const char* spec;
+    const char* text;
     Bytes deleteAnswer;  // to CMD_FILE_DELETE 4, the third frame
     int delayTicks = 0;
     bool deleted = true;
@@ -239,8 +239,8 @@ TEST(ModuleEngineTest, InjectsFaultsOnRequest) {
         {"disconnect@3", {}, 0, false},
     };
     for (const FaultCase& c : cases) {
-        SCOPED_TRACE(c.spec);
-        const auto fault = ParseModuleFault(QString::fromLatin1(c.spec));
+        SCOPED_TRACE(c.text);
+        const auto fault = ParseModuleFault(QString::fromLatin1(c.text));
         ASSERT_TRUE(fault);
         ModuleEngine module;
         ASSERT_TRUE(module.Store().Put(4, Image(1)));
@@ -265,10 +265,10 @@ TEST(ModuleEngineTest, DisconnectedModuleStaysSilent) {
 }
 
 TEST(ModuleEngineTest, RejectsMalformedFaultSpecs) {
-    for (const char* spec : {"", "loud", "status", "delay:4", "silent:16", "silent@0", "status=256",
+    for (const char* text : {"", "loud", "status", "delay:4", "silent:16", "silent@0", "status=256",
                              "silent:x"}) {
-        SCOPED_TRACE(spec);
-        EXPECT_FALSE(ParseModuleFault(QString::fromLatin1(spec)));
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(ParseModuleFault(QString::fromLatin1(text)));
     }
     const auto fault = ParseModuleFault(QStringLiteral("Status:0x03@7=2"));
     ASSERT_TRUE(fault);
