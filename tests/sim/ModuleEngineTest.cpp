@@ -264,7 +264,7 @@ TEST(ModuleEngineTest, DisconnectedModuleStaysSilent) {
     EXPECT_EQ(Ask(module, CMD_SYNC, {}), Bytes{});
 }
 
-TEST(ModuleEngineTest, RejectsMalformedFaultSpecs) {
+TEST(ModuleEngineTest, RejectsMalformedFaults) {
     for (const char* text : {"", "loud", "status", "delay:4", "silent:16", "silent@0", "status=256",
                              "silent:x"}) {
         SCOPED_TRACE(text);
