@@ -414,6 +414,10 @@ QString TForm1::PortName() const {
     return ComboUartPort->currentText();
 }
 
+QString TForm1::PortFailureText(const QString& prefix) const {
+    return prefix + QStringLiteral("失败：无法访问计算机串口") + PortName();
+}
+
 int TForm1::CurrentBaud() const {
     return ComboUartBaud->currentText().toInt();
 }
@@ -481,7 +485,7 @@ void TForm1::BtnUartSearchClick() {
     const BaudDetection found = DetectModuleBaud(uart_, PortName(), rates);
     switch (found.outcome) {
     case BaudDetection::kPortFailure:
-        ui().ShowMessage(prefix + QStringLiteral("失败：无法访问计算机串口") + PortName());
+        ui().ShowMessage(PortFailureText(prefix));
         break;
     case BaudDetection::kNotFound:
         ui().ShowMessage(prefix + QStringLiteral("失败：请检查模块是否正确连接到计算机串口") +
@@ -499,7 +503,7 @@ void TForm1::BtnBaudSetupClick() {
     const int target = ComboBaudSetup->currentIndex();
     switch (SetModuleBaud(uart_, PortName(), CurrentBaud(), target)) {
     case BaudSwitch::kPortFailure:
-        ui().ShowMessage(prefix + QStringLiteral("失败：无法访问计算机串口") + PortName());
+        ui().ShowMessage(PortFailureText(prefix));
         break;
     case BaudSwitch::kCommFailure:
         ui().ShowMessage(prefix + StatusText(kStatusCommFailure));

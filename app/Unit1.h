@@ -168,6 +168,8 @@ private:
     // Shows the slots in ListFile and their count in LabelFileCount.
     void UpdateFileCount();
     QString PortName() const;
+    // What every device command says when the port cannot be opened.
+    QString PortFailureText(const QString& prefix) const;
     int CurrentBaud() const;
     QString StatusText(int status) const;
 

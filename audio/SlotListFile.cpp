@@ -1,6 +1,5 @@
 #include "SlotListFile.h"
 
-#include <QFileInfo>
 
 #include "AudioImage.h"
 #include "Gbk.h"
@@ -64,8 +63,7 @@ void SaveSlotListCommand(Ui& ui, const SlotList& slots, const QString& appDir,
                          const QString& caption) {
     const QString path = ui.ChooseSaveFile({caption, appDir, kFilter, kDefaultName});
     if (path.isEmpty()) return;
-    if (QFileInfo::exists(path) && !ui.AskOkCancel(path + QStringLiteral(" 文件已存在，替换吗？")))
-        return;
+    if (!AskToReplace(ui, path)) return;
     const QString message = SaveSlotList(slots, path);
     if (!message.isEmpty()) ui.ShowMessage(message);
 }

@@ -169,8 +169,7 @@ QString ConvertWavFile(const QString& wavPath, const QString& appDir, Ui& ui) {
 
     const QString imageName = ImageNameFor(wavPath);
     const QString imagePath = appDir + QStringLiteral("bin/") + imageName;
-    if (QFileInfo::exists(imagePath) && !ui.AskOkCancel(imagePath + kReplaceQuestion))
-        return QString();
+    if (!AskToReplace(ui, imagePath)) return QString();
 
     // Written under a temporary name and renamed at the end, so a failure leaves any old
     // image as it was and never a partial one.

@@ -20,7 +20,6 @@ inline const QString kTooLong = QStringLiteral("音频数据不能超过67107584
 inline const QString kCreateFailed = QStringLiteral("创建输出文件失败，请检查bin子目录或磁盘空间！");
 inline const QString kReadFailed = QStringLiteral("读取WAV文件失败，未生成输出文件！");
 inline const QString kWriteFailed = QStringLiteral("写入输出文件失败，请检查bin子目录或磁盘空间！");
-inline const QString kReplaceQuestion = QStringLiteral(" 文件已存在，替换吗？");
 }  // namespace WavImportText
 
 constexpr int kWavRate = 16000;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileInfo>
 #include <QString>
 
 // What a file dialog is set up with before each use; every command sets all four anew.
@@ -23,3 +24,10 @@ public:
     virtual void ShowProgress(int position) = 0;     // label position*100/max + "%", serve events
     virtual void EndLongOperation() = 0;             // enable window (success shows the full bar first)
 };
+
+// Before a command writes over an existing file: true when there is none, or the user agrees.
+inline bool AskToReplace(Ui& ui, const QString& path) {
+    return !QFileInfo::exists(path) ||
+           ui.AskOkCancel(path + QStringLiteral(" 文件已存在，替换吗？"));
+}
+
