@@ -20,6 +20,7 @@
 
 #include "AppDir.h"
 #include "Baud.h"
+#include "Download.h"
 #include "QtSerialPort.h"
 #include "SlotListFile.h"
 #include "WavImport.h"
@@ -415,11 +416,15 @@ QString TForm1::PortName() const {
 }
 
 QString TForm1::PortFailureText(const QString& prefix) const {
-    return prefix + QStringLiteral("失败：无法访问计算机串口") + PortName();
+    return prefix + ::PortFailureText(PortName());
 }
 
 int TForm1::CurrentBaud() const {
     return ComboUartBaud->currentText().toInt();
+}
+
+PortSettings TForm1::Port() const {
+    return {PortName(), CurrentBaud()};
 }
 
 QString TForm1::StatusText(int status) const {
@@ -515,7 +520,7 @@ void TForm1::BtnBaudSetupClick() {
     }
 }
 
-// ---- Handlers of the commands still to come: wired, doing nothing yet ----
+// ---- File page ----
 
 void TForm1::BtnFileConvertClick() {
     ImportWavCommand(ui(), appDir_, BtnFileConvert->text());
@@ -555,10 +560,31 @@ void TForm1::UpdateFileCount() {
     }
     LabelFileCount->setText(QString::number(fileSlots_.FilledCount()));
 }
-void TForm1::FileDownloadSingleClick() {}
-void TForm1::FileDownloadAllClick() {}
-void TForm1::FileRapidSingleClick() {}
-void TForm1::FileRapidAllClick() {}
+
+// ---- Download ----
+
+DownloadCommand TForm1::Download(const QAction* item, DownloadMode mode) const {
+    return {item->text(), Port(), mode};
+}
+
+void TForm1::FileDownloadSingleClick() {
+    DownloadSingleCommand(ui(), uart_, fileSlots_, SelectedFileSlot(),
+                          Download(FileDownloadSingle, DownloadMode::kNormal));
+}
+
+void TForm1::FileDownloadAllClick() {
+    DownloadAllCommand(ui(), uart_, fileSlots_, Download(FileDownloadAll, DownloadMode::kNormal));
+}
+
+void TForm1::FileRapidSingleClick() {
+    DownloadSingleCommand(ui(), uart_, fileSlots_, SelectedFileSlot(),
+                          Download(FileRapidSingle, DownloadMode::kRapid));
+}
+
+void TForm1::FileRapidAllClick() {
+    DownloadAllCommand(ui(), uart_, fileSlots_, Download(FileRapidAll, DownloadMode::kRapid));
+}
+
 void TForm1::BtnUartInfoClick() {}
 void TForm1::BtnUartDeleteClick() {}
 void TForm1::BtnUartFormatClick() {}

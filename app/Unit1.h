@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 
+#include "Download.h"
 #include "SerialPort.h"
 #include "SlotList.h"
 #include "Uart.h"
@@ -171,6 +172,9 @@ private:
     // What every device command says when the port cannot be opened.
     QString PortFailureText(const QString& prefix) const;
     int CurrentBaud() const;
+    // The port and rate every device command uses.
+    PortSettings Port() const;
+    DownloadCommand Download(const QAction* item, DownloadMode mode) const;
     QString StatusText(int status) const;
 
     QString appDir_;

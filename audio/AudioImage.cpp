@@ -35,9 +35,13 @@ QByteArray AudioImageHeader::Write() const {
 }
 
 AudioImageCheck CheckAudioImage(const QString& path) {
-    AudioImageCheck check;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return check;
+    if (!file.open(QIODevice::ReadOnly)) return AudioImageCheck{};
+    return CheckAudioImage(file);
+}
+
+AudioImageCheck CheckAudioImage(QFile& file) {
+    AudioImageCheck check;
     check.result = ImageCheck::Invalid;
     check.size = file.size();
     if (check.size < kPageSize) return check;

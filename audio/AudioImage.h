@@ -43,7 +43,11 @@ struct AudioImageCheck {
     int pages = 0;
 };
 
+class QFile;
+
 AudioImageCheck CheckAudioImage(const QString& path);
+// The same rule on a file already open for reading; its position is left after the header.
+AudioImageCheck CheckAudioImage(QFile& file);
 
 // The message text a slot command shows for a failed check; empty for a valid image.
 QString ImageCheckMessage(const AudioImageCheck& check, const QString& path);

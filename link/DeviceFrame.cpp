@@ -13,6 +13,10 @@ const QStringList& DeviceStatusTexts() {
     return texts;
 }
 
+QString PortFailureText(const QString& portName) {
+    return QStringLiteral("失败：无法访问计算机串口") + portName;
+}
+
 uint8_t FrameChecksum(const uint8_t* frame, int length) {
     uint8_t sum = 0;
     for (int i = 2; i < length - 1; ++i) sum = static_cast<uint8_t>(sum + frame[i]);

@@ -40,6 +40,9 @@ enum DeviceStatus : int {
 // The five status texts in code order, as the window's hidden ListFileError holds them.
 const QStringList& DeviceStatusTexts();
 
+// What every device command says, after its caption, when the port cannot be opened.
+QString PortFailureText(const QString& portName);
+
 // Checksum over bytes 2 .. length-2 of a whole frame of `length` bytes.
 uint8_t FrameChecksum(const uint8_t* frame, int length);
 

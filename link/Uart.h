@@ -6,8 +6,15 @@
 #include "DeviceFrame.h"
 #include "SerialPort.h"
 
+// Where a command finds the module: the port name the window offers ("COM3") and the rate.
+struct PortSettings {
+    QString name;
+    int baud = 0;
+};
+
 // The link to the module: at most one port open, opened per user action and closed on every
-// path before the result is shown. Owns the two frame buffers that requests and answers share.
+// path before the result is shown. Owns CommandFrame, the buffer that requests and answers of
+// every command but the file transfers share (those have their own, in transfer/).
 class Uart {
 public:
     static constexpr int kFlushChunk = 256;
@@ -27,8 +34,7 @@ public:
     bool IsOpen() const { return port_.IsOpen(); }
     int Baud() const { return baud_; }
 
-    FrameBuffer CommandFrame{};   // every command but the file transfers
-    FrameBuffer TransferFrame{};  // the file transfer commands only
+    FrameBuffer CommandFrame{};
 
 private:
     SerialPort& port_;

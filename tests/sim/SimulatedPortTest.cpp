@@ -8,7 +8,7 @@ namespace {
 const QString kPort = QStringLiteral("COM1");
 
 bool Sync(Uart& uart) {
-    uint8_t* frame = uart.TransferFrame.data();
+    uint8_t* frame = uart.CommandFrame.data();
     FillFrame(frame, CMD_SYNC, {});
     return UartExchange(uart, frame, 5, 1000, 500);
 }
