@@ -12,7 +12,11 @@
 #include <csignal>
 #include <sys/prctl.h>
 
+#include <QAction>
+#include <QTableWidget>
+
 #include "AppDir.h"
+#include "AudioFixtures.h"
 #include "ScriptedUi.h"
 #include "Unit1.h"
 
@@ -76,6 +80,31 @@ TEST_F(ModuleSimEndToEndTest, TheWindowFindsTheModuleAndSwitchesItsRate) {
     ASSERT_TRUE(sim.waitForFinished(kStartMs));
     EXPECT_EQ(sim.exitCode(), 0);
     EXPECT_FALSE(QFileInfo(Link()).isSymLink());
+}
+
+TEST_F(ModuleSimEndToEndTest, ARecordingArrivesInTheModuleByteForByte) {
+    const QString store = folder.filePath(QStringLiteral("module"));
+    ASSERT_TRUE(StartSim({QStringLiteral("--baud"), QStringLiteral("518400"), QStringLiteral("--store"), store}));
+
+    ScriptedUi ui;
+    TForm1 form(AppDirFrom(folder.path()));
+    form.SetUi(&ui);
+    form.show();
+    form.ComboUartBaud->setCurrentIndex(3);
+    const QString wav = form.AppDir() + QStringLiteral("wave/问候.wav");
+    ASSERT_TRUE(fixtures::WriteFile(wav, fixtures::Wav(fixtures::SpeechPcm(40000))));
+    const QString image = form.AppDir() + QStringLiteral("bin/问候.bin");
+    ui.openFiles = {wav, image};
+    form.BtnFileConvert->click();
+    form.ListFile->selectRow(4);
+    form.FileAddModify->trigger();
+    ASSERT_EQ(form.FileSlots().Slot(5).path, image);
+
+    form.FileRapidSingle->trigger();
+    EXPECT_EQ(ui.messages.last(), QStringLiteral("快速下载一个文件成功！"));
+    const QByteArray sent = fixtures::ReadFile(image);
+    EXPECT_EQ(sent.size(), 20224);  // 64 + 20000 bytes in 79 pages
+    EXPECT_EQ(fixtures::ReadFile(store + QStringLiteral("/005.bin")), sent);
 }
 
 TEST_F(ModuleSimEndToEndTest, LeavesAPortNameThatIsNotItsOwnAlone) {
