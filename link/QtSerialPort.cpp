@@ -1,11 +1,40 @@
 #include "QtSerialPort.h"
 
 #include <QDeadlineTimer>
+#include <cstring>
 
 #include "PortName.h"
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#endif
+
+namespace {
+
+constexpr int kWriteTimeoutMs = 1000;
+
+#ifdef Q_OS_LINUX
+// USB adapters hold received bytes for a few milliseconds before passing them on, which every
+// answer would wait out; ask the driver to pass them on at once. Not every driver (nor a
+// pseudo-terminal) knows the flag, and that is no error.
+void AskForLowLatency(int fd) {
+    serial_struct serial{};
+    if (ioctl(fd, TIOCGSERIAL, &serial) != 0) return;
+    serial.flags |= ASYNC_LOW_LATENCY;
+    ioctl(fd, TIOCSSERIAL, &serial);
+}
+#endif
+
+}  // namespace
+
 bool QtSerialPort::Open(const QString& name, int baud) {
-    if (port_.isOpen()) port_.close();
+    if (port_.isOpen()) Close();
     port_.setPortName(SerialDevicePath(appDir_, name));
     // Qt restores the saved settings at close and opens the device exclusively (lock file and TIOCEXCL on Unix, no sharing on Windows).
     if (!port_.open(QIODevice::ReadWrite)) return false;
@@ -18,6 +47,9 @@ bool QtSerialPort::Open(const QString& name, int baud) {
         return false;
     }
     port_.setReadBufferSize(kQueueBytes);
+#ifdef Q_OS_LINUX
+    AskForLowLatency(port_.handle());
+#endif
     // Modem lines are held inactive where the device has them; a pseudo-terminal has none.
     port_.setDataTerminalReady(false);
     port_.setRequestToSend(false);
@@ -31,23 +63,74 @@ bool QtSerialPort::SetBaud(int baud) {
 
 int QtSerialPort::Write(const uint8_t* data, int size) {
     if (!port_.isOpen()) return -1;
+#ifdef Q_OS_UNIX
+    // Straight to the device: every write waits until it is handed over anyway, so Qt's write
+    // queue would only add a copy and a poll to each of the many small frames of a download.
+    const int fd = port_.handle();
+    int done = 0;
+    QDeadlineTimer deadline(kWriteTimeoutMs);
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, static_cast<size_t>(size - done));
+        if (n > 0) {
+            done += static_cast<int>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) return done > 0 ? done : -1;
+        pollfd out{fd, POLLOUT, 0};
+        if (deadline.hasExpired() || poll(&out, 1, static_cast<int>(deadline.remainingTime())) <= 0)
+            break;
+    }
+    return done;
+#else
     const qint64 queued = port_.write(reinterpret_cast<const char*>(data), size);
     if (queued < 0) return -1;
     while (port_.bytesToWrite() > 0) {
-        if (!port_.waitForBytesWritten(1000)) break;
+        if (!port_.waitForBytesWritten(kWriteTimeoutMs)) break;
     }
     return static_cast<int>(queued - port_.bytesToWrite());
+#endif
 }
 
 int QtSerialPort::Read(uint8_t* data, int size) {
     if (!port_.isOpen()) return -1;
+#ifdef Q_OS_UNIX
+    // Straight from the device as well, into a buffer of our own: the receiver asks for one byte
+    // at a time. Bytes Qt's own notifier took in while events were served come after ours,
+    // since ours are read only when Qt holds none.
+    int count = TakeBuffered(data, size);
+    if (count < size && port_.bytesAvailable() > 0)
+        count += static_cast<int>(port_.read(reinterpret_cast<char*>(data + count), size - count));
+    QDeadlineTimer tick(kReadTickMs);
+    const int fd = port_.handle();
+    while (count < size) {
+        pollfd in{fd, POLLIN, 0};
+        if (poll(&in, 1, static_cast<int>(tick.remainingTime())) <= 0) break;
+        const ssize_t n = ::read(fd, inbox_.data(), inbox_.size());
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) break;
+        inboxAt_ = 0;
+        inboxSize_ = static_cast<int>(n);
+        count += TakeBuffered(data + count, size - count);
+    }
+    return count;
+#else
     QDeadlineTimer tick(kReadTickMs);
     while (port_.bytesAvailable() < size && !tick.hasExpired()) {
         if (!port_.waitForReadyRead(static_cast<int>(tick.remainingTime()))) break;
     }
     return static_cast<int>(port_.read(reinterpret_cast<char*>(data), size));
+#endif
+}
+
+int QtSerialPort::TakeBuffered(uint8_t* data, int size) {
+    const int n = qMin(size, inboxSize_ - inboxAt_);
+    std::memcpy(data, inbox_.data() + inboxAt_, static_cast<size_t>(n));
+    inboxAt_ += n;
+    return n;
 }
 
 void QtSerialPort::Close() {
+    inboxAt_ = inboxSize_ = 0;
     port_.close();
 }

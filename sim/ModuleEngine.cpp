@@ -121,7 +121,7 @@ void ModuleEngine::Take(uint8_t byte, std::vector<ModuleAnswer>& answers) {
 void ModuleEngine::Handle(const std::vector<uint8_t>& frame, std::vector<ModuleAnswer>& answers) {
     const int number = ++receivedCount_;
     const uint8_t command = frame[2];
-    frames_.push_back({true, frame, baud_});
+    if (recording_) frames_.push_back({true, frame, baud_});
     for (const ModuleFault& fault : faults_) {
         if (number < fault.fromFrame) continue;
         if (fault.kind == ModuleFault::kDisconnect) {
@@ -138,7 +138,7 @@ void ModuleEngine::Handle(const std::vector<uint8_t>& frame, std::vector<ModuleA
     if (payload) {
         ModuleAnswer answer{Frame(command, *payload), 0};
         Corrupt(answer.bytes, answer.delayTicks, number);
-        frames_.push_back({false, answer.bytes, baud_});
+        if (recording_) frames_.push_back({false, answer.bytes, baud_});
         answers.push_back(std::move(answer));
     }
     // The answer to a switch still goes out at the old rate.

@@ -67,6 +67,8 @@ public:
     void ClearFaults() { faults_.clear(); }
     bool Disconnected() const { return disconnected_; }
 
+    // Frames are recorded unless switched off (a long run that shows none of them).
+    void SetRecording(bool on) { recording_ = on; }
     const std::vector<FrameRecord>& Frames() const { return frames_; }
     void ClearFrames() { frames_.clear(); }  // a long run keeps only what it has not shown
     std::vector<std::vector<uint8_t>> ReceivedFrames() const;
@@ -96,6 +98,7 @@ private:
     std::vector<ModuleFault> faults_;
     bool disconnected_ = false;
     std::vector<FrameRecord> frames_;
+    bool recording_ = true;
     int receivedCount_ = 0;
     long long ignoredBytes_ = 0;
     std::vector<uint8_t> lastPlay_;

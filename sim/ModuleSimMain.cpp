@@ -180,6 +180,7 @@ int main(int argc, char* argv[]) {
     if (!ParseOptions(QCoreApplication::arguments(), options)) return 2;
 
     ModuleEngine module(options.baud);
+    module.SetRecording(options.verbose);
     for (const ModuleFault& fault : options.faults) module.AddFault(fault);
     if (!options.store.isEmpty()) module.Store().Load(options.store);
 
