@@ -41,6 +41,19 @@ constexpr std::array<StepEntry, kAdpcmSteps> MakeStepEntries() {
 
 constexpr std::array<StepEntry, kAdpcmSteps> kStepEntries = MakeStepEntries();
 
+// The module's side: the predictor and step index move on by a code. The encoder takes the
+// same step after choosing each code, so both stay in step sample for sample.
+inline int DecodeOne(int& predictor, unsigned& entryOffset, unsigned code) {
+    const auto& e = *reinterpret_cast<const StepEntry*>(
+        reinterpret_cast<const char*>(kStepEntries.data()) + entryOffset);
+    int p = predictor + e.delta[code & 15];
+    p = p < kAdpcmPredictorMin ? kAdpcmPredictorMin : p;
+    p = p > kAdpcmPredictorMax ? kAdpcmPredictorMax : p;
+    predictor = p;
+    entryOffset = e.next[code & 7];
+    return p * 4;  // back from the 14-bit scale the encoder works on
+}
+
 // The state runs as the byte offset of its step index's entry, which saves a multiply on the
 // serial chain from one sample to the next.
 inline unsigned EncodeOne(int& predictor, unsigned& entryOffset, int sample) {
@@ -56,11 +69,7 @@ inline unsigned EncodeOne(int& predictor, unsigned& entryOffset, int sample) {
                        (((magnitude >= e.threshold[5]) + (magnitude >= e.threshold[6])) +
                         (magnitude >= e.threshold[7]));
     const unsigned code = (sign << 3) | m;
-    int p = predictor + e.delta[code];
-    p = p < kAdpcmPredictorMin ? kAdpcmPredictorMin : p;
-    p = p > kAdpcmPredictorMax ? kAdpcmPredictorMax : p;
-    predictor = p;
-    entryOffset = e.next[m];
+    DecodeOne(predictor, entryOffset, code);
     return code;
 }
 
@@ -96,6 +105,26 @@ void AdpcmEncodePairs(AdpcmState& state, const uint8_t* pcm, size_t pairs, uint8
         const unsigned low = EncodeOne(predictor, entry, a);
         const unsigned high = EncodeOne(predictor, entry, b);
         out[k] = static_cast<uint8_t>(low | (high << 4));
+    }
+    state.Predictor = static_cast<int16_t>(predictor);
+    state.StepIndex = StepIndexOf(entry);
+}
+
+int16_t AdpcmDecodeSample(AdpcmState& state, uint8_t code) {
+    int predictor = state.Predictor;
+    unsigned entry = EntryOffset(state.StepIndex);
+    const int sample = DecodeOne(predictor, entry, code);
+    state.Predictor = static_cast<int16_t>(predictor);
+    state.StepIndex = StepIndexOf(entry);
+    return static_cast<int16_t>(sample);
+}
+
+void AdpcmDecodeBytes(AdpcmState& state, const uint8_t* adpcm, size_t bytes, int16_t* out) {
+    int predictor = state.Predictor;
+    unsigned entry = EntryOffset(state.StepIndex);
+    for (size_t k = 0; k < bytes; ++k) {
+        out[2 * k] = static_cast<int16_t>(DecodeOne(predictor, entry, adpcm[k] & 15));
+        out[2 * k + 1] = static_cast<int16_t>(DecodeOne(predictor, entry, adpcm[k] >> 4));
     }
     state.Predictor = static_cast<int16_t>(predictor);
     state.StepIndex = StepIndexOf(entry);

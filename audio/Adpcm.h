@@ -4,7 +4,7 @@
 #include <cstdint>
 
 // The module's 4-bit ADPCM: the IMA quantizer and index table on a 14-bit scale, with its own
-// 84-step table. Encode only; the module decodes.
+// 84-step table. The decoder mirrors the module's, so an image can be heard before it is sent.
 
 constexpr int kAdpcmSteps = 84;
 constexpr int kAdpcmMaxStepIndex = kAdpcmSteps - 1;
@@ -33,6 +33,13 @@ void AdpcmReset(AdpcmState& state);
 
 // Encodes one sample and advances the state; returns the code 0..15 (bit 3 the sign).
 uint8_t AdpcmEncodeSample(AdpcmState& state, int16_t sample);
+
+// Takes one code as the module does: advances the state as the encoder did when it chose the
+// code, and returns the sample played, the predictor back on the 16-bit scale.
+int16_t AdpcmDecodeSample(AdpcmState& state, uint8_t code);
+
+// Decodes `bytes` bytes (two codes each, low nibble first) into 2 * bytes samples.
+void AdpcmDecodeBytes(AdpcmState& state, const uint8_t* adpcm, size_t bytes, int16_t* out);
 
 // Encodes `pairs` pairs of 16-bit little-endian samples from `pcm` into `pairs` bytes at `out`,
 // the earlier sample of each pair in the low nibble. Same codes as AdpcmEncodeSample, faster.

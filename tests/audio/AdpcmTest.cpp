@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Adpcm.h"
@@ -163,6 +164,42 @@ TEST(AdpcmTest, PairEncoderMatchesSampleBySampleOnSpeech) {
     }
     EXPECT_EQ(pairs.Predictor, single.Predictor);
     EXPECT_EQ(pairs.StepIndex, single.StepIndex);
+}
+
+// The decoder follows the encoder's own predictor sample for sample, clamped edges included.
+TEST(AdpcmTest, DecoderReproducesThePredictorTheEncoderTracked) {
+    QByteArray pcm = fixtures::SpeechPcm(48000);
+    // Full-scale square bursts drive the predictor into both clamps.
+    for (int i = 0; i < 4000; ++i)
+        qToLittleEndian<qint16>(static_cast<qint16>((i / 40) % 2 ? 32767 : -32768), pcm.data() + 2 * i);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(pcm.constData());
+    std::vector<uint8_t> packed(pcm.size() / 4);
+    AdpcmState encoder, decoder, bulk;
+    AdpcmReset(encoder);
+    AdpcmReset(decoder);
+    AdpcmReset(bulk);
+    std::vector<int16_t> tracked;
+    for (size_t k = 0; k < packed.size(); ++k) {
+        uint8_t codes[2];
+        for (int half = 0; half < 2; ++half) {
+            const auto sample = static_cast<int16_t>(bytes[4 * k + 2 * half] | bytes[4 * k + 2 * half + 1] << 8);
+            codes[half] = AdpcmEncodeSample(encoder, sample);
+            tracked.push_back(encoder.Predictor);
+        }
+        packed[k] = static_cast<uint8_t>(codes[0] | codes[1] << 4);
+    }
+    std::vector<int16_t> decoded(2 * packed.size());
+    AdpcmDecodeBytes(bulk, packed.data(), packed.size(), decoded.data());
+    for (size_t i = 0; i < tracked.size(); ++i) {
+        const uint8_t code = i % 2 ? packed[i / 2] >> 4 : packed[i / 2] & 15;
+        ASSERT_EQ(AdpcmDecodeSample(decoder, code), tracked[i] * 4) << i;
+        ASSERT_EQ(decoder.Predictor, tracked[i]) << i;
+        ASSERT_EQ(decoded[i], tracked[i] * 4) << i;
+    }
+    EXPECT_EQ(decoder.StepIndex, encoder.StepIndex);
+    EXPECT_EQ(bulk.StepIndex, encoder.StepIndex);
+    EXPECT_NE(std::count(tracked.begin(), tracked.end(), kAdpcmPredictorMax), 0);
+    EXPECT_NE(std::count(tracked.begin(), tracked.end(), kAdpcmPredictorMin), 0);
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+#include "ImageDecode.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QtEndian>
+#include <vector>
+
+#include "Adpcm.h"
+#include "AudioImage.h"
+#include "WavImport.h"
+
+namespace {
+
+constexpr int kBlockBytes = 1 << 16;  // ADPCM bytes decoded at a time
+constexpr int kWavHeaderSize = 44;
+
+QByteArray WavHeader(qint64 pcmBytes) {
+    QByteArray header(kWavHeaderSize, '\0');
+    char* h = header.data();
+    auto put32 = [h](int at, quint32 value) { qToLittleEndian<quint32>(value, h + at); };
+    auto put16 = [h](int at, quint16 value) { qToLittleEndian<quint16>(value, h + at); };
+    memcpy(h, "RIFF", 4);
+    put32(4, static_cast<quint32>(36 + pcmBytes));
+    memcpy(h + 8, "WAVEfmt ", 8);
+    put32(16, 16);
+    put16(20, 1);  // PCM
+    put16(22, 1);  // mono
+    put32(24, kWavRate);
+    put32(28, kWavRate * 2);
+    put16(32, 2);
+    put16(34, 16);
+    memcpy(h + 36, "data", 4);
+    put32(40, static_cast<quint32>(pcmBytes));
+    return header;
+}
+
+}  // namespace
+
+QString DecodeImageToWav(const QString& imagePath, const QString& wavPath) {
+    QFile image(imagePath);
+    AudioImageCheck check;
+    if (image.open(QIODevice::ReadOnly)) check = CheckAudioImage(image);
+    if (check.result != ImageCheck::Valid) return ImageCheckMessage(check, imagePath);
+    if (!image.seek(0)) return ImageCheckMessage({ImageCheck::OpenFailed}, imagePath);
+    const AudioImageHeader header = AudioImageHeader::Read(image.read(kImageHeaderSize).constData());
+
+    const QString writeFailed = ImageDecodeText::kWriteFailed + wavPath;
+    QSaveFile wav(wavPath);
+    if (!wav.open(QIODevice::WriteOnly)) return writeFailed;
+    const qint64 pcmBytes = static_cast<qint64>(header.DataLength) * 4;
+    if (wav.write(WavHeader(pcmBytes)) != kWavHeaderSize) return writeFailed;
+    AdpcmState state;
+    AdpcmReset(state);
+    std::vector<int16_t> samples(2 * kBlockBytes);
+    QByteArray little(4 * kBlockBytes, '\0');
+    for (qint64 left = header.DataLength; left > 0;) {
+        const int bytes = static_cast<int>(qMin<qint64>(left, kBlockBytes));
+        const QByteArray adpcm = image.read(bytes);
+        if (adpcm.size() != bytes) return ImageCheckMessage({ImageCheck::Invalid}, imagePath);
+        AdpcmDecodeBytes(state, reinterpret_cast<const uint8_t*>(adpcm.constData()), bytes,
+                         samples.data());
+        qToLittleEndian<qint16>(samples.data(), 2 * bytes, little.data());
+        if (wav.write(little.constData(), 4LL * bytes) != 4LL * bytes) return writeFailed;
+        left -= bytes;
+    }
+    return wav.commit() ? ImageDecodeText::kSuccess : writeFailed;
+}

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <cmath>
+#include <vector>
+
+#include "Adpcm.h"
+#include "AudioFixtures.h"
+#include "ImageDecode.h"
+#include "ScriptedUi.h"
+#include "WavImport.h"
+
+namespace {
+
+using namespace fixtures;
+
+class ImageDecodeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        appDir = folder.path() + QStringLiteral("/");
+        ASSERT_TRUE(QDir(appDir).mkpath(QStringLiteral("bin")));
+    }
+    QTemporaryDir folder;
+    QString appDir;
+    ScriptedUi ui;
+};
+
+TEST_F(ImageDecodeTest, AnImportedRecordingComesBackAsTheModulePlaysIt) {
+    const QByteArray pcm = SpeechPcm(16001);  // an odd sample count: the last one is dropped
+    ASSERT_TRUE(WriteFile(appDir + "语音.wav", Wav(pcm)));
+    ASSERT_EQ(ConvertWavFile(appDir + "语音.wav", appDir, ui), WavImportText::kSuccess);
+    const QString out = appDir + "回放.wav";
+    EXPECT_EQ(DecodeImageToWav(appDir + "bin/语音.bin", out), ImageDecodeText::kSuccess);
+
+    const QByteArray wav = ReadFile(out);
+    ASSERT_EQ(wav.size(), 44 + 16000 * 2);
+    EXPECT_EQ(wav.left(44), Wav(QByteArray(16000 * 2, '\0')).left(44));
+    AdpcmState encoder;
+    AdpcmReset(encoder);
+    double signal = 0, noise = 0;
+    for (int i = 0; i < 16000; ++i) {
+        const qint16 in = qFromLittleEndian<qint16>(pcm.constData() + 2 * i);
+        AdpcmEncodeSample(encoder, in);
+        const qint16 played = qFromLittleEndian<qint16>(wav.constData() + 44 + 2 * i);
+        ASSERT_EQ(played, encoder.Predictor * 4) << i;
+        signal += double(in) * in;
+        noise += double(in - played) * (in - played);
+    }
+    EXPECT_GT(10 * std::log10(signal / noise), 20.0);  // speech stays clearly intelligible
+}
+
+TEST_F(ImageDecodeTest, RefusalsLeaveNoRecording) {
+    ASSERT_TRUE(WriteImage(appDir + "bad.bin", 512, 5, 192));  // one page too long
+    ASSERT_TRUE(WriteValidImage(appDir + "good.bin", 2));
+    const QString out = appDir + "out.wav";
+    EXPECT_EQ(DecodeImageToWav(appDir + "none.bin", out), "获取文件信息失败：" + appDir + "none.bin");
+    EXPECT_EQ(DecodeImageToWav(appDir + "bad.bin", out), "发现文件数据异常：" + appDir + "bad.bin");
+    const QString nowhere = appDir + "missing/out.wav";
+    EXPECT_EQ(DecodeImageToWav(appDir + "good.bin", nowhere), ImageDecodeText::kWriteFailed + nowhere);
+    EXPECT_EQ(QDir(appDir).entryList({"*.wav"}), QStringList());
+}
+
+}  // namespace
