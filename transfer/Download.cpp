@@ -19,12 +19,26 @@ struct DownloadFile {
     std::unique_ptr<QFile> file;  // open from the check on, or opened when its turn comes
 };
 
-QString BadImage(const QString& path) {
-    return DownloadText::kBadImage + path;
+// How a run, or one step of it, ended: nothing yet (go on), or the text after the caption.
+struct Ending {
+    CommandOutcome outcome = CommandOutcome::kSuccess;
+    QString text;
+
+    bool GoesOn() const { return text.isEmpty(); }
+};
+
+Ending BadImage(const QString& path) {
+    return {CommandOutcome::kFileFailure, DownloadText::kBadImage + path};
 }
 
-QString StatusText(DeviceStatus status) {
-    return DeviceStatusTexts().at(status);
+Ending Check(DeviceStatus status) {
+    if (status == kStatusOk) return {};
+    return {CommandOutcome::kDeviceFailure, DeviceStatusTexts().at(status)};
+}
+
+CommandOutcome Show(Ui& ui, const QString& caption, const Ending& ending) {
+    ui.ShowMessage(caption + ending.text);
+    return ending.outcome;
 }
 
 // One run over the files: the port is open from the start of Run to its end, the window
@@ -34,36 +48,32 @@ public:
     DownloadRun(Ui& ui, Uart& uart, const DownloadCommand& command)
         : ui_(ui), uart_(uart), transfer_(uart), command_(command) {}
 
-    // The result text that follows the caption.
-    QString Run(std::vector<DownloadFile>& files, int totalPages) {
+    Ending Run(std::vector<DownloadFile>& files, int totalPages) {
         if (!uart_.UartOpen(command_.port.name, command_.port.baud)) {
             for (DownloadFile& file : files)
                 if (file.file) file.file->close();
-            return PortFailureText(command_.port.name);
+            return {CommandOutcome::kPortFailure, PortFailureText(command_.port.name)};
         }
         ui_.BeginLongOperation(totalPages);
-        QString failure;
+        Ending ending;
         for (DownloadFile& file : files) {
-            failure = SendFile(file);
+            ending = SendFile(file);
             if (file.file) file.file->close();
-            if (!failure.isEmpty()) break;
+            if (!ending.GoesOn()) break;
         }
-        if (failure.isEmpty()) failure = Check(transfer_.DeviceSync());
-        if (failure.isEmpty()) ui_.ShowProgress(totalPages);
+        if (ending.GoesOn()) ending = Check(transfer_.DeviceSync());
+        if (ending.GoesOn()) ui_.ShowProgress(totalPages);
         ui_.EndLongOperation();
         uart_.UartClose();
-        return failure.isEmpty() ? StatusText(kStatusOk) : failure;
+        return ending.GoesOn() ? Ending{CommandOutcome::kSuccess, DeviceStatusTexts().at(kStatusOk)}
+                               : ending;
     }
 
 private:
-    static QString Check(DeviceStatus status) {
-        return status == kStatusOk ? QString() : StatusText(status);
-    }
-
-    QString SendFile(DownloadFile& image) {
-        QString failure = Check(transfer_.DeviceSync());
-        if (failure.isEmpty()) failure = Check(transfer_.DeviceDeleteFile(image.number));
-        if (!failure.isEmpty()) return failure;
+    Ending SendFile(DownloadFile& image) {
+        Ending ending = Check(transfer_.DeviceSync());
+        if (ending.GoesOn()) ending = Check(transfer_.DeviceDeleteFile(image.number));
+        if (!ending.GoesOn()) return ending;
         if (!image.file) {
             image.file = std::make_unique<QFile>(image.path);
             if (!image.file->open(QIODevice::ReadOnly)) return BadImage(image.path);
@@ -71,12 +81,12 @@ private:
         // A file changed since its check would send a wrong page count or a cut tail.
         QFile& file = *image.file;
         if (file.size() != image.size || !file.seek(0)) return BadImage(image.path);
-        failure = Check(transfer_.DeviceBeginFile(image.number, PageCount(image.size)));
-        if (!failure.isEmpty()) return failure;
+        ending = Check(transfer_.DeviceBeginFile(image.number, PageCount(image.size)));
+        if (!ending.GoesOn()) return ending;
         return command_.mode == DownloadMode::kRapid ? SendBlocks(image) : SendHalfPages(image);
     }
 
-    QString SendHalfPages(DownloadFile& image) {
+    Ending SendHalfPages(DownloadFile& image) {
         uint8_t half[Transfer::kHalfPageSize];
         const int pages = PageCount(image.size);
         for (int page = 0; page < pages; ++page) {
@@ -84,15 +94,15 @@ private:
                 // A short read (the file shrank, the disk failed) must not send stale bytes.
                 if (image.file->read(reinterpret_cast<char*>(half), sizeof half) != sizeof half)
                     return BadImage(image.path);
-                const QString failure = Check(transfer_.DeviceWriteHalfPage(page, part, half));
-                if (!failure.isEmpty()) return failure;
+                const Ending ending = Check(transfer_.DeviceWriteHalfPage(page, part, half));
+                if (!ending.GoesOn()) return ending;
             }
             if (++position_ % kNormalRefreshPages == 0) ui_.ShowProgress(position_);
         }
-        return QString();
+        return {};
     }
 
-    QString SendBlocks(DownloadFile& image) {
+    Ending SendBlocks(DownloadFile& image) {
         block_.resize(static_cast<size_t>(kRapidBlockPages) * kPageSize);
         int page = 0;
         for (int left = PageCount(image.size); left > 0;) {
@@ -100,15 +110,14 @@ private:
             const qint64 bytes = static_cast<qint64>(pages) * kPageSize;
             if (image.file->read(reinterpret_cast<char*>(block_.data()), bytes) != bytes)
                 return BadImage(image.path);
-            const QString failure =
-                Check(transfer_.DeviceWritePagesRapid(page, pages, block_.data()));
-            if (!failure.isEmpty()) return failure;
+            const Ending ending = Check(transfer_.DeviceWritePagesRapid(page, pages, block_.data()));
+            if (!ending.GoesOn()) return ending;
             page += pages;
             left -= pages;
             position_ += pages;
             ui_.ShowProgress(position_);
         }
-        return QString();
+        return {};
     }
 
     Ui& ui_;
@@ -121,44 +130,34 @@ private:
 
 }  // namespace
 
-void DownloadSingleCommand(Ui& ui, Uart& uart, const SlotList& slots, int slot,
-                           const DownloadCommand& command) {
-    if (slot < 1 || slot > kSlotCount) return;
+CommandOutcome DownloadSingleCommand(Ui& ui, Uart& uart, const SlotList& slots, int slot,
+                                     const DownloadCommand& command) {
+    if (slot < 1 || slot > kSlotCount) return CommandOutcome::kNothing;
     const QString& path = slots.Slot(slot).path;
-    if (path.isEmpty()) {
-        ui.ShowMessage(command.caption + DownloadText::kNoImage);
-        return;
-    }
+    if (path.isEmpty()) return Show(ui, command.caption, {CommandOutcome::kFileFailure, DownloadText::kNoImage});
     // The single command sends from the file it checked.
     auto file = std::make_unique<QFile>(path);
     AudioImageCheck check;
     if (file->open(QIODevice::ReadOnly)) check = CheckAudioImage(*file);
-    if (check.result != ImageCheck::Valid) {
-        ui.ShowMessage(command.caption + BadImage(path));
-        return;
-    }
+    if (check.result != ImageCheck::Valid) return Show(ui, command.caption, BadImage(path));
     std::vector<DownloadFile> files;
     files.push_back({slot, path, check.size, std::move(file)});
-    ui.ShowMessage(command.caption + DownloadRun(ui, uart, command).Run(files, check.pages));
+    return Show(ui, command.caption, DownloadRun(ui, uart, command).Run(files, check.pages));
 }
 
-void DownloadAllCommand(Ui& ui, Uart& uart, const SlotList& slots, const DownloadCommand& command) {
+CommandOutcome DownloadAllCommand(Ui& ui, Uart& uart, const SlotList& slots,
+                                  const DownloadCommand& command) {
     std::vector<DownloadFile> files;
     int totalPages = 0;
     for (int slot = 1; slot <= kSlotCount; ++slot) {
         const QString& path = slots.Slot(slot).path;
         if (path.isEmpty()) continue;
         const AudioImageCheck check = CheckAudioImage(path);
-        if (check.result != ImageCheck::Valid) {
-            ui.ShowMessage(command.caption + BadImage(path));
-            return;
-        }
+        if (check.result != ImageCheck::Valid) return Show(ui, command.caption, BadImage(path));
         files.push_back({slot, path, check.size, nullptr});
         totalPages += check.pages;
     }
-    if (files.empty() || totalPages == 0) {
-        ui.ShowMessage(command.caption + DownloadText::kNoImage);
-        return;
-    }
-    ui.ShowMessage(command.caption + DownloadRun(ui, uart, command).Run(files, totalPages));
+    if (files.empty() || totalPages == 0)
+        return Show(ui, command.caption, {CommandOutcome::kFileFailure, DownloadText::kNoImage});
+    return Show(ui, command.caption, DownloadRun(ui, uart, command).Run(files, totalPages));
 }

@@ -64,11 +64,11 @@ protected:
 
     void Single(int slot, DownloadMode mode = DownloadMode::kNormal) {
         const QString caption = mode == DownloadMode::kRapid ? kRapidSingle : kSingle;
-        DownloadSingleCommand(ui, uart, slots, slot, {caption, {kPort, 115200}, mode});
+        outcome = DownloadSingleCommand(ui, uart, slots, slot, {caption, {kPort, 115200}, mode});
     }
     void All(DownloadMode mode = DownloadMode::kNormal) {
         const QString caption = mode == DownloadMode::kRapid ? kRapidAll : kAll;
-        DownloadAllCommand(ui, uart, slots, {caption, {kPort, 115200}, mode});
+        outcome = DownloadAllCommand(ui, uart, slots, {caption, {kPort, 115200}, mode});
     }
     void Fault(const char* text) { port.module.AddFault(*ParseModuleFault(QLatin1String(text))); }
 
@@ -104,12 +104,14 @@ protected:
     SimulatedPort port;
     Uart uart{port};
     HookedUi ui;
+    CommandOutcome outcome = CommandOutcome::kNothing;
 };
 
 TEST_F(DownloadTest, OnePageNormal) {
     const Bytes image = Put(9, 1);
     Single(9);
     EXPECT_EQ(ui.messages, QStringList(kSingle + "成功！"));
+    EXPECT_EQ(outcome, CommandOutcome::kSuccess);
     QStringList expected{"7", "8 9", "5 9 0 1"};
     expected << HalfPages(1) << "7";
     EXPECT_EQ(Frames(), expected);
@@ -183,6 +185,7 @@ TEST_F(DownloadTest, NothingToSend) {
     Put(5, 1);
     Single(0);  // no row selected
     EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_EQ(outcome, CommandOutcome::kNothing);
     Single(6);
     EXPECT_EQ(ui.messages.last(), kSingle + "失败：没有音频文件！");
     slots.ClearAll();
@@ -212,6 +215,7 @@ TEST_F(DownloadTest, PortThatCannotBeOpened) {
     port.failOpen = true;
     Single(1);
     EXPECT_EQ(ui.messages, QStringList(kSingle + "失败：无法访问计算机串口COM1"));
+    EXPECT_EQ(outcome, CommandOutcome::kPortFailure);
     EXPECT_TRUE(ui.events.isEmpty());
 }
 
@@ -250,6 +254,7 @@ TEST_F(DownloadTest, FailuresStopTheRun) {
             Single(1, c.mode);
         }
         EXPECT_EQ(ui.messages, QStringList(c.message)) << c.what;
+        EXPECT_EQ(outcome, CommandOutcome::kDeviceFailure) << c.what;
         EXPECT_EQ(Frames(), c.frames) << c.what;
         ExpectStopped();
         if (c.all && c.mode == DownloadMode::kNormal) {
@@ -293,6 +298,7 @@ TEST_F(DownloadTest, FilesThatChangeDuringTheRun) {
         EXPECT_EQ(ui.messages, QStringList((c.mode == DownloadMode::kRapid ? kRapidAll : kAll) +
                                            "失败：音频文件错误" + PathOf(2)))
             << c.what;
+        EXPECT_EQ(outcome, CommandOutcome::kFileFailure) << c.what;
         EXPECT_EQ(Frames(), c.frames) << c.what;
         ExpectStopped();
     }
