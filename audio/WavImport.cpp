@@ -160,6 +160,10 @@ QString ImageNameFor(const QString& wavPath) {
 }
 
 QString ConvertWavFile(const QString& wavPath, const QString& appDir, Ui& ui) {
+    return ConvertWavFileInto(wavPath, appDir + QStringLiteral("bin/"), ui);
+}
+
+QString ConvertWavFileInto(const QString& wavPath, const QString& imageFolder, Ui& ui) {
     QFile wav(wavPath);
     // Unbuffered: the PCM is read in large blocks of our own.
     if (!wav.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return kOpenFailed;
@@ -168,7 +172,7 @@ QString ConvertWavFile(const QString& wavPath, const QString& appDir, Ui& ui) {
     if (!refusal.isEmpty()) return refusal;
 
     const QString imageName = ImageNameFor(wavPath);
-    const QString imagePath = appDir + QStringLiteral("bin/") + imageName;
+    const QString imagePath = imageFolder + imageName;
     if (!AskToReplace(ui, imagePath)) return QString();
 
     // Written under a temporary name and renamed at the end, so a failure leaves any old

@@ -35,6 +35,8 @@ QString ImageNameFor(const QString& wavPath);
 // an image and shows progress through `ui`. Returns the text to show, or nothing when the user
 // kept the old image. The image appears only when complete; on failure an old one stays.
 QString ConvertWavFile(const QString& wavPath, const QString& appDir, Ui& ui);
+// The same into another folder (ending in a separator).
+QString ConvertWavFileInto(const QString& wavPath, const QString& imageFolder, Ui& ui);
 
 // The import button: chooses a recording, converts it, shows the result.
 void ImportWavCommand(Ui& ui, const QString& appDir, const QString& caption);

@@ -1,0 +1,259 @@
+#include "CliCommands.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QThread>
+#include <memory>
+
+#include "Baud.h"
+#include "CliUi.h"
+#include "Download.h"
+#include "ImageDecode.h"
+#include "QtSerialPort.h"
+#include "SlotList.h"
+#include "SlotListFile.h"
+#include "WavImport.h"
+
+namespace {
+
+// The captions of the window's controls, which every message starts with.
+const QString kDetectCaption = QStringLiteral("通信连接设备");
+const QString kSetBaudCaption = QStringLiteral("通信速率设置");
+
+std::vector<int> ModuleRates() {
+    return std::vector<int>(kModuleBaudRates.begin(), kModuleBaudRates.end());
+}
+
+int RateIndex(int baud) {
+    for (size_t i = 0; i < kModuleBaudRates.size(); ++i)
+        if (kModuleBaudRates[i] == baud) return static_cast<int>(i);
+    return -1;
+}
+
+CommandOutcome Worse(CommandOutcome a, CommandOutcome b) {
+    return a == CommandOutcome::kSuccess ? b : a;
+}
+
+// The rate of the module on `port`: the one given, or the one detection finds. Detection's
+// failure message goes into `messages`.
+int FindRate(const CliContext& context, Uart& uart, const QString& port, QStringList& messages,
+             CommandOutcome& outcome) {
+    if (context.baud != 0) return context.baud;
+    const BaudDetection found = DetectModuleBaud(uart, port, ModuleRates());
+    switch (found.outcome) {
+    case BaudDetection::kPortFailure:
+        messages << kDetectCaption + PortFailureText(port);
+        outcome = CommandOutcome::kPortFailure;
+        return 0;
+    case BaudDetection::kNotFound:
+        messages << kDetectCaption + QStringLiteral("失败：请检查模块是否正确连接到计算机串口") + port;
+        outcome = CommandOutcome::kDeviceFailure;
+        return 0;
+    case BaudDetection::kFound:
+        break;
+    }
+    return kModuleBaudRates[found.index];
+}
+
+}  // namespace
+
+bool ParseBaud(CliContext& context, Report& report) {
+    if (context.baudText == QLatin1String("auto")) {
+        context.baud = 0;
+        return true;
+    }
+    context.baud = context.baudText.toInt();
+    if (RateIndex(context.baud) < 0) {
+        report.usageError = QStringLiteral("the rate must be 115200, 230400, 345600, 518400 or auto: ") +
+                            context.baudText;
+        return false;
+    }
+    return true;
+}
+
+Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
+    Report report;
+    const QStringList wavs = parser.positionalArguments();
+    if (wavs.isEmpty()) {
+        report.usageError = QStringLiteral("convert needs at least one WAV file");
+        return report;
+    }
+    QString folder = parser.isSet(QStringLiteral("out")) ? parser.value(QStringLiteral("out"))
+                                                         : context.appDir + QStringLiteral("bin");
+    QDir().mkpath(folder);
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    ProgressBoard board;
+    QJsonArray files;
+    for (const QString& wav : wavs) {
+        CliUi ui(context.yes, &board, QFileInfo(wav).fileName());
+        const QString text = ConvertWavFileInto(wav, folder, ui);
+        CommandOutcome outcome = CommandOutcome::kSuccess;
+        if (text.isEmpty()) outcome = CommandOutcome::kNothing;  // the old image was kept
+        else if (text != WavImportText::kSuccess) outcome = CommandOutcome::kFileFailure;
+        const QString image = folder + ImageNameFor(wav);
+        report.messages << wav + QStringLiteral(": ") +
+                               (text.isEmpty() ? image + QStringLiteral(" 已存在，未替换") : text);
+        report.outcome = Worse(report.outcome, outcome);
+        files.append(QJsonObject{{QStringLiteral("wav"), wav},
+                                 {QStringLiteral("image"), image},
+                                 {QStringLiteral("outcome"), OutcomeName(outcome)},
+                                 {QStringLiteral("message"), text}});
+    }
+    board.Finish();
+    report.data.insert(QStringLiteral("files"), files);
+    return report;
+}
+
+Report RunDecode(CliContext&, const QCommandLineParser& parser) {
+    Report report;
+    const QStringList paths = parser.positionalArguments();
+    if (paths.size() != 2) {
+        report.usageError = QStringLiteral("decode needs an image and the WAV file to write");
+        return report;
+    }
+    const QString text = DecodeImageToWav(paths[0], paths[1]);
+    report.outcome = text == ImageDecodeText::kSuccess ? CommandOutcome::kSuccess
+                                                        : CommandOutcome::kFileFailure;
+    report.messages << (report.outcome == CommandOutcome::kSuccess ? text + QStringLiteral("：") + paths[1]
+                                                                    : text);
+    report.data.insert(QStringLiteral("wav"), paths[1]);
+    return report;
+}
+
+Report RunDetect(CliContext& context, const QCommandLineParser&) {
+    Report report;
+    QtSerialPort port(context.appDir);
+    Uart uart(port);
+    context.baud = 0;
+    const int baud = FindRate(context, uart, context.ports.first(), report.messages, report.outcome);
+    if (baud != 0) {
+        report.messages << kDetectCaption + QStringLiteral("成功：已自动匹配通信速率");
+        report.lines << QString::number(baud);
+        report.data.insert(QStringLiteral("baud"), baud);
+    }
+    return report;
+}
+
+Report RunSetBaud(CliContext& context, const QCommandLineParser& parser) {
+    Report report;
+    const QStringList rates = parser.positionalArguments();
+    const int target = rates.size() == 1 ? RateIndex(rates[0].toInt()) : -1;
+    if (target < 0) {
+        report.usageError = QStringLiteral("set-baud needs one rate: 115200, 230400, 345600 or 518400");
+        return report;
+    }
+    const QString portName = context.ports.first();
+    QtSerialPort port(context.appDir);
+    Uart uart(port);
+    const int current = FindRate(context, uart, portName, report.messages, report.outcome);
+    if (current == 0) return report;
+    switch (SetModuleBaud(uart, portName, current, target)) {
+    case BaudSwitch::kPortFailure:
+        report.outcome = CommandOutcome::kPortFailure;
+        report.messages << kSetBaudCaption + PortFailureText(portName);
+        break;
+    case BaudSwitch::kCommFailure:
+        report.outcome = CommandOutcome::kDeviceFailure;
+        report.messages << kSetBaudCaption + DeviceStatusTexts().at(kStatusCommFailure);
+        break;
+    case BaudSwitch::kSuccess:
+        report.messages << kSetBaudCaption + DeviceStatusTexts().at(kStatusOk);
+        report.data.insert(QStringLiteral("baud"), kModuleBaudRates[target]);
+        break;
+    }
+    return report;
+}
+
+namespace {
+
+// The slots a download sends: from --list, or from the --slot pairs. Fails with the message of
+// the first image that is not valid.
+bool DownloadSlots(const CliContext& context, const QCommandLineParser& parser, SlotList& slots,
+                   Report& report) {
+    const bool fromList = parser.isSet(QStringLiteral("list"));
+    if (fromList == !context.slots.empty()) {
+        report.usageError = QStringLiteral("download needs either --list or --slot");
+        return false;
+    }
+    if (fromList) {
+        CliUi ui(false);
+        LoadSlotList(ui, slots, parser.value(QStringLiteral("list")));
+        report.messages << ui.messages;
+    } else {
+        for (const auto& [slot, image] : context.slots) {
+            const QString message = AssignImageToSlot(slots, slot, image);
+            if (!message.isEmpty()) report.messages << message;
+        }
+    }
+    if (!report.messages.isEmpty()) report.outcome = CommandOutcome::kFileFailure;
+    return report.messages.isEmpty();
+}
+
+struct PortRun {
+    QString port;
+    CommandOutcome outcome = CommandOutcome::kSuccess;
+    QStringList messages;
+};
+
+// One module: its own port, link and progress line, so that modules run side by side.
+void DownloadTo(const CliContext& context, const SlotList& slots, bool rapid, ProgressBoard& board,
+                PortRun& run) {
+    QtSerialPort port(context.appDir);
+    Uart uart(port);
+    CliUi ui(context.yes, &board, run.port);
+    const int baud = FindRate(context, uart, run.port, run.messages, run.outcome);
+    if (baud == 0) return;
+    const DownloadMode mode = rapid ? DownloadMode::kRapid : DownloadMode::kNormal;
+    const bool single = slots.FilledCount() == 1;
+    QString caption = single ? QStringLiteral("下载一个文件") : QStringLiteral("下载全部文件");
+    if (rapid) caption.prepend(QStringLiteral("快速"));
+    const DownloadCommand command{caption, {run.port, baud}, mode};
+    int first = 1;
+    while (slots.Slot(first).IsEmpty()) ++first;
+    run.outcome = single ? DownloadSingleCommand(ui, uart, slots, first, command)
+                         : DownloadAllCommand(ui, uart, slots, command);
+    run.messages << ui.messages;
+}
+
+}  // namespace
+
+Report RunDownload(CliContext& context, const QCommandLineParser& parser) {
+    Report report;
+    SlotList slots;
+    if (!DownloadSlots(context, parser, slots, report)) return report;
+    if (slots.FilledCount() == 0) {
+        report.outcome = CommandOutcome::kFileFailure;
+        report.messages << QStringLiteral("下载全部文件") + DownloadText::kNoImage;
+        return report;
+    }
+    const bool rapid = parser.isSet(QStringLiteral("rapid"));
+    ProgressBoard board;
+    std::vector<PortRun> runs(static_cast<size_t>(context.ports.size()));
+    std::vector<std::unique_ptr<QThread>> workers;
+    for (int i = 0; i < context.ports.size(); ++i) {
+        runs[i].port = context.ports[i];
+        workers.emplace_back(QThread::create(
+            [&, i] { DownloadTo(context, slots, rapid, board, runs[i]); }));
+        workers.back()->start();
+    }
+    for (auto& worker : workers) worker->wait();
+    board.Finish();
+
+    QJsonArray ports;
+    const bool several = runs.size() > 1;
+    for (const PortRun& run : runs) {
+        report.outcome = Worse(report.outcome, run.outcome);
+        for (const QString& message : run.messages)
+            report.messages << (several ? run.port + QStringLiteral(": ") + message : message);
+        ports.append(QJsonObject{{QStringLiteral("port"), run.port},
+                                 {QStringLiteral("outcome"), OutcomeName(run.outcome)},
+                                 {QStringLiteral("messages"), QJsonArray::fromStringList(run.messages)}});
+    }
+    if (several) {
+        int succeeded = 0;
+        for (const PortRun& run : runs) succeeded += run.outcome == CommandOutcome::kSuccess;
+        report.lines << QStringLiteral("%1 of %2 modules written").arg(succeeded).arg(runs.size());
+    }
+    report.data.insert(QStringLiteral("ports"), ports);
+    return report;
+}
