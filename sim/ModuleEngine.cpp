@@ -21,6 +21,8 @@ constexpr int kRapidFirstSize = 200;
 constexpr int kRapidSecondSize = 56;
 constexpr uint8_t kRapidLastPage = 0xFF;
 constexpr int kHeaderSize = 64;
+constexpr int kDataLengthAt = 61;                          // in the header
+constexpr size_t kDirAnswerSize = 1 + kHeaderSize + kFrameOverhead;
 constexpr int kIndexParts = 4;
 constexpr int kIndexPartSize = 128;
 
@@ -45,13 +47,13 @@ int ParseNumber(const QString& text, bool* ok) {
 
 std::optional<ModuleFault> ParseModuleFault(const QString& text) {
     static const QRegularExpression pattern(QStringLiteral(
-        "^(silent|checksum|command|length|status|delay|disconnect)"
+        "^(silent|checksum|command|length|status|delay|disconnect|datalength)"
         "(?::(0x[0-9a-f]+|\\d+))?(?:@(\\d+))?(?:=(0x[0-9a-f]+|\\d+))?$"),
         QRegularExpression::CaseInsensitiveOption);
     static const QStringList kinds{QStringLiteral("silent"),  QStringLiteral("checksum"),
                                    QStringLiteral("command"), QStringLiteral("length"),
                                    QStringLiteral("status"),  QStringLiteral("delay"),
-                                   QStringLiteral("disconnect")};
+                                   QStringLiteral("disconnect"), QStringLiteral("datalength")};
     const QRegularExpressionMatch match = pattern.match(text.trimmed());
     if (!match.hasMatch()) return std::nullopt;
     ModuleFault fault;
@@ -172,6 +174,17 @@ void ModuleEngine::Corrupt(std::vector<uint8_t>& answer, int& delayTicks, int fr
         case ModuleFault::kDelay:
             delayTicks += fault.value;
             continue;
+        case ModuleFault::kDataLength: {
+            // As if the file had been stored with another DataLength in its header.
+            if (command != CMD_READ_DIR || answer.size() != kDirAnswerSize) continue;
+            uint8_t* length = answer.data() + kPayloadOffset + 1 + kDataLengthAt;
+            const uint32_t stored = (uint32_t(length[0]) << 16 | uint32_t(length[1]) << 8 | length[2]) +
+                                    static_cast<uint32_t>(fault.value >= 0 ? fault.value : 1);
+            length[0] = static_cast<uint8_t>(stored >> 16);
+            length[1] = static_cast<uint8_t>(stored >> 8);
+            length[2] = static_cast<uint8_t>(stored);
+            break;
+        }
         default:
             continue;
         }

@@ -20,6 +20,7 @@ struct ModuleFault {
         kStatus,        // payload byte 0 of the answer becomes value
         kDelay,         // the answer starts value read ticks late
         kDisconnect,    // the module goes away for good
+        kDataLength,    // directory answers report a data length off by value (or 1)
     };
     static constexpr int kAnyCommand = -1;
 
@@ -30,7 +31,8 @@ struct ModuleFault {
 };
 
 // "kind[:command][@frame][=value]", say "silent@5", "status:0x05=3", "delay:4=12",
-// "disconnect@20"; kinds: silent checksum command length status delay disconnect.
+// "disconnect@20", "datalength=64"; kinds: silent checksum command length status delay
+// disconnect datalength.
 std::optional<ModuleFault> ParseModuleFault(const QString& text);
 
 struct FrameRecord {

@@ -237,6 +237,7 @@ TEST(ModuleEngineTest, InjectsFaultsOnRequest) {
         {"status:8=0x07", StatusAnswer(CMD_FILE_DELETE, 7)},
         {"delay:8=12", ok, 12},
         {"disconnect@3", {}, 0, false},
+        {"datalength", ok},  // directory answers only
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -252,6 +253,19 @@ TEST(ModuleEngineTest, InjectsFaultsOnRequest) {
         EXPECT_EQ(answers.empty() ? 0 : answers[0].delayTicks, c.delayTicks);
         EXPECT_EQ(module.Store().Has(4), !c.deleted);
     }
+}
+
+TEST(ModuleEngineTest, ADataLengthFaultShowsInTheDirectoryOnly) {
+    ModuleEngine module;
+    Bytes image = Image(2);
+    image[61] = 0x00, image[62] = 0x01, image[63] = 0xC0;  // 448 data bytes
+    ASSERT_TRUE(module.Store().Put(7, image));
+    module.AddFault(*ParseModuleFault(QStringLiteral("datalength=0x50")));
+    const Bytes answer = Ask(module, CMD_READ_DIR, {7});
+    ASSERT_EQ(answer.size(), 70u);
+    EXPECT_EQ((Bytes{answer[66], answer[67], answer[68]}), (Bytes{0x00, 0x02, 0x10}));
+    EXPECT_EQ(answer.back(), FrameChecksum(answer.data(), 70));
+    EXPECT_EQ(module.Store().File(7), image);
 }
 
 TEST(ModuleEngineTest, DisconnectedModuleStaysSilent) {
