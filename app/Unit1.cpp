@@ -20,9 +20,14 @@
 
 #include "AppDir.h"
 #include "Baud.h"
+#include "DeleteFile.h"
 #include "Download.h"
+#include "Format.h"
+#include "IndexTable.h"
+#include "Playback.h"
 #include "QtSerialPort.h"
 #include "SlotListFile.h"
+#include "StorageInfo.h"
 #include "WavImport.h"
 
 namespace {
@@ -585,10 +590,64 @@ void TForm1::FileRapidAllClick() {
     DownloadAllCommand(ui(), uart_, fileSlots_, Download(FileRapidAll, DownloadMode::kRapid));
 }
 
-void TForm1::BtnUartInfoClick() {}
-void TForm1::BtnUartDeleteClick() {}
-void TForm1::BtnUartFormatClick() {}
-void TForm1::ListUartDblClick() {}
-void TForm1::BtnUartPlayClick() {}
-void TForm1::BtnUartMemoryClick() {}
-void TForm1::BtnUartDirFatClick() {}
+// ---- Module page ----
+
+DeviceCommand TForm1::Device(const QPushButton* button) const {
+    return {button->text(), Port()};
+}
+
+int TForm1::SelectedDeviceFile() const {
+    const QList<QModelIndex> rows = ListUart->selectionModel()->selectedRows();
+    return rows.isEmpty() ? 0 : rows.first().row() + 1;
+}
+
+void TForm1::UpdateUartCount() {
+    for (int number = 1; number <= kDirectoryRows && number <= ListUart->rowCount(); ++number) {
+        const DirectoryRow& row = deviceFiles_.Row(number);
+        if (QTableWidgetItem* name = ListUart->item(number - 1, 1)) name->setText(row.NameText());
+        if (QTableWidgetItem* pages = ListUart->item(number - 1, 2)) pages->setText(row.PagesText());
+    }
+    LabelUartCount->setText(QString::number(deviceFiles_.ShownCount()));
+}
+
+ShowDirectory TForm1::ShowDeviceFiles() {
+    return [this](const Directory&) { UpdateUartCount(); };
+}
+
+void TForm1::BtnUartInfoClick() {
+    ReadDirectoryCommand(ui(), uart_, deviceFiles_, Device(BtnUartInfo), ShowDeviceFiles());
+}
+
+void TForm1::BtnUartDeleteClick() {
+    DeleteFileCommand(ui(), uart_, deviceFiles_, SelectedDeviceFile(), Device(BtnUartDelete),
+                      ShowDeviceFiles());
+}
+
+void TForm1::BtnUartFormatClick() {
+    FormatCommand(ui(), uart_, Device(BtnUartFormat));
+}
+
+void TForm1::ListUartDblClick() {
+    const int number = SelectedDeviceFile();
+    if (number == 0) return;
+    PlayCommand(ui(), uart_, SingleFilePlay(number, ComboVolumn->currentIndex()),
+                {PlayText::kSingleFileCaption, Port()});
+}
+
+void TForm1::BtnUartPlayClick() {
+    PlaySelection selection{ComboVolumn->currentIndex(), ComboRepeat->currentIndex(),
+                            ComboTime->currentIndex(), {}};
+    for (int i = 0; i < kPlaySlots; ++i) selection.files[i] = ComboFiles[i]->currentIndex();
+    PlayCommand(ui(), uart_, MultiFilePlay(selection), Device(BtnUartPlay));
+}
+
+void TForm1::BtnUartMemoryClick() {
+    ReadStorageInfoCommand(ui(), uart_, Device(BtnUartMemory), [this](const StorageInfo& info) {
+        LabelUartMemory->setText(FreeBlocksText(info));
+        LabelUartFile->setText(FileCountText(info));
+    });
+}
+
+void TForm1::BtnUartDirFatClick() {
+    DumpIndexTableCommand(ui(), uart_, appDir_, Device(BtnUartDirFat));
+}

@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 
+#include "Directory.h"
 #include "Download.h"
 #include "SerialPort.h"
 #include "SlotList.h"
@@ -44,6 +45,8 @@ public:
     Uart& Link() { return uart_; }
     // The 240 slots that ListFile shows.
     SlotList& FileSlots() { return fileSlots_; }
+    // The module's directory that ListUart shows.
+    const Directory& DeviceFiles() const { return deviceFiles_; }
     // Routes every message, question, dialog and progress step through `ui` (tests);
     // nullptr goes back to the window's own boxes.
     void SetUi(Ui* ui) { uiOverride_ = ui; }
@@ -175,11 +178,19 @@ private:
     // The port and rate every device command uses.
     PortSettings Port() const;
     DownloadCommand Download(const QAction* item, DownloadMode mode) const;
+    // A module command started by `button`: its caption and the port.
+    DeviceCommand Device(const QPushButton* button) const;
+    // The file number of the selected ListUart row (1..240), or 0 when none is selected.
+    int SelectedDeviceFile() const;
+    // Shows the directory in ListUart and its count in LabelUartCount.
+    void UpdateUartCount();
+    ShowDirectory ShowDeviceFiles();
     QString StatusText(int status) const;
 
     QString appDir_;
     std::unique_ptr<SerialPort> port_;
     Uart uart_;
     SlotList fileSlots_;
+    Directory deviceFiles_;
     Ui* uiOverride_ = nullptr;
 };

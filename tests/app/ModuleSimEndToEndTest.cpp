@@ -2,12 +2,15 @@
 // Runs in real time: detection at 518400 waits out three silent probes.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <csignal>
 #include <sys/prctl.h>
@@ -17,6 +20,7 @@
 
 #include "AppDir.h"
 #include "AudioFixtures.h"
+#include "DeviceFixtures.h"
 #include "ScriptedUi.h"
 #include "Unit1.h"
 
@@ -105,6 +109,77 @@ TEST_F(ModuleSimEndToEndTest, ARecordingArrivesInTheModuleByteForByte) {
     const QByteArray sent = fixtures::ReadFile(image);
     EXPECT_EQ(sent.size(), 20224);  // 64 + 20000 bytes in 79 pages
     EXPECT_EQ(fixtures::ReadFile(store + QStringLiteral("/005.bin")), sent);
+}
+
+TEST_F(ModuleSimEndToEndTest, EveryCommandOfTheModulePage) {
+    ASSERT_TRUE(StartSim({}));
+    ScriptedUi ui;
+    TForm1 form(AppDirFrom(folder.path()));
+    form.SetUi(&ui);
+    form.show();
+    auto cell = [&form](int number, int column) {
+        return form.ListUart->item(number - 1, column)->text();
+    };
+
+    // Two images into slots 3 and 7 through the file page, then downloaded.
+    const QString bin = form.AppDir() + QStringLiteral("bin/");
+    ASSERT_TRUE(devicetest::WriteFile(bin + QStringLiteral("你好.bin"),
+                                      devicetest::Image(QStringLiteral("你好.bin"), 5000)));
+    ASSERT_TRUE(devicetest::WriteFile(bin + QStringLiteral("hello.bin"),
+                                      devicetest::Image(QStringLiteral("hello.bin"), 1000)));
+    ui.openFiles = {bin + QStringLiteral("你好.bin"), bin + QStringLiteral("hello.bin")};
+    form.ListFile->selectRow(2);
+    form.FileAddModify->trigger();
+    form.ListFile->selectRow(6);
+    form.FileAddModify->trigger();
+    form.FileDownloadAll->trigger();
+    ASSERT_EQ(ui.messages, QStringList{QStringLiteral("下载全部文件成功！")});
+
+    ui.answers = {true};
+    form.BtnUartInfo->click();
+    EXPECT_EQ(ui.messages.last(), QStringLiteral("串口读文件目录成功！"));
+    EXPECT_EQ(cell(3, 1), QStringLiteral("你好.bin"));
+    EXPECT_EQ(cell(3, 2), QStringLiteral("20"));
+    EXPECT_EQ(cell(7, 1), QStringLiteral("hello.bin"));
+    EXPECT_EQ(cell(7, 2), QStringLiteral("5"));
+    EXPECT_EQ(form.LabelUartCount->text(), QStringLiteral("2"));
+
+    form.ListUart->selectRow(2);
+    form.ListUartDblClick();
+    EXPECT_EQ(ui.messages.last(), QStringLiteral("串口播放单文件成功！"));
+
+    form.ListUart->selectRow(6);
+    form.BtnUartDelete->click();
+    EXPECT_EQ(ui.messages.last(), QStringLiteral("串口删除文件成功！"));
+    EXPECT_EQ(cell(7, 1), QString());
+    EXPECT_EQ(form.LabelUartCount->text(), QStringLiteral("1"));
+
+    form.BtnUartMemory->click();
+    EXPECT_EQ(ui.messages.last(), QStringLiteral("串口读存储信息成功！"));
+    EXPECT_EQ(form.LabelUartMemory->text(), QStringLiteral("剩余：253个存储块"));
+    EXPECT_EQ(form.LabelUartFile->text(), QStringLiteral("音频文件：1个"));
+
+    form.BtnUartDirFat->click();
+    EXPECT_EQ(ui.messages.last(), QStringLiteral("串口读索引表成功，请查看\"DirFat.bin\"文件！"));
+    const QByteArray table = devicetest::ReadFile(form.AppDir() + QStringLiteral("DirFat.bin"));
+    ASSERT_EQ(table.size(), 512);
+    EXPECT_EQ(static_cast<uint8_t>(table[2]), 3);          // block 2 belongs to file 3
+    EXPECT_EQ(static_cast<uint8_t>(table[256 + 2]), 2);    // file 3 begins in block 2
+    EXPECT_EQ(static_cast<uint8_t>(table[496]), 1);        // one file
+    EXPECT_EQ(static_cast<uint8_t>(table[497]), 253);      // free blocks
+
+    ui.answers = {true};
+    form.BtnUartFormat->click();
+    EXPECT_EQ(ui.messages.last(), QStringLiteral("串口格式化设备成功！"));
+    EXPECT_EQ(cell(3, 1), QStringLiteral("你好.bin"));  // until the directory is read again
+
+    ui.answers = {true};
+    form.BtnUartInfo->click();
+    EXPECT_EQ(ui.messages.last(), QStringLiteral("串口读文件目录成功！"));
+    EXPECT_EQ(cell(3, 1), QString());
+    EXPECT_EQ(form.LabelUartCount->text(), QStringLiteral("0"));
+    EXPECT_EQ(ui.messages.size(), 8);
+    EXPECT_TRUE(form.isEnabled());
 }
 
 TEST_F(ModuleSimEndToEndTest, LeavesAPortNameThatIsNotItsOwnAlone) {

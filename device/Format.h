@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include "DeviceCommand.h"
+
+class Ui;
+
+constexpr int kFormatAnswerLength = 5;  // empty payload
+
+namespace FormatText {
+// The whole question: it begins with the caption's words itself.
+inline const QString kQuestion = QStringLiteral("串口格式化设备将删除所有已下载的音频文件，继续吗？");
+}  // namespace FormatText
+
+// One CMD_FORMAT exchange in CommandFrame on the open port: kStatusOk or kStatusCommFailure.
+DeviceStatus DeviceFormat(Uart& uart);
+
+// BtnUartFormatClick: after the question, formats the module's store. The window keeps
+// showing what it showed (the directory stays until it is read again).
+void FormatCommand(Ui& ui, Uart& uart, const DeviceCommand& command);

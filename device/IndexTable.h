@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "DeviceCommand.h"
+
+class Ui;
+
+// The module's index table, read in four parts of 128 bytes and kept as DirFat.bin in AppDir.
+constexpr int kIndexParts = 4;
+constexpr int kIndexPartSize = 128;
+constexpr int kIndexAnswerLength = 134;  // the part number echoed, its 128 bytes
+
+using IndexPart = std::array<uint8_t, kIndexPartSize>;
+
+namespace IndexText {
+inline const QString kFileName = QStringLiteral("DirFat.bin");
+inline const QString kCreateFailed = QStringLiteral("失败：创建输出文件DirFat.bin异常！");
+inline const QString kSuccess = QStringLiteral("成功，请查看\"DirFat.bin\"文件！");
+}  // namespace IndexText
+
+// One CMD_READ_INDEX exchange in CommandFrame on the open port: the 128 bytes of `part`
+// (0..3), or nothing when no answer echoing that part came.
+std::optional<IndexPart> DeviceReadIndexPart(Uart& uart, int part);
+
+// BtnUartDirFatClick: the four parts into appDir + "DirFat.bin". The file is replaced only when
+// the whole table arrived and was written; after any failure an earlier DirFat.bin stays as
+// it was.
+void DumpIndexTableCommand(Ui& ui, Uart& uart, const QString& appDir, const DeviceCommand& command);

@@ -1,0 +1,42 @@
+#include "Playback.h"
+
+#include "Ui.h"
+
+PlayRequest MultiFilePlay(const PlaySelection& selection) {
+    PlayRequest request;
+    request.volume = static_cast<uint8_t>(selection.volume);
+    request.repeat = static_cast<uint8_t>(selection.repeat);
+    request.interval = static_cast<uint8_t>(selection.interval);
+    for (int i = 0; i < kPlaySlots; ++i)
+        request.files[i] = static_cast<uint8_t>(selection.files[i] + 1);
+    return request;
+}
+
+PlayRequest SingleFilePlay(int number, int volume) {
+    PlayRequest request;
+    request.volume = static_cast<uint8_t>(volume);
+    request.repeat = kSingleFileRepeat;
+    request.interval = kSingleFileInterval;
+    request.files[0] = static_cast<uint8_t>(number);
+    return request;
+}
+
+DeviceStatus DevicePlay(Uart& uart, const PlayRequest& request) {
+    uint8_t payload[3 + kPlaySlots] = {request.volume, request.repeat, request.interval};
+    for (int i = 0; i < kPlaySlots; ++i) payload[3 + i] = request.files[i];
+    uint8_t* frame = uart.CommandFrame.data();
+    FillFrame(frame, CMD_PLAY, payload, static_cast<int>(sizeof payload));
+    if (!UartExchange(uart, frame, kPlayAnswerLength, kDeviceFirstByteMs, kDeviceInterByteMs))
+        return kStatusCommFailure;
+    return AnswerStatus(frame);
+}
+
+void PlayCommand(Ui& ui, Uart& uart, const PlayRequest& request, const DeviceCommand& command) {
+    if (!uart.UartOpen(command.port.name, command.port.baud)) {
+        ui.ShowMessage(command.PortFailure());
+        return;
+    }
+    const DeviceStatus status = DevicePlay(uart, request);
+    uart.UartClose();
+    ui.ShowMessage(command.Status(status));
+}

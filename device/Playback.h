@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cstdint>
+
+#include "DeviceCommand.h"
+
+class Ui;
+
+constexpr int kPlaySlots = 8;
+constexpr int kPlayAnswerLength = 6;  // one status byte
+
+// The 11 payload bytes of CMD_PLAY.
+struct PlayRequest {
+    uint8_t volume = 0;    // 0 loudest .. 3 softest
+    uint8_t repeat = 0;    // 0 stop, 1..9 times, 10 endless
+    uint8_t interval = 0;  // tenths of a second between repeats
+    std::array<uint8_t, kPlaySlots> files{};  // 1..240; 241 or 0 play nothing
+};
+
+// What the play group box selects: each combo's index (ComboFile2..8 have "不播放" at 240).
+struct PlaySelection {
+    int volume = 0;
+    int repeat = 0;
+    int interval = 0;
+    std::array<int, kPlaySlots> files{};
+};
+
+// BtnUartPlayClick's request: the indexes as they are, each file index + 1 (so "不播放" is 241).
+PlayRequest MultiFilePlay(const PlaySelection& selection);
+
+constexpr uint8_t kSingleFileRepeat = 1;
+constexpr uint8_t kSingleFileInterval = 20;  // 2.0 seconds
+// ListUartDblClick's request: file `number` once at `volume`, the other slots 0.
+PlayRequest SingleFilePlay(int number, int volume);
+
+namespace PlayText {
+// The double click has no caption of its own.
+inline const QString kSingleFileCaption = QStringLiteral("串口播放单文件");
+}  // namespace PlayText
+
+// One CMD_PLAY exchange in CommandFrame on the open port: the module's status, or
+// kStatusCommFailure.
+DeviceStatus DevicePlay(Uart& uart, const PlayRequest& request);
+
+// Opens the port, plays, closes the port and shows the outcome.
+void PlayCommand(Ui& ui, Uart& uart, const PlayRequest& request, const DeviceCommand& command);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "DeviceCommand.h"
+
+class Ui;
+
+constexpr int kStorageAnswerLength = 7;  // file count, free blocks
+
+// The answer to CMD_STORAGE_INFO.
+struct StorageInfo {
+    int fileCount = 0;   // 0..255
+    int freeBlocks = 0;  // 0..255
+};
+
+// The texts of LabelUartMemory and LabelUartFile.
+QString FreeBlocksText(const StorageInfo& info);
+QString FileCountText(const StorageInfo& info);
+
+// One CMD_STORAGE_INFO exchange in CommandFrame on the open port; nothing on a communication
+// failure.
+std::optional<StorageInfo> DeviceReadStorageInfo(Uart& uart);
+
+// BtnUartMemoryClick: reads the figures and, on success, hands them to `show` before the
+// message. Returns them, or nothing when there are none.
+std::optional<StorageInfo> ReadStorageInfoCommand(
+    Ui& ui, Uart& uart, const DeviceCommand& command,
+    const std::function<void(const StorageInfo&)>& show = nullptr);
