@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -449,7 +450,16 @@ QString TForm1::RunDialog(QFileDialog* dialog, const FileDialogRequest& request)
     dialog->setWindowTitle(request.title);
     dialog->setDirectory(request.folder);
     dialog->setNameFilters(NameFilters(request.filter));
-    dialog->selectFile(request.fileName);
+    // The dialog is shared: an empty name must not leave the previous command's file offered,
+    // and selectFile("") keeps whatever the name field held.
+    if (request.fileName.isEmpty()) {
+        // (the list and the detail view share one selection)
+        if (auto* files = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView")))
+            files->clearSelection();
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->clear();
+    } else {
+        dialog->selectFile(request.fileName);
+    }
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return QString();
     return dialog->selectedFiles().first();
 }
