@@ -24,6 +24,7 @@
 #include "Download.h"
 #include "QtSerialPort.h"
 #include "SlotListFile.h"
+#include "WaitCursorPort.h"
 #include "WavImport.h"
 
 namespace {
@@ -127,7 +128,8 @@ QStringList NameFilters(const QString& filter) {
 TForm1::TForm1(const QString& appDir, std::unique_ptr<SerialPort> port, QWidget* parent)
     : QWidget(parent),
       appDir_(appDir),
-      port_(port ? std::move(port) : std::make_unique<QtSerialPort>(appDir)),
+      port_(std::make_unique<WaitCursorPort>(port ? std::move(port)
+                                                   : std::make_unique<QtSerialPort>(appDir))),
       uart_(*port_) {
     CreateControls();
     ConnectHandlers();
@@ -365,6 +367,7 @@ void TForm1::Guard(void (TForm1::*handler)()) {
         error = QString::fromLocal8Bit(e.what());
     } catch (...) {
     }
+    uart_.UartClose();  // the line and its wait cursor go with the failed command
     setEnabled(true);
     QMessageBox box(QMessageBox::Critical, ApplicationTitle(), error, QMessageBox::Ok, this);
     box.exec();
