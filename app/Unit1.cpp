@@ -35,6 +35,7 @@ constexpr int kFontPixels = 19;
 constexpr int kTimeItems = 256;
 constexpr int kTimeSelected = 20;
 constexpr int kPlayFiles = 8;
+constexpr int kListBottomMargin = 4;
 const QSize kDialogSize(820, 520);  // room for long paths and the file details
 
 const QStringList kBaudItems{QStringLiteral("115200"), QStringLiteral("230400"),
@@ -72,6 +73,28 @@ QComboBox* MakeCombo(QWidget* parent, const char* name, const QStringList& items
     return combo;
 }
 
+// Keeps a list inside its tab page: the page is lower than the layout's heights assume (the
+// tab bar of a CJK font is taller), and a clipped list hides its last row and the scroll
+// bar's down arrow. Position and width stay as given.
+class FitToPage : public QObject {
+public:
+    FitToPage(QWidget* list, int height) : QObject(list), list_(list), height_(height) {
+        list->parentWidget()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            const int room = list_->parentWidget()->height() - list_->y() - kListBottomMargin;
+            list_->resize(list_->width(), qBound(0, room, height_));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* list_;
+    int height_;
+};
+
 // Report-style list: grid, whole-row selection, read-only, selection visible without focus.
 QTableWidget* MakeReportList(QWidget* parent, const char* name, int nameWidth, int nameMin,
                              int nameMax, int left, int top, int width, int height) {
@@ -101,6 +124,7 @@ QTableWidget* MakeReportList(QWidget* parent, const char* name, int nameWidth, i
                          if (section == 1 && (size < nameMin || size > nameMax))
                              header->resizeSection(1, qBound(nameMin, size, nameMax));
                      });
+    new FitToPage(list, height);
     QPalette palette = list->palette();
     for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
         palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));

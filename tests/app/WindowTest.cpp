@@ -11,6 +11,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <stdexcept>
 #include <QTabWidget>
@@ -122,6 +125,55 @@ TEST_F(WindowTest, BothListsHave240NumberedRows) {
     EXPECT_EQ(form->ListUart->horizontalHeader()->sectionSize(1), 500);
     form->ListFile->horizontalHeader()->resizeSection(1, 300);  // held at its minimum
     EXPECT_EQ(form->ListFile->horizontalHeader()->sectionSize(1), 700);
+}
+
+// Where a part of `widget` lies in the coordinates of the tab page that holds it.
+QRect OnPage(QWidget* widget, QWidget* page, const QRect& part) {
+    return QRect(widget->mapTo(page, part.topLeft()), part.size());
+}
+
+TEST_F(WindowTest, EveryRowAndBothScrollArrowsFitTheTabPage) {
+    const struct {
+        QTableWidget* list;
+        QRect given;
+    } lists[] = {{form->ListFile, {8, 40, 977, 545}}, {form->ListUart, {224, 38, 769, 547}}};
+    for (const auto& l : lists) {
+        const std::string name = l.list->objectName().toStdString();
+        QWidget* page = l.list->parentWidget();
+        form->PageControl->setCurrentWidget(page);
+        QApplication::processEvents();
+        const QRect visible = page->rect();
+        EXPECT_EQ(l.list->pos(), l.given.topLeft()) << name;
+        EXPECT_EQ(l.list->width(), l.given.width()) << name;
+        EXPECT_LE(l.list->height(), l.given.height()) << name;
+        EXPECT_TRUE(visible.contains(l.list->geometry())) << name;
+
+        for (int row : {0, 239}) {
+            const QModelIndex cell = l.list->model()->index(row, 2);
+            l.list->scrollTo(cell);
+            const QRect shown = l.list->visualRect(cell);
+            EXPECT_TRUE(l.list->viewport()->rect().contains(shown)) << name << " row " << row + 1;
+            EXPECT_TRUE(visible.contains(OnPage(l.list->viewport(), page, shown)))
+                << name << " row " << row + 1;
+        }
+
+        QScrollBar* bar = l.list->verticalScrollBar();
+        ASSERT_TRUE(bar->isVisible()) << name;
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = option.sliderValue = bar->value();
+        option.singleStep = bar->singleStep();
+        option.pageStep = bar->pageStep();
+        option.subControls = QStyle::SC_All;
+        for (QStyle::SubControl arrow : {QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine}) {
+            const QRect part = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, bar);
+            EXPECT_FALSE(part.isEmpty()) << name;
+            EXPECT_TRUE(visible.contains(OnPage(bar, page, part))) << name << " arrow " << arrow;
+        }
+    }
 }
 
 TEST_F(WindowTest, ControlsCarryTheirNamesAndPlaces) {
