@@ -22,6 +22,7 @@
 #include "AppDir.h"
 #include "Baud.h"
 #include "Download.h"
+#include "FileDialogDetails.h"
 #include "QtSerialPort.h"
 #include "SlotListFile.h"
 #include "WaitCursorPort.h"
@@ -337,6 +338,7 @@ void TForm1::CreateDialogs() {
         QStringLiteral("Wave Files(*.wav)|*.wav|List Files(*.ini)|*.ini|All Files(*.*)|*.*")));
     OpenDialog->setSizeGripEnabled(true);
     OpenDialog->resize(kDialogSize);
+    SetUpFileDetails(OpenDialog);
 
     SaveDialog = new QFileDialog(this);
     SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
@@ -346,6 +348,7 @@ void TForm1::CreateDialogs() {
     SaveDialog->setFileMode(QFileDialog::AnyFile);
     SaveDialog->resize(kDialogSize);
     SaveDialog->setNameFilters(NameFilters(QStringLiteral("List Files(*.ini)|*.ini|All Files(*.*)|*.*")));
+    SetUpFileDetails(SaveDialog);
 }
 
 void TForm1::ConnectHandlers() {
