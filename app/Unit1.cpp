@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -22,12 +23,14 @@
 #include "Baud.h"
 #include "DeleteFile.h"
 #include "Download.h"
+#include "FileDialogDetails.h"
 #include "Format.h"
 #include "IndexTable.h"
 #include "Playback.h"
 #include "QtSerialPort.h"
 #include "SlotListFile.h"
 #include "StorageInfo.h"
+#include "WaitCursorPort.h"
 #include "WavImport.h"
 
 namespace {
@@ -38,6 +41,7 @@ constexpr int kFontPixels = 19;
 constexpr int kTimeItems = 256;
 constexpr int kTimeSelected = 20;
 constexpr int kPlayFiles = 8;
+constexpr int kListBottomMargin = 4;
 const QSize kDialogSize(820, 520);  // room for long paths and the file details
 
 const QStringList kBaudItems{QStringLiteral("115200"), QStringLiteral("230400"),
@@ -75,6 +79,28 @@ QComboBox* MakeCombo(QWidget* parent, const char* name, const QStringList& items
     return combo;
 }
 
+// Keeps a list inside its tab page: the page is lower than the layout's heights assume (the
+// tab bar of a CJK font is taller), and a clipped list hides its last row and the scroll
+// bar's down arrow. Position and width stay as given.
+class FitToPage : public QObject {
+public:
+    FitToPage(QWidget* list, int height) : QObject(list), list_(list), height_(height) {
+        list->parentWidget()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            const int room = list_->parentWidget()->height() - list_->y() - kListBottomMargin;
+            list_->resize(list_->width(), qBound(0, room, height_));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* list_;
+    int height_;
+};
+
 // Report-style list: grid, whole-row selection, read-only, selection visible without focus.
 QTableWidget* MakeReportList(QWidget* parent, const char* name, int nameWidth, int nameMin,
                              int nameMax, int left, int top, int width, int height) {
@@ -104,6 +130,7 @@ QTableWidget* MakeReportList(QWidget* parent, const char* name, int nameWidth, i
                          if (section == 1 && (size < nameMin || size > nameMax))
                              header->resizeSection(1, qBound(nameMin, size, nameMax));
                      });
+    new FitToPage(list, height);
     QPalette palette = list->palette();
     for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
         palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
@@ -131,7 +158,8 @@ QStringList NameFilters(const QString& filter) {
 TForm1::TForm1(const QString& appDir, std::unique_ptr<SerialPort> port, QWidget* parent)
     : QWidget(parent),
       appDir_(appDir),
-      port_(port ? std::move(port) : std::make_unique<QtSerialPort>(appDir)),
+      port_(std::make_unique<WaitCursorPort>(port ? std::move(port)
+                                                   : std::make_unique<QtSerialPort>(appDir))),
       uart_(*port_) {
     CreateControls();
     ConnectHandlers();
@@ -315,6 +343,7 @@ void TForm1::CreateDialogs() {
         QStringLiteral("Wave Files(*.wav)|*.wav|List Files(*.ini)|*.ini|All Files(*.*)|*.*")));
     OpenDialog->setSizeGripEnabled(true);
     OpenDialog->resize(kDialogSize);
+    SetUpFileDetails(OpenDialog);
 
     SaveDialog = new QFileDialog(this);
     SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
@@ -324,6 +353,7 @@ void TForm1::CreateDialogs() {
     SaveDialog->setFileMode(QFileDialog::AnyFile);
     SaveDialog->resize(kDialogSize);
     SaveDialog->setNameFilters(NameFilters(QStringLiteral("List Files(*.ini)|*.ini|All Files(*.*)|*.*")));
+    SetUpFileDetails(SaveDialog);
 }
 
 void TForm1::ConnectHandlers() {
@@ -369,6 +399,7 @@ void TForm1::Guard(void (TForm1::*handler)()) {
         error = QString::fromLocal8Bit(e.what());
     } catch (...) {
     }
+    uart_.UartClose();  // the line and its wait cursor go with the failed command
     setEnabled(true);
     QMessageBox box(QMessageBox::Critical, ApplicationTitle(), error, QMessageBox::Ok, this);
     box.exec();
@@ -454,7 +485,16 @@ QString TForm1::RunDialog(QFileDialog* dialog, const FileDialogRequest& request)
     dialog->setWindowTitle(request.title);
     dialog->setDirectory(request.folder);
     dialog->setNameFilters(NameFilters(request.filter));
-    dialog->selectFile(request.fileName);
+    // The dialog is shared: an empty name must not leave the previous command's file offered,
+    // and selectFile("") keeps whatever the name field held.
+    if (request.fileName.isEmpty()) {
+        // (the list and the detail view share one selection)
+        if (auto* files = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView")))
+            files->clearSelection();
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->clear();
+    } else {
+        dialog->selectFile(request.fileName);
+    }
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return QString();
     return dialog->selectedFiles().first();
 }

@@ -155,8 +155,8 @@ protected:
 
 private:
     Ui& ui() { return uiOverride_ ? *uiOverride_ : *this; }
-    // Runs a handler; an exception that escapes it is shown in an error box and the
-    // window goes on, enabled again.
+    // Runs a handler; an exception that escapes it closes the line, is shown in an error box
+    // and the window goes on, enabled again.
     void Guard(void (TForm1::*handler)());
     void CreateControls();
     void CreateFilePage();

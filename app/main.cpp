@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QTranslator>
 #include <exception>
@@ -10,8 +11,10 @@
 
 namespace {
 
-// Qt's own texts (OK and Cancel, the file dialogs) in Chinese, like the rest of the window.
+// Qt's own texts (OK and Cancel, the file dialogs, their dates and file types) in Chinese,
+// like the rest of the window, whatever the user's locale.
 void InstallChineseTranslations(QApplication& app) {
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     auto* translator = new QTranslator(&app);
     if (translator->load(QStringLiteral("qtbase_zh_CN"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -1,5 +1,6 @@
 #include "SlotListFile.h"
 
+#include <QFileInfo>
 
 #include "AudioImage.h"
 #include "Gbk.h"
@@ -61,8 +62,10 @@ void LoadSlotList(Ui& ui, SlotList& slots, const QString& path) {
 
 void SaveSlotListCommand(Ui& ui, const SlotList& slots, const QString& appDir,
                          const QString& caption) {
-    const QString path = ui.ChooseSaveFile({caption, appDir, kFilter, kDefaultName});
+    QString path = ui.ChooseSaveFile({caption, appDir, kFilter, kDefaultName});
     if (path.isEmpty()) return;
+    // The load dialog shows *.lst only; a name typed with any extension is kept as typed.
+    if (!QFileInfo(path).fileName().contains(QLatin1Char('.'))) path += QStringLiteral(".lst");
     if (!AskToReplace(ui, path)) return;
     const QString message = SaveSlotList(slots, path);
     if (!message.isEmpty()) ui.ShowMessage(message);

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
+#include <deque>
+#include <functional>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -107,6 +113,85 @@ TEST_F(FilePageTest, ABadImageLeavesTheRowAsItWas) {
     EXPECT_EQ(ui.messages, QStringList(QStringLiteral("发现文件数据异常：") + bad));
     EXPECT_EQ(Cell(5, 1), QString());
     EXPECT_EQ(Count(), QStringLiteral("0"));
+}
+
+// Acts on the modal dialogs and boxes the window opens, one step each, in order; each step
+// closes what it is given. A modal the script did not expect is cancelled and noted.
+class ModalScript {
+public:
+    using Step = std::function<void(QWidget*)>;
+
+    explicit ModalScript(std::deque<Step> steps) : steps_(std::move(steps)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible()) return;
+            if (steps_.empty()) {
+                unexpected << modal->windowTitle();
+                modal->close();
+                return;
+            }
+            Step step = std::move(steps_.front());
+            steps_.pop_front();
+            step(modal);
+        });
+        timer_.start(10);
+    }
+    bool Done() const { return steps_.empty(); }
+
+    QStringList unexpected;
+
+private:
+    std::deque<Step> steps_;
+    QTimer timer_;
+};
+
+QString OfferedName(QWidget* dialog) {
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    return name ? name->text() : QStringLiteral("(no name field)");
+}
+
+// The window's own file dialogs are shared between the commands: each command offers its own
+// file name, and an empty one leaves the field empty, whatever the command before chose.
+TEST_F(FilePageTest, EachDialogOffersOnlyItsOwnFileName) {
+    form->SetUi(nullptr);
+    const QString wav = form->AppDir() + QStringLiteral("wave/t.wav");
+    ASSERT_TRUE(fixtures::WriteFile(wav, fixtures::Wav(QByteArray(1000, 0))));
+    const QString list = form->AppDir() + QStringLiteral("File.lst");
+    ASSERT_TRUE(fixtures::WriteFile(list, "[Files]\r\n"));
+
+    QStringList offered;
+    auto choose = [&offered](const QString& path) {
+        return [&offered, path](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            offered << dialog->windowTitle() + QStringLiteral(": ") + OfferedName(dialog);
+            dialog->selectFile(path);
+            static_cast<QDialog*>(dialog)->accept();  // as the Open button does
+        };
+    };
+    auto cancel = [&offered](QWidget* modal) {
+        offered << modal->windowTitle() + QStringLiteral(": ") + OfferedName(modal);
+        qobject_cast<QDialog*>(modal)->reject();
+    };
+    auto ok = [](QWidget* modal) { modal->close(); };
+    ModalScript script({choose(wav), ok, cancel, choose(list), cancel, cancel});
+
+    form->BtnFileConvert->click();  // import t.wav, then its message
+    Select(2);
+    form->FileAddModify->trigger();
+    form->FileListLoad->trigger();
+    form->ListFileDblClick();
+    form->BtnFileConvert->click();
+
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(script.unexpected.isEmpty()) << script.unexpected.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("导入WAV文件: "),
+                                    QStringLiteral("新增或修改文件：文件序号2: "),
+                                    QStringLiteral("读取文件列表: File.lst"),
+                                    QStringLiteral("新增或修改文件：文件序号2: "),
+                                    QStringLiteral("导入WAV文件: ")}))
+        << offered.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(QFile::exists(form->AppDir() + QStringLiteral("bin/t.bin")));
 }
 
 }  // namespace

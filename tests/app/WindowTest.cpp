@@ -11,7 +11,14 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QThread>
 #include <QTimer>
+#include <QTreeView>
+#include <QLocale>
+#include <QMap>
 #include <stdexcept>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -124,6 +131,55 @@ TEST_F(WindowTest, BothListsHave240NumberedRows) {
     EXPECT_EQ(form->ListFile->horizontalHeader()->sectionSize(1), 700);
 }
 
+// Where a part of `widget` lies in the coordinates of the tab page that holds it.
+QRect OnPage(QWidget* widget, QWidget* page, const QRect& part) {
+    return QRect(widget->mapTo(page, part.topLeft()), part.size());
+}
+
+TEST_F(WindowTest, EveryRowAndBothScrollArrowsFitTheTabPage) {
+    const struct {
+        QTableWidget* list;
+        QRect given;
+    } lists[] = {{form->ListFile, {8, 40, 977, 545}}, {form->ListUart, {224, 38, 769, 547}}};
+    for (const auto& l : lists) {
+        const std::string name = l.list->objectName().toStdString();
+        QWidget* page = l.list->parentWidget();
+        form->PageControl->setCurrentWidget(page);
+        QApplication::processEvents();
+        const QRect visible = page->rect();
+        EXPECT_EQ(l.list->pos(), l.given.topLeft()) << name;
+        EXPECT_EQ(l.list->width(), l.given.width()) << name;
+        EXPECT_LE(l.list->height(), l.given.height()) << name;
+        EXPECT_TRUE(visible.contains(l.list->geometry())) << name;
+
+        for (int row : {0, 239}) {
+            const QModelIndex cell = l.list->model()->index(row, 2);
+            l.list->scrollTo(cell);
+            const QRect shown = l.list->visualRect(cell);
+            EXPECT_TRUE(l.list->viewport()->rect().contains(shown)) << name << " row " << row + 1;
+            EXPECT_TRUE(visible.contains(OnPage(l.list->viewport(), page, shown)))
+                << name << " row " << row + 1;
+        }
+
+        QScrollBar* bar = l.list->verticalScrollBar();
+        ASSERT_TRUE(bar->isVisible()) << name;
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = option.sliderValue = bar->value();
+        option.singleStep = bar->singleStep();
+        option.pageStep = bar->pageStep();
+        option.subControls = QStyle::SC_All;
+        for (QStyle::SubControl arrow : {QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine}) {
+            const QRect part = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, bar);
+            EXPECT_FALSE(part.isEmpty()) << name;
+            EXPECT_TRUE(visible.contains(OnPage(bar, page, part))) << name << " arrow " << arrow;
+        }
+    }
+}
+
 TEST_F(WindowTest, ControlsCarryTheirNamesAndPlaces) {
     const struct {
         const char* name;
@@ -167,6 +223,57 @@ TEST_F(WindowTest, PopupMenuInOrder) {
     EXPECT_EQ(form->PopupFile->actions().at(3)->objectName(), QStringLiteral("N2"));
     EXPECT_EQ(form->SaveDialog->nameFilters(),
               (QStringList{QStringLiteral("List Files(*.ini)"), QStringLiteral("All Files(*)")}));
+}
+
+// The file dialogs' detail view in the program's Chinese locale, whatever the system's, with
+// room for a size, a type and a date.
+TEST(FileDialogTest, DetailsSpeakChineseAndFitTheirColumns) {
+    struct ChineseLocale {
+        QLocale before;
+        ChineseLocale() { QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China)); }
+        ~ChineseLocale() { QLocale::setDefault(before); }
+    } chinese;
+    QTemporaryDir folder;
+    const QString appDir = AppDirFrom(folder.path());
+    ASSERT_TRUE(QDir().mkpath(appDir + QStringLiteral("wave/子目录")));
+    QFile file(appDir + QStringLiteral("wave/a.wav"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(300, 0));
+    file.close();
+    TForm1 form(appDir, std::make_unique<ScriptedPort>());
+
+    QFileDialog* dialog = form.OpenDialog;
+    dialog->setNameFilter(QStringLiteral("All Files(*)"));
+    dialog->setDirectory(appDir + QStringLiteral("wave"));
+    auto* details = dialog->findChild<QTreeView*>();
+    ASSERT_NE(details, nullptr);
+    QAbstractItemModel* model = details->model();
+    for (int wait = 0; wait < 500 && model->rowCount(details->rootIndex()) < 2; ++wait) {
+        QCoreApplication::processEvents();  // the file system model lists on its own thread
+        QThread::msleep(10);
+    }
+    ASSERT_EQ(model->rowCount(details->rootIndex()), 2);
+
+    QMap<QString, QStringList> rows;  // name -> size, type, date
+    for (int row = 0; row < 2; ++row) {
+        QStringList cells;
+        for (int column = 1; column <= 3; ++column) {
+            const QString text = model->index(row, column, details->rootIndex()).data().toString();
+            cells << text;
+            EXPECT_LE(details->fontMetrics().horizontalAdvance(text) + 8,
+                      details->header()->sectionSize(column))
+                << text.toStdString();
+        }
+        rows[model->index(row, 0, details->rootIndex()).data().toString()] = cells;
+    }
+    const QLocale zh(QLocale::Chinese, QLocale::China);
+    const auto date = [&zh](const QString& path) {
+        return zh.toString(QFileInfo(path).lastModified(), QLocale::ShortFormat);
+    };
+    EXPECT_EQ(rows.value(QStringLiteral("子目录")).mid(1),
+              (QStringList{QStringLiteral("文件夹"), date(appDir + QStringLiteral("wave/子目录"))}));
+    EXPECT_EQ(rows.value(QStringLiteral("a.wav")).first(), QStringLiteral("300 字节"));
+    EXPECT_EQ(rows.value(QStringLiteral("a.wav")).last(), date(file.fileName()));
 }
 
 // A dialog layer that fails the moment a command asks it for a file.

@@ -163,6 +163,33 @@ TEST_F(SlotListFileTest, SaveCommandAsksBeforeReplacing) {
     EXPECT_EQ(ui.dialogs[0].fileName, QStringLiteral("File.lst"));
 }
 
+TEST_F(SlotListFileTest, SaveCommandGivesANameWithoutExtensionLst) {
+    ASSERT_TRUE(QDir().mkpath(appDir + QStringLiteral("v1.2")));
+    const struct {
+        const char* typed;
+        const char* written;
+    } cases[] = {
+        {"mylist", "mylist.lst"},
+        {"v1.2/mylist", "v1.2/mylist.lst"},  // a dot in a folder name is no extension
+        {"mylist.ini", "mylist.ini"},
+        {"my.list", "my.list"},
+        {"mylist.LST", "mylist.LST"},
+    };
+    for (const auto& c : cases) {
+        ui.saveFiles = {appDir + QLatin1String(c.typed)};
+        SaveSlotListCommand(ui, slots, appDir, QStringLiteral("保存文件列表"));
+        EXPECT_EQ(ReadFile(appDir + QLatin1String(c.written)), FromScratch({})) << c.typed;
+    }
+    EXPECT_FALSE(QFile::exists(appDir + QStringLiteral("mylist")));
+    EXPECT_FALSE(QFile::exists(appDir + QStringLiteral("mylist.ini.lst")));
+
+    // The question names the file that would be replaced.
+    ui.saveFiles = {appDir + QStringLiteral("mylist")};
+    SaveSlotListCommand(ui, slots, appDir, QStringLiteral("保存文件列表"));
+    EXPECT_EQ(ui.questions,
+              QStringList(appDir + QStringLiteral("mylist.lst 文件已存在，替换吗？")));
+}
+
 TEST_F(SlotListFileTest, LoadCommandKeepsTheListWhenCancelled) {
     slots.Fill(1, QStringLiteral("/x.bin"), 1);
     ui.openFiles = {QString()};
