@@ -689,5 +689,5 @@ void TForm1::BtnUartMemoryClick() {
 }
 
 void TForm1::BtnUartDirFatClick() {
-    DumpIndexTableCommand(ui(), uart_, appDir_, Device(BtnUartDirFat));
+    DumpIndexTableCommand(ui(), uart_, appDir_ + IndexText::kFileName, Device(BtnUartDirFat));
 }

@@ -3,12 +3,12 @@
 #include "Transfer.h"
 #include "Ui.h"
 
-bool DeleteFileCommand(Ui& ui, Uart& uart, Directory& directory, int number,
-                       const DeviceCommand& command, const ShowDirectory& show) {
-    if (number < 1 || number > kDirectoryRows) return false;
+CommandOutcome DeleteFileCommand(Ui& ui, Uart& uart, Directory& directory, int number,
+                                 const DeviceCommand& command, const ShowDirectory& show) {
+    if (number < 1 || number > kDirectoryRows) return CommandOutcome::kNothing;
     if (!uart.UartOpen(command.port.name, command.port.baud)) {
         ui.ShowMessage(command.PortFailure());
-        return false;
+        return CommandOutcome::kPortFailure;
     }
     Transfer transfer(uart);
     DeviceStatus status = transfer.DeviceSync();
@@ -16,11 +16,11 @@ bool DeleteFileCommand(Ui& ui, Uart& uart, Directory& directory, int number,
     uart.UartClose();
     if (status != kStatusOk) {
         ui.ShowMessage(command.Status(status));
-        return false;
+        return CommandOutcome::kDeviceFailure;
     }
     directory.Clear(number);
     directory.Recount();
     if (show) show(directory);
     ui.ShowMessage(command.Status(kStatusOk));
-    return true;
+    return CommandOutcome::kSuccess;
 }

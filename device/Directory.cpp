@@ -58,15 +58,15 @@ DirEntryResult DeviceReadDirEntry(Uart& uart, int number) {
     return result;
 }
 
-bool ReadDirectoryCommand(Ui& ui, Uart& uart, Directory& directory, const DeviceCommand& command,
-                          const ShowDirectory& show) {
+CommandOutcome ReadDirectoryCommand(Ui& ui, Uart& uart, Directory& directory,
+                                    const DeviceCommand& command, const ShowDirectory& show) {
     auto shown = [&] {
         if (show) show(directory);
     };
-    if (!ui.AskOkCancel(command.caption + DirectoryText::kQuestion)) return false;
+    if (!ui.AskOkCancel(command.caption + DirectoryText::kQuestion)) return CommandOutcome::kNothing;
     if (!uart.UartOpen(command.port.name, command.port.baud)) {
         ui.ShowMessage(command.PortFailure());
-        return false;
+        return CommandOutcome::kPortFailure;
     }
     directory.ClearAll();
     shown();
@@ -80,7 +80,7 @@ bool ReadDirectoryCommand(Ui& ui, Uart& uart, Directory& directory, const Device
             shown();
             uart.UartClose();
             ui.ShowMessage(command.Status(kStatusCommFailure));
-            return true;
+            return CommandOutcome::kDeviceFailure;
         }
         if (result.outcome == DirEntryResult::kEntry) directory.Set(number, result.entry);
         if (number % kDirectoryRefreshRows == 0) {
@@ -94,5 +94,5 @@ bool ReadDirectoryCommand(Ui& ui, Uart& uart, Directory& directory, const Device
     shown();
     uart.UartClose();
     ui.ShowMessage(command.Status(kStatusOk));
-    return true;
+    return CommandOutcome::kSuccess;
 }

@@ -73,7 +73,7 @@ inline const QString kQuestion = QStringLiteral("将在音频文件列表内显�
 }
 
 // BtnUartInfoClick: after the question, reads the entries of numbers 1..240 into `directory`
-// with the window disabled. A communication failure keeps the rows read so far. Returns false
-// when nothing changed (Cancel, or the port could not be opened).
-bool ReadDirectoryCommand(Ui& ui, Uart& uart, Directory& directory, const DeviceCommand& command,
+// with the window disabled. A communication failure keeps the rows read so far. Nothing
+// changes on Cancel (kNothing) or when the port cannot be opened.
+CommandOutcome ReadDirectoryCommand(Ui& ui, Uart& uart, Directory& directory, const DeviceCommand& command,
                           const ShowDirectory& show = nullptr);

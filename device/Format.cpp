@@ -10,13 +10,13 @@ DeviceStatus DeviceFormat(Uart& uart) {
                : kStatusCommFailure;
 }
 
-void FormatCommand(Ui& ui, Uart& uart, const DeviceCommand& command) {
-    if (!ui.AskOkCancel(FormatText::kQuestion)) return;
+CommandOutcome FormatCommand(Ui& ui, Uart& uart, const DeviceCommand& command) {
+    if (!ui.AskOkCancel(FormatText::kQuestion)) return CommandOutcome::kNothing;
     if (!uart.UartOpen(command.port.name, command.port.baud)) {
         ui.ShowMessage(command.PortFailure());
-        return;
+        return CommandOutcome::kPortFailure;
     }
     const DeviceStatus status = DeviceFormat(uart);
     uart.UartClose();
-    ui.ShowMessage(command.Status(status));
+    return command.Report(ui, status);
 }

@@ -35,17 +35,21 @@ QString DumpParts(Uart& uart, QSaveFile& file) {
 
 }  // namespace
 
-void DumpIndexTableCommand(Ui& ui, Uart& uart, const QString& appDir, const DeviceCommand& command) {
+CommandOutcome DumpIndexTableCommand(Ui& ui, Uart& uart, const QString& path,
+                                     const DeviceCommand& command) {
     if (!uart.UartOpen(command.port.name, command.port.baud)) {
         ui.ShowMessage(command.PortFailure());
-        return;
+        return CommandOutcome::kPortFailure;
     }
     QString result;
     {
         // Written beside the real name and renamed over it at commit; dropped otherwise.
-        QSaveFile file(appDir + IndexText::kFileName);
+        QSaveFile file(path);
         result = file.open(QIODevice::WriteOnly) ? DumpParts(uart, file) : IndexText::kCreateFailed;
     }
     uart.UartClose();
     ui.ShowMessage(command.caption + result);
+    if (result == IndexText::kSuccess) return CommandOutcome::kSuccess;
+    return result == IndexText::kCreateFailed ? CommandOutcome::kFileFailure
+                                              : CommandOutcome::kDeviceFailure;
 }

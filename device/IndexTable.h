@@ -26,7 +26,8 @@ inline const QString kSuccess = QStringLiteral("成功，请查看\"DirFat.bin\"
 // (0..3), or nothing when no answer echoing that part came.
 std::optional<IndexPart> DeviceReadIndexPart(Uart& uart, int part);
 
-// BtnUartDirFatClick: the four parts into appDir + "DirFat.bin". The file is replaced only when
-// the whole table arrived and was written; after any failure an earlier DirFat.bin stays as
-// it was.
-void DumpIndexTableCommand(Ui& ui, Uart& uart, const QString& appDir, const DeviceCommand& command);
+// BtnUartDirFatClick: the four parts into `path` (the window's is AppDir + "DirFat.bin"). The
+// file is replaced only when the whole table arrived and was written; after any failure an
+// earlier file stays as it was.
+CommandOutcome DumpIndexTableCommand(Ui& ui, Uart& uart, const QString& path,
+                                     const DeviceCommand& command);

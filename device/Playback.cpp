@@ -31,12 +31,13 @@ DeviceStatus DevicePlay(Uart& uart, const PlayRequest& request) {
     return AnswerStatus(frame);
 }
 
-void PlayCommand(Ui& ui, Uart& uart, const PlayRequest& request, const DeviceCommand& command) {
+CommandOutcome PlayCommand(Ui& ui, Uart& uart, const PlayRequest& request,
+                           const DeviceCommand& command) {
     if (!uart.UartOpen(command.port.name, command.port.baud)) {
         ui.ShowMessage(command.PortFailure());
-        return;
+        return CommandOutcome::kPortFailure;
     }
     const DeviceStatus status = DevicePlay(uart, request);
     uart.UartClose();
-    ui.ShowMessage(command.Status(status));
+    return command.Report(ui, status);
 }

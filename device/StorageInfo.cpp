@@ -18,20 +18,14 @@ std::optional<StorageInfo> DeviceReadStorageInfo(Uart& uart) {
     return StorageInfo{frame[kPayloadOffset], frame[kPayloadOffset + 1]};
 }
 
-std::optional<StorageInfo> ReadStorageInfoCommand(
-    Ui& ui, Uart& uart, const DeviceCommand& command,
-    const std::function<void(const StorageInfo&)>& show) {
+CommandOutcome ReadStorageInfoCommand(Ui& ui, Uart& uart, const DeviceCommand& command,
+                                      const std::function<void(const StorageInfo&)>& show) {
     if (!uart.UartOpen(command.port.name, command.port.baud)) {
         ui.ShowMessage(command.PortFailure());
-        return std::nullopt;
+        return CommandOutcome::kPortFailure;
     }
     const std::optional<StorageInfo> info = DeviceReadStorageInfo(uart);
     uart.UartClose();
-    if (!info) {
-        ui.ShowMessage(command.Status(kStatusCommFailure));
-        return std::nullopt;
-    }
-    if (show) show(*info);
-    ui.ShowMessage(command.Status(kStatusOk));
-    return info;
+    if (info && show) show(*info);
+    return command.Report(ui, info ? kStatusOk : kStatusCommFailure);
 }

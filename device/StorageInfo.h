@@ -25,7 +25,7 @@ QString FileCountText(const StorageInfo& info);
 std::optional<StorageInfo> DeviceReadStorageInfo(Uart& uart);
 
 // BtnUartMemoryClick: reads the figures and, on success, hands them to `show` before the
-// message. Returns them, or nothing when there are none.
-std::optional<StorageInfo> ReadStorageInfoCommand(
+// message.
+CommandOutcome ReadStorageInfoCommand(
     Ui& ui, Uart& uart, const DeviceCommand& command,
     const std::function<void(const StorageInfo&)>& show = nullptr);

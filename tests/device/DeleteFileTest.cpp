@@ -22,7 +22,7 @@ protected:
         }
         directory.Recount();
     }
-    bool Delete(int number) {
+    CommandOutcome Delete(int number) {
         return DeleteFileCommand(ui, uart, directory, number, kCommand,
                                  [this](const Directory& shown) { shownCount = shown.ShownCount(); });
     }
@@ -36,7 +36,7 @@ protected:
 };
 
 TEST_F(DeleteFileTest, SyncThenDeleteThenTheRowIsBlanked) {
-    EXPECT_TRUE(Delete(5));
+    EXPECT_EQ(Delete(5), CommandOutcome::kSuccess);
     EXPECT_EQ(port.module.ReceivedFrames(),
               (std::vector<Bytes>{{0x55, 0xAA, 0x07, 0x00, 0x07},
                                   {0x55, 0xAA, 0x08, 0x01, 0x05, 0x0E}}));
@@ -52,14 +52,14 @@ TEST_F(DeleteFileTest, SyncThenDeleteThenTheRowIsBlanked) {
 }
 
 TEST_F(DeleteFileTest, ARowThatShowsNoFileIsDeletedAllTheSame) {
-    EXPECT_TRUE(Delete(100));
+    EXPECT_EQ(Delete(100), CommandOutcome::kSuccess);
     EXPECT_EQ(port.module.ReceivedFrames().back(), (Bytes{0x55, 0xAA, 0x08, 0x01, 100, 0x6D}));
     EXPECT_EQ(directory.ShownCount(), 3);
 }
 
 TEST_F(DeleteFileTest, AModuleErrorIsReportedAndTheRowKept) {
     Fault("status:8=6");
-    EXPECT_FALSE(Delete(5));
+    EXPECT_EQ(Delete(5), CommandOutcome::kDeviceFailure);
     EXPECT_EQ(ui.messages, QStringList{kCaption + QStringLiteral("失败：存储器空间不足！")});
     EXPECT_FALSE(directory.Row(5).IsEmpty());
     EXPECT_EQ(shownCount, -1);
@@ -69,7 +69,7 @@ TEST_F(DeleteFileTest, AModuleErrorIsReportedAndTheRowKept) {
 
 TEST_F(DeleteFileTest, NoDeleteGoesOutWhenTheSyncIsNotAnswered) {
     Fault("silent:7");
-    EXPECT_FALSE(Delete(5));
+    EXPECT_EQ(Delete(5), CommandOutcome::kDeviceFailure);
     EXPECT_EQ(port.module.ReceivedFrames(), (std::vector<Bytes>{{0x55, 0xAA, 0x07, 0x00, 0x07}}));
     EXPECT_TRUE(port.module.Store().Has(5));
     EXPECT_EQ(ui.messages, QStringList{kCaption + QStringLiteral("通信失败！")});
@@ -79,20 +79,20 @@ TEST_F(DeleteFileTest, NoDeleteGoesOutWhenTheSyncIsNotAnswered) {
 
 TEST_F(DeleteFileTest, ADeleteAnsweredWithAnotherCommandIsACommunicationFailure) {
     Fault("command:8=5");
-    EXPECT_FALSE(Delete(5));
+    EXPECT_EQ(Delete(5), CommandOutcome::kDeviceFailure);
     EXPECT_EQ(ui.messages, QStringList{kCaption + QStringLiteral("通信失败！")});
     EXPECT_FALSE(directory.Row(5).IsEmpty());
 }
 
 TEST_F(DeleteFileTest, NoRowSelectedDoesNothing) {
-    EXPECT_FALSE(Delete(0));
+    EXPECT_EQ(Delete(0), CommandOutcome::kNothing);
     EXPECT_EQ(port.opens, 0);
     EXPECT_TRUE(ui.messages.isEmpty());
 }
 
 TEST_F(DeleteFileTest, APortThatCannotBeOpenedLeavesTheRow) {
     port.failOpen = true;
-    EXPECT_FALSE(Delete(5));
+    EXPECT_EQ(Delete(5), CommandOutcome::kPortFailure);
     EXPECT_EQ(ui.messages, QStringList{kCaption + QStringLiteral("失败：无法访问计算机串口COM1")});
     EXPECT_FALSE(directory.Row(5).IsEmpty());
     EXPECT_TRUE(port.written.empty());

@@ -25,7 +25,7 @@ Bytes NamedHeader(const QString& name, uint32_t dataLength) {
 class DirectoryTest : public ::testing::Test {
 protected:
     void SetUp() override { ui.answers = {true}; }
-    bool Run() {
+    CommandOutcome Run() {
         return ReadDirectoryCommand(ui, uart, directory, kCommand,
                                     [this](const Directory& shown) {
                                         ++shows;
@@ -61,7 +61,7 @@ TEST(DirectoryPagesTest, HeaderAndDataRoundedUpToPagesWithoutOverflow) {
 
 TEST_F(DirectoryTest, AnEmptyModuleBlanksEveryRow) {
     FillAllRows();
-    EXPECT_TRUE(Run());
+    EXPECT_EQ(Run(), CommandOutcome::kSuccess);
     EXPECT_EQ(ui.questions, QStringList{kQuestion});
     EXPECT_EQ(ui.messages, QStringList{kCaption + QStringLiteral("成功！")});
     EXPECT_EQ(directory.FileCount(), 0);
@@ -163,7 +163,7 @@ TEST_F(DirectoryTest, AModuleThatStopsAt100KeepsTheRowsReadSoFar) {
     FillAllRows();
     for (int number : {5, 99, 100, 150}) Put(number, Header(1, "f", 100));
     port.module.AddFault(*ParseModuleFault(QStringLiteral("silent@100")));
-    EXPECT_TRUE(Run());
+    EXPECT_EQ(Run(), CommandOutcome::kDeviceFailure);
     EXPECT_EQ(Name(5), QStringLiteral("f"));
     EXPECT_EQ(Name(99), QStringLiteral("f"));
     EXPECT_TRUE(directory.Row(100).IsEmpty());
@@ -213,7 +213,7 @@ TEST_F(DirectoryTest, AnEntryWithAnotherStatusIsNoEntry) {
 TEST_F(DirectoryTest, CancelChangesNothingAndSendsNothing) {
     FillAllRows();
     ui.answers = {false};
-    EXPECT_FALSE(Run());
+    EXPECT_EQ(Run(), CommandOutcome::kNothing);
     EXPECT_EQ(ui.questions, QStringList{kQuestion});
     EXPECT_TRUE(ui.messages.isEmpty());
     EXPECT_EQ(port.opens, 0);
@@ -226,7 +226,7 @@ TEST_F(DirectoryTest, CancelChangesNothingAndSendsNothing) {
 TEST_F(DirectoryTest, APortThatCannotBeOpenedLeavesTheListAlone) {
     FillAllRows();
     port.failOpen = true;
-    EXPECT_FALSE(Run());
+    EXPECT_EQ(Run(), CommandOutcome::kPortFailure);
     EXPECT_EQ(ui.messages, QStringList{kCaption + QStringLiteral("失败：无法访问计算机串口COM1")});
     EXPECT_EQ(directory.FileCount(), 240);
     EXPECT_TRUE(ui.events.isEmpty());

@@ -37,7 +37,9 @@ protected:
         appDir = folder.path() + QLatin1Char('/');
         path = appDir + QStringLiteral("DirFat.bin");
     }
-    void Dump(Uart& uart) { DumpIndexTableCommand(ui, uart, appDir, kCommand); }
+    CommandOutcome Dump(Uart& uart) {
+        return DumpIndexTableCommand(ui, uart, appDir + IndexText::kFileName, kCommand);
+    }
     // An older dump the next one must replace whole or leave alone.
     void KeepOlderFile() { ASSERT_TRUE(WriteFile(path, older)); }
     QStringList Entries() const {
@@ -56,7 +58,7 @@ TEST_F(IndexTableTest, AFullDumpIsTheFourPartsAndReplacesAnOlderFile) {
     SimulatedPort port;
     ASSERT_TRUE(port.module.Store().Put(7, Bytes(70000, 1)));
     Uart uart(port);
-    Dump(uart);
+    EXPECT_EQ(Dump(uart), CommandOutcome::kSuccess);
     EXPECT_EQ(ui.messages, QStringList{kSuccess});
     const auto frames = port.module.ReceivedFrames();
     ASSERT_EQ(frames.size(), 4u);
@@ -83,7 +85,7 @@ TEST_F(IndexTableTest, AWrongEchoedPartLeavesTheOlderFileUntouched) {
     devicetest::AnsweringPort port;
     port.answers = {Part(0, 1), Part(1, 2), Part(1, 3), Part(3, 4)};
     Uart uart(port);
-    Dump(uart);
+    EXPECT_EQ(Dump(uart), CommandOutcome::kDeviceFailure);
     EXPECT_EQ(ui.messages, QStringList{kCommFailed});
     EXPECT_EQ(port.written.size(), 3 * 6u);  // part 3 is not asked
     EXPECT_EQ(ReadFile(path), older);
@@ -129,7 +131,7 @@ TEST_F(IndexTableTest, AFileThatCannotBeCreatedSendsNothing) {
     ASSERT_TRUE(QDir(appDir).mkdir(QStringLiteral("DirFat.bin")));  // a folder holds the name
     SimulatedPort port;
     Uart uart(port);
-    Dump(uart);
+    EXPECT_EQ(Dump(uart), CommandOutcome::kFileFailure);
     EXPECT_EQ(ui.messages, QStringList{kCreateFailed});
     EXPECT_EQ(port.opens, 1);
     EXPECT_TRUE(port.written.empty());

@@ -20,10 +20,13 @@ struct Shown {
 };
 
 std::optional<StorageInfo> Read(Ui& ui, Uart& uart, Shown& shown) {
-    return ReadStorageInfoCommand(ui, uart, kCommand, [&shown](const StorageInfo& info) {
-        ++shown.calls;
-        shown.info = info;
-    });
+    const CommandOutcome outcome =
+        ReadStorageInfoCommand(ui, uart, kCommand, [&shown](const StorageInfo& info) {
+            ++shown.calls;
+            shown.info = info;
+        });
+    if (outcome != CommandOutcome::kSuccess) return std::nullopt;
+    return shown.info;
 }
 
 TEST(StorageInfoTest, Payload03FE) {
@@ -78,7 +81,7 @@ TEST(StorageInfoTest, APortThatCannotBeOpenedShowsItsName) {
     ScriptedUi ui;
     Shown shown;
     const DeviceCommand command{kCaption, {QStringLiteral("COM16"), 115200}};
-    EXPECT_FALSE(ReadStorageInfoCommand(ui, uart, command));
+    EXPECT_EQ(ReadStorageInfoCommand(ui, uart, command), CommandOutcome::kPortFailure);
     EXPECT_EQ(ui.messages, QStringList{kCaption + QStringLiteral("失败：无法访问计算机串口COM16")});
 }
 
