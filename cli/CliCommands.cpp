@@ -7,11 +7,18 @@
 
 #include "Baud.h"
 #include "CliUi.h"
+#include "DeleteFile.h"
+#include "Directory.h"
 #include "Download.h"
+#include "Format.h"
 #include "ImageDecode.h"
+#include "IndexTable.h"
+#include "Playback.h"
 #include "QtSerialPort.h"
 #include "SlotList.h"
 #include "SlotListFile.h"
+#include "StorageInfo.h"
+#include "Verify.h"
 #include "WavImport.h"
 
 namespace {
@@ -196,8 +203,8 @@ struct PortRun {
 };
 
 // One module: its own port, link and progress line, so that modules run side by side.
-void DownloadTo(const CliContext& context, const SlotList& slots, bool rapid, ProgressBoard& board,
-                PortRun& run) {
+void DownloadTo(const CliContext& context, const SlotList& slots, bool rapid, bool verify,
+                ProgressBoard& board, PortRun& run) {
     QtSerialPort port(context.appDir);
     Uart uart(port);
     CliUi ui(context.yes, &board, run.port);
@@ -212,6 +219,8 @@ void DownloadTo(const CliContext& context, const SlotList& slots, bool rapid, Pr
     while (slots.Slot(first).IsEmpty()) ++first;
     run.outcome = single ? DownloadSingleCommand(ui, uart, slots, first, command)
                          : DownloadAllCommand(ui, uart, slots, command);
+    if (run.outcome == CommandOutcome::kSuccess && verify)
+        run.outcome = VerifyDownloadCommand(ui, uart, slots, command.port);
     run.messages << ui.messages;
 }
 
@@ -227,13 +236,14 @@ Report RunDownload(CliContext& context, const QCommandLineParser& parser) {
         return report;
     }
     const bool rapid = parser.isSet(QStringLiteral("rapid"));
+    const bool verify = parser.isSet(QStringLiteral("verify"));
     ProgressBoard board;
     std::vector<PortRun> runs(static_cast<size_t>(context.ports.size()));
     std::vector<std::unique_ptr<QThread>> workers;
     for (int i = 0; i < context.ports.size(); ++i) {
         runs[i].port = context.ports[i];
         workers.emplace_back(QThread::create(
-            [&, i] { DownloadTo(context, slots, rapid, board, runs[i]); }));
+            [&, i] { DownloadTo(context, slots, rapid, verify, board, runs[i]); }));
         workers.back()->start();
     }
     for (auto& worker : workers) worker->wait();
@@ -256,4 +266,130 @@ Report RunDownload(CliContext& context, const QCommandLineParser& parser) {
     }
     report.data.insert(QStringLiteral("ports"), ports);
     return report;
+}
+
+namespace {
+
+// A command on one module: finds its rate when asked to, runs, and keeps what it showed. A
+// question that was not confirmed is said so.
+template <typename Run>
+Report OnModule(const CliContext& context, bool answerYes, Run run) {
+    Report report;
+    QtSerialPort port(context.appDir);
+    Uart uart(port);
+    const QString name = context.ports.first();
+    const int baud = FindRate(context, uart, name, report.messages, report.outcome);
+    if (baud == 0) return report;
+    CliUi ui(answerYes || context.yes);
+    report.outcome = run(ui, uart, PortSettings{name, baud}, report);
+    report.messages << ui.messages;
+    if (report.outcome == CommandOutcome::kNothing)
+        for (const QString& question : ui.questions)
+            report.messages << question + QStringLiteral("（未确认：加 --yes 以确认）");
+    return report;
+}
+
+// A whole number from `text` within low..high, or a usage error.
+bool Number(const QString& text, int low, int high, const QString& what, int& value,
+            Report& report) {
+    bool ok = false;
+    value = text.toInt(&ok);
+    if (ok && value >= low && value <= high) return true;
+    report.usageError = QStringLiteral("%1 runs from %2 to %3: %4").arg(what).arg(low).arg(high).arg(text);
+    return false;
+}
+
+}  // namespace
+
+Report RunDir(CliContext& context, const QCommandLineParser&) {
+    // The window's question is about replacing its list; here there is nothing to replace.
+    return OnModule(context, true, [](CliUi& ui, Uart& uart, const PortSettings& port, Report& report) {
+        Directory directory;
+        const CommandOutcome outcome =
+            ReadDirectoryCommand(ui, uart, directory, {QStringLiteral("串口读文件目录"), port});
+        QJsonArray entries;
+        for (int number = 1; number <= kDirectoryRows; ++number) {
+            const DirectoryRow& row = directory.Row(number);
+            if (row.IsEmpty()) continue;
+            report.lines << QStringLiteral("%1\t%2\t%3").arg(number).arg(row.NameText()).arg(row.pages);
+            entries.append(QJsonObject{{QStringLiteral("number"), number},
+                                       {QStringLiteral("name"), row.NameText()},
+                                       {QStringLiteral("pages"), row.pages}});
+        }
+        report.data.insert(QStringLiteral("files"), entries);
+        report.data.insert(QStringLiteral("count"), directory.FileCount());
+        return outcome;
+    });
+}
+
+Report RunPlay(CliContext& context, const QCommandLineParser& parser) {
+    Report report;
+    const QStringList numbers = parser.positionalArguments();
+    if (numbers.isEmpty() || numbers.size() > kPlaySlots) {
+        report.usageError = QStringLiteral("play needs one to eight file numbers");
+        return report;
+    }
+    PlayRequest request;
+    int value = 0;
+    if (!Number(parser.value(QStringLiteral("volume")), 0, 3, QStringLiteral("--volume"), value, report))
+        return report;
+    request.volume = static_cast<uint8_t>(value);
+    if (!Number(parser.value(QStringLiteral("repeat")), 0, 10, QStringLiteral("--repeat"), value, report))
+        return report;
+    request.repeat = static_cast<uint8_t>(value);
+    if (!Number(parser.value(QStringLiteral("interval")), 0, 255, QStringLiteral("--interval"), value,
+                report))
+        return report;
+    request.interval = static_cast<uint8_t>(value);
+    request.files.fill(kPlayNothing);
+    for (int i = 0; i < numbers.size(); ++i) {
+        if (!Number(numbers[i], 1, kDirectoryRows, QStringLiteral("a file number"), value, report))
+            return report;
+        request.files[i] = static_cast<uint8_t>(value);
+    }
+    return OnModule(context, false, [&request](CliUi& ui, Uart& uart, const PortSettings& port, Report&) {
+        return PlayCommand(ui, uart, request, {QStringLiteral("串口播放多文件"), port});
+    });
+}
+
+Report RunDelete(CliContext& context, const QCommandLineParser& parser) {
+    Report report;
+    const QStringList numbers = parser.positionalArguments();
+    int number = 0;
+    if (numbers.size() != 1) {
+        report.usageError = QStringLiteral("delete needs one file number");
+        return report;
+    }
+    if (!Number(numbers[0], 1, kDirectoryRows, QStringLiteral("a file number"), number, report))
+        return report;
+    return OnModule(context, false, [number](CliUi& ui, Uart& uart, const PortSettings& port, Report&) {
+        Directory directory;
+        return DeleteFileCommand(ui, uart, directory, number, {QStringLiteral("串口删除文件"), port});
+    });
+}
+
+Report RunFormat(CliContext& context, const QCommandLineParser&) {
+    return OnModule(context, false, [](CliUi& ui, Uart& uart, const PortSettings& port, Report&) {
+        return FormatCommand(ui, uart, {QStringLiteral("串口格式化设备"), port});
+    });
+}
+
+Report RunInfo(CliContext& context, const QCommandLineParser&) {
+    return OnModule(context, false, [](CliUi& ui, Uart& uart, const PortSettings& port, Report& report) {
+        return ReadStorageInfoCommand(ui, uart, {QStringLiteral("串口读存储信息"), port},
+                                      [&report](const StorageInfo& info) {
+                                          report.lines << FreeBlocksText(info) << FileCountText(info);
+                                          report.data.insert(QStringLiteral("fileCount"), info.fileCount);
+                                          report.data.insert(QStringLiteral("freeBlocks"), info.freeBlocks);
+                                      });
+    });
+}
+
+Report RunIndex(CliContext& context, const QCommandLineParser& parser) {
+    const QString path = parser.isSet(QStringLiteral("out")) ? parser.value(QStringLiteral("out"))
+                                                             : context.appDir + IndexText::kFileName;
+    return OnModule(context, false, [&path](CliUi& ui, Uart& uart, const PortSettings& port, Report& report) {
+        report.data.insert(QStringLiteral("file"), path);
+        return DumpIndexTableCommand(ui, uart, path, {QStringLiteral("串口读索引表"), port});
+    });
 }

@@ -85,6 +85,29 @@ const std::vector<Command>& Commands() {
            QStringLiteral("Slot number (1..240) and image, as two arguments; repeatable."),
            QStringLiteral("N IMAGE")}},
          RunDownload},
+        {QStringLiteral("dir"), QString(), QStringLiteral("List the files the module holds."), {},
+         RunDir},
+        {QStringLiteral("play"), QStringLiteral("N..."),
+         QStringLiteral("Play up to eight of the module's files, one after another."),
+         {{QStringLiteral("volume"), QStringLiteral("0 loudest .. 3 softest (default 0)."),
+           QStringLiteral("0-3"), QStringLiteral("0")},
+          {QStringLiteral("repeat"), QStringLiteral("0 stop, 1..9 times, 10 endless (default 1)."),
+           QStringLiteral("0-10"), QStringLiteral("1")},
+          {QStringLiteral("interval"),
+           QStringLiteral("Pause between repeats in tenths of a second (default 20)."),
+           QStringLiteral("0-255"), QStringLiteral("20")}},
+         RunPlay},
+        {QStringLiteral("delete"), QStringLiteral("N"), QStringLiteral("Delete the module's file N."),
+         {}, RunDelete},
+        {QStringLiteral("format"), QString(),
+         QStringLiteral("Delete every file in the module (asks: confirm with --yes)."), {},
+         RunFormat},
+        {QStringLiteral("info"), QString(),
+         QStringLiteral("The module's free storage blocks and file count."), {}, RunInfo},
+        {QStringLiteral("index"), QString(),
+         QStringLiteral("Save the module's index table (512 bytes) as DirFat.bin or --out."),
+         {{QStringLiteral("out"), QStringLiteral("The file to write."), QStringLiteral("file")}},
+         RunIndex},
     };
     return commands;
 }
@@ -168,7 +191,6 @@ int main(int argc, char* argv[]) {
 
     QCommandLineParser parser;
     parser.setApplicationDescription(command->summary);
-    parser.addPositionalArgument(name, command->arguments);
     parser.addOptions(CommonOptions());
     parser.addOptions(command->options);
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
@@ -176,8 +198,9 @@ int main(int argc, char* argv[]) {
     parser.addOption(help);
     if (!parser.parse(arguments)) return Usage(parser.errorText());
     if (parser.isSet(help)) {
-        Print(stdout, parser.helpText().replace(QStringLiteral("orvelctl [options]"),
-                                                QStringLiteral("orvelctl ") + name + " [options]"));
+        QStringList lines = parser.helpText().split(QLatin1Char('\n'));
+        lines[0] = QStringLiteral("Usage: orvelctl %1 [options] %2").arg(name, command->arguments);
+        Print(stdout, lines.join(QLatin1Char('\n')));
         return kExitSuccess;
     }
 

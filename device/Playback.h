@@ -9,6 +9,7 @@
 class Ui;
 
 constexpr int kPlaySlots = 8;
+constexpr uint8_t kPlayNothing = 241;  // a slot of a multi-file play that plays nothing
 constexpr int kPlayAnswerLength = 6;  // one status byte
 
 // The 11 payload bytes of CMD_PLAY.
