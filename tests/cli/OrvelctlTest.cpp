@@ -1,0 +1,188 @@
+// orvelctl against orvel-module-sim on pseudo-terminals: every command with its message, exit
+// status and JSON, several modules at once, and a download checked against the directory.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+#include <memory>
+#include <sys/prctl.h>
+
+#include "AudioFixtures.h"
+
+namespace {
+
+constexpr int kWaitMs = 60000;
+
+struct CtlRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// One simulated module on ports/COMn of the test's folder, keeping its files in module-COMn.
+class Module {
+public:
+    Module(const QString& folder, const QString& port, const QStringList& extra = {}) {
+        process_.setProgram(QStringLiteral(ORVEL_MODULE_SIM));
+        process_.setArguments(QStringList{QStringLiteral("--folder"), folder, QStringLiteral("--port"),
+                                          port, QStringLiteral("--baud"), QStringLiteral("230400"),
+                                          QStringLiteral("--store"), folder + "/module-" + port} +
+                              extra);
+        process_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        process_.start();
+        started_ = process_.waitForStarted(kWaitMs) && process_.waitForReadyRead(kWaitMs);
+    }
+    ~Module() {
+        process_.terminate();
+        process_.waitForFinished(kWaitMs);
+    }
+    bool Started() const { return started_; }
+
+private:
+    QProcess process_;
+    bool started_ = false;
+};
+
+class OrvelctlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        dir = folder.path() + QLatin1Char('/');
+    }
+    CtlRun Ctl(const QStringList& arguments) {
+        QProcess ctl;
+        ctl.setWorkingDirectory(folder.path());
+        ctl.start(QStringLiteral(ORVELCTL), arguments);
+        CtlRun run;
+        if (!ctl.waitForFinished(kWaitMs)) return run;
+        run.status = ctl.exitCode();
+        run.out = QString::fromLocal8Bit(ctl.readAllStandardOutput()).trimmed();
+        run.err = QString::fromLocal8Bit(ctl.readAllStandardError()).trimmed();
+        return run;
+    }
+    QByteArray Stored(const QString& port, int number) const {
+        return fixtures::ReadFile(dir + "module-" + port + QStringLiteral("/%1.bin").arg(number, 3, 10, QLatin1Char('0')));
+    }
+    // An image converted from a speech-like recording, as bin/<name>.bin.
+    QString Image(const QString& name, int samples) {
+        const QString wav = dir + name + ".wav";
+        EXPECT_TRUE(fixtures::WriteFile(wav, fixtures::Wav(fixtures::SpeechPcm(samples))));
+        EXPECT_EQ(Ctl({"convert", wav}).status, 0);
+        return dir + "bin/" + name + ".bin";
+    }
+
+    QTemporaryDir folder;
+    QString dir;
+};
+
+TEST_F(OrvelctlTest, EveryCommandAgainstASimulatedModule) {
+    Module module(folder.path(), "COM1");
+    ASSERT_TRUE(module.Started());
+    const QString wav = dir + "问候.wav";
+    ASSERT_TRUE(fixtures::WriteFile(wav, fixtures::Wav(fixtures::SpeechPcm(30000))));
+    const QString image = dir + "bin/问候.bin";
+    const QString b = "--baud";
+    const QString rate = "230400";
+
+    struct Case {
+        QStringList arguments;
+        int status;
+        QString output;  // a line of standard output (success) or standard error (failure)
+        QJsonObject json;  // fields the --json document must hold, when given
+    };
+    const Case cases[] = {
+        {{"convert", wav}, 0, wav + ": 成功导入WAV文件！", {}},
+        {{"convert", wav}, 1, wav + ": " + image + " 已存在，未替换", {}},
+        {{"convert", wav, "--yes", "--json"}, 0, {}, {{"outcome", "success"}, {"exitStatus", 0}}},
+        {{"decode", image, dir + "play.wav"}, 0, "成功：已生成WAV文件：" + dir + "play.wav", {}},
+        {{"decode", dir + "none.bin", dir + "x.wav"}, 5, "获取文件信息失败：" + dir + "none.bin", {}},
+        {{"detect"}, 0, "230400", {}},
+        {{"detect", "--json"}, 0, {}, {{"baud", 230400}, {"outcome", "success"}}},
+        {{"download", b, rate, "--slot", "3", image, "--slot", "7", image, "--rapid", "--verify"}, 0,
+         "快速下载全部文件成功！", {}},
+        {{"download", b, rate, "--slot", "4", image, "--json"}, 0, {},
+         {{"outcome", "success"}, {"messages", QJsonArray{"下载一个文件成功！"}}}},
+        {{"download", b, rate, "--slot", "1", dir + "none.bin"}, 5, "获取文件信息失败：" + dir + "none.bin", {}},
+        {{"dir", b, rate}, 0, "3\t问候.bin\t59", {}},
+        {{"dir", "--baud", "auto", "--json"}, 0, {}, {{"count", 3}}},
+        {{"play", b, rate, "3", "7", "--repeat", "10"}, 0, "串口播放多文件成功！", {}},
+        {{"play", b, rate, "5"}, 4, "串口播放多文件失败：文件异常！", {}},
+        {{"info", b, rate, "--json"}, 0, {}, {{"fileCount", 3}, {"freeBlocks", 251}}},
+        {{"info", b, rate}, 0, "剩余：251个存储块", {}},
+        {{"delete", b, rate, "7"}, 0, "串口删除文件成功！", {}},
+        {{"index", b, rate, "--out", dir + "table.bin"}, 0, "串口读索引表成功，请查看\"DirFat.bin\"文件！", {}},
+        {{"format", b, rate}, 1, "串口格式化设备将删除所有已下载的音频文件，继续吗？（未确认：加 --yes 以确认）", {}},
+        {{"set-baud", b, rate, "518400"}, 0, "通信速率设置成功！", {}},
+        {{"info", b, rate}, 4, "串口读存储信息通信失败！", {}},
+        {{"format", "--baud", "auto", "--yes"}, 0, "串口格式化设备成功！", {}},
+        {{"info", "--port", "COM9"}, 3, "串口读存储信息失败：无法访问计算机串口COM9", {}},
+        {{"nonsense"}, 2, "orvelctl: unknown command 'nonsense'", {}},
+        {{"play", "300"}, 2, "orvelctl: a file number runs from 1 to 240: 300", {}},
+        {{"download", "--rapid"}, 2, "orvelctl: download needs either --list or --slot", {}},
+        {{"info", "--baud", "9600", "--json"}, 2, {}, {{"outcome", "usage"}, {"exitStatus", 2}}},
+        {{"dir", "--port", "COM1,COM2"}, 2, "orvelctl: several ports work for download only", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CtlRun run = Ctl(c.arguments);
+        EXPECT_EQ(run.status, c.status) << run.err.toStdString();
+        if (!c.output.isEmpty()) {
+            const QString& stream = c.status == 0 ? run.out : run.err;
+            EXPECT_TRUE(stream.split('\n').contains(c.output)) << stream.toStdString();
+        }
+        if (!c.json.isEmpty()) {
+            const QJsonObject document = QJsonDocument::fromJson(run.out.toUtf8()).object();
+            for (auto it = c.json.begin(); it != c.json.end(); ++it)
+                EXPECT_EQ(document.value(it.key()), it.value()) << it.key().toStdString();
+        }
+    }
+    EXPECT_EQ(fixtures::ReadFile(dir + "table.bin").size(), 512);
+    EXPECT_EQ(fixtures::ReadFile(dir + "play.wav").size(), 44 + 30000 * 2);
+}
+
+TEST_F(OrvelctlTest, ThreeModulesAtOnceOneOfWhichFails) {
+    Module one(folder.path(), "COM1");
+    Module two(folder.path(), "COM2", {"--fault", "silent@40"});  // stops in the first file
+    Module three(folder.path(), "COM3");
+    ASSERT_TRUE(one.Started() && two.Started() && three.Started());
+    const QString first = Image("一", 40000);
+    const QString second = Image("二", 16000);
+    const CtlRun run = Ctl({"download", "--baud", "230400", "--port", "COM1,COM2,COM3", "--slot", "1",
+                         first, "--slot", "2", second, "--json"});
+    EXPECT_EQ(run.status, 4);
+    const QJsonObject document = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    const QJsonArray ports = document.value("ports").toArray();
+    ASSERT_EQ(ports.size(), 3);
+    EXPECT_EQ(ports[0].toObject().value("outcome").toString(), "success");
+    EXPECT_EQ(ports[1].toObject().value("outcome").toString(), "device-failure");
+    EXPECT_EQ(ports[1].toObject().value("messages").toArray().first().toString(), "下载全部文件通信失败！");
+    EXPECT_EQ(ports[2].toObject().value("outcome").toString(), "success");
+    for (const QString port : {"COM1", "COM3"}) {
+        EXPECT_EQ(Stored(port, 1), fixtures::ReadFile(first)) << port.toStdString();
+        EXPECT_EQ(Stored(port, 2), fixtures::ReadFile(second)) << port.toStdString();
+    }
+    const CtlRun text = Ctl({"download", "--baud", "230400", "--port", "COM1,COM2,COM3", "--slot", "1", first});
+    EXPECT_TRUE(text.out.split('\n').contains("2 of 3 modules written")) << text.out.toStdString();
+    EXPECT_TRUE(text.err.split('\n').contains("COM2: 下载一个文件通信失败！")) << text.err.toStdString();
+}
+
+TEST_F(OrvelctlTest, VerifyCatchesAFileStoredWithAnotherLength) {
+    Module module(folder.path(), "COM1", {"--fault", "datalength:4=1"});
+    ASSERT_TRUE(module.Started());
+    const QString image = Image("hello", 20000);
+    const CtlRun run = Ctl({"download", "--baud", "230400", "--slot", "6", image, "--verify"});
+    EXPECT_EQ(run.status, 4);
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    EXPECT_TRUE(run.err.split('\n').contains("校验模块文件失败：文件序号6的数据长度不一致（音频文件：10000，模块：10001）"))
+        << run.err.toStdString();
+    EXPECT_EQ(Stored("COM1", 6), fixtures::ReadFile(image));  // it did arrive; the module says otherwise
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the build folder, unpacks it into a scratch root and runs the
+# programs from there.
+set -euo pipefail
+build=$1
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+(cd "$build" && cpack -G DEB -B "$scratch/out" >/dev/null)
+deb=$(ls "$scratch"/out/orvel_*.deb)
+depends=$(dpkg-deb -f "$deb" Depends)
+for package in libqt6serialport6 libqt6widgets6 fonts-noto-cjk qt6-translations-l10n; do
+  [[ "$depends" == *"$package"* ]] || { echo "no dependency on $package: $depends"; exit 1; }
+done
+dpkg -x "$deb" "$scratch/root"
+for file in usr/bin/orvel usr/bin/orvelctl usr/bin/orvel-module-sim \
+            usr/share/applications/orvel.desktop usr/share/icons/hicolor/scalable/apps/orvel.svg; do
+  [ -e "$scratch/root/$file" ] || { echo "missing $file"; exit 1; }
+done
+help=$("$scratch/root/usr/bin/orvelctl" --help)
+[[ "$help" == "Usage: orvelctl COMMAND"* ]] || { echo "orvelctl --help: $help"; exit 1; }
+"$scratch/root/usr/bin/orvel-module-sim" --help >/dev/null
+echo "package installs and runs"
