@@ -21,6 +21,9 @@ constexpr int kRapidFirstSize = 200;
 constexpr int kRapidSecondSize = 56;
 constexpr uint8_t kRapidLastPage = 0xFF;
 constexpr int kHeaderSize = 64;
+constexpr int kDefaultFlood = 4096;
+constexpr int kMaxFlood = 1 << 20;
+constexpr uint8_t kNoise = 0x33;
 constexpr int kDataLengthAt = 61;                          // in the header
 constexpr size_t kDirAnswerSize = 1 + kHeaderSize + kFrameOverhead;
 constexpr int kIndexParts = 4;
@@ -47,13 +50,14 @@ int ParseNumber(const QString& text, bool* ok) {
 
 std::optional<ModuleFault> ParseModuleFault(const QString& text) {
     static const QRegularExpression pattern(QStringLiteral(
-        "^(silent|checksum|command|length|status|delay|disconnect|datalength)"
+        "^(silent|checksum|command|length|status|delay|disconnect|datalength|flood)"
         "(?::(0x[0-9a-f]+|\\d+))?(?:@(\\d+))?(?:=(0x[0-9a-f]+|\\d+))?$"),
         QRegularExpression::CaseInsensitiveOption);
     static const QStringList kinds{QStringLiteral("silent"),  QStringLiteral("checksum"),
                                    QStringLiteral("command"), QStringLiteral("length"),
                                    QStringLiteral("status"),  QStringLiteral("delay"),
-                                   QStringLiteral("disconnect"), QStringLiteral("datalength")};
+                                   QStringLiteral("disconnect"), QStringLiteral("datalength"),
+                                   QStringLiteral("flood")};
     const QRegularExpressionMatch match = pattern.match(text.trimmed());
     if (!match.hasMatch()) return std::nullopt;
     ModuleFault fault;
@@ -63,7 +67,8 @@ std::optional<ModuleFault> ParseModuleFault(const QString& text) {
     if (ok && match.hasCaptured(3)) fault.fromFrame = match.captured(3).toInt(&ok);
     if (ok && match.hasCaptured(4)) fault.value = ParseNumber(match.captured(4), &ok);
     const bool needsValue = fault.kind == ModuleFault::kStatus || fault.kind == ModuleFault::kDelay;
-    if (!ok || fault.command > kMaxCommand || fault.fromFrame < 1 || fault.value > 255 ||
+    const int maxValue = fault.kind == ModuleFault::kFlood ? kMaxFlood : 255;
+    if (!ok || fault.command > kMaxCommand || fault.fromFrame < 1 || fault.value > maxValue ||
         (needsValue && fault.value < 0))
         return std::nullopt;
     return fault;
@@ -174,6 +179,10 @@ void ModuleEngine::Corrupt(std::vector<uint8_t>& answer, int& delayTicks, int fr
         case ModuleFault::kDelay:
             delayTicks += fault.value;
             continue;
+        case ModuleFault::kFlood:
+            // A line gone mad: bytes that never make a frame, far more than any answer.
+            answer.assign(static_cast<size_t>(fault.value >= 0 ? fault.value : kDefaultFlood), kNoise);
+            return;
         case ModuleFault::kDataLength: {
             // As if the file had been stored with another DataLength in its header.
             if (command != CMD_READ_DIR || answer.size() != kDirAnswerSize) continue;

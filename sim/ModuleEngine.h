@@ -21,6 +21,7 @@ struct ModuleFault {
         kDelay,         // the answer starts value read ticks late
         kDisconnect,    // the module goes away for good
         kDataLength,    // directory answers report a data length off by value (or 1)
+        kFlood,         // the answer is replaced by value (or 4096) bytes of noise
     };
     static constexpr int kAnyCommand = -1;
 
@@ -31,8 +32,8 @@ struct ModuleFault {
 };
 
 // "kind[:command][@frame][=value]", say "silent@5", "status:0x05=3", "delay:4=12",
-// "disconnect@20", "datalength=64"; kinds: silent checksum command length status delay
-// disconnect datalength.
+// "disconnect@20", "datalength=64", "flood@3=20000"; kinds: silent checksum command length
+// status delay disconnect datalength flood.
 std::optional<ModuleFault> ParseModuleFault(const QString& text);
 
 struct FrameRecord {

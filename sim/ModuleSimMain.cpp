@@ -151,7 +151,15 @@ void Serve(PtyLine& line, ModuleEngine& module, bool verbose) {
         const int lineRate = line.LineRate();
         const std::vector<ModuleAnswer> answers = module.Receive(chunk, static_cast<int>(n), lineRate);
         for (const ModuleAnswer& answer : answers) {
-            if (answer.delayTicks > 0) usleep(static_cast<useconds_t>(answer.delayTicks) * kTickUs);
+            if (answer.delayTicks > 0) {
+                usleep(static_cast<useconds_t>(answer.delayTicks) * kTickUs);
+                // The program moved the line to another rate meanwhile: there the answer is
+                // noise that never makes a frame, so it is not delivered at all.
+                if (line.LineRate() != lineRate) {
+                    if (verbose) std::printf("?? answer lost: the line moved to %d\n", line.LineRate());
+                    continue;
+                }
+            }
             WriteAll(line.Master(), answer.bytes);
         }
         if (verbose) {

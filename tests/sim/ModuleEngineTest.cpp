@@ -238,6 +238,7 @@ TEST(ModuleEngineTest, InjectsFaultsOnRequest) {
         {"delay:8=12", ok, 12},
         {"disconnect@3", {}, 0, false},
         {"datalength", ok},  // directory answers only
+        {"flood:8=7", Bytes(7, 0x33)},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.text);
