@@ -5,19 +5,14 @@
 #include <numeric>
 #include <vector>
 
+#include "DeviceFixtures.h"
 #include "ScriptedPort.h"
 #include "Transfer.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes Frame(uint8_t command, const Bytes& payload) {
-    Bytes frame(payload.size() + kFrameOverhead);
-    FillFrame(frame.data(), command, payload.data(), static_cast<int>(payload.size()));
-    frame.back() = FrameChecksum(frame.data(), static_cast<int>(frame.size()));
-    return frame;
-}
+using devicetest::Bytes;
+using devicetest::Frame;
 
 Bytes Counting(int size) {
     Bytes bytes(static_cast<size_t>(size));
