@@ -1,7 +1,7 @@
 #include "Gbk.h"
 
-#include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 
 namespace {
 const char kGbk[] = "GBK";
@@ -15,6 +15,16 @@ QByteArray ToGbk(const QString& text, bool* exact) {
 }
 
 QString FromGbk(const QByteArray& bytes) {
-    QStringDecoder decoder(kGbk);
-    return decoder.decode(bytes);
+    return GbkDecoder().Decode(bytes);
+}
+
+GbkDecoder::GbkDecoder() : decoder_(kGbk) {}
+
+QString GbkDecoder::Decode(QByteArrayView bytes) {
+    // GBK keeps ASCII as it is; most lines of a list file are nothing else.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
+        return QString::fromLatin1(bytes);
+    // Each text on its own: a lead byte cut off at the end of one must not eat the next.
+    decoder_.resetState();
+    return decoder_.decode(bytes);
 }
