@@ -184,6 +184,8 @@ QString ImageNameFor(const QString& wavPath) {
 }
 
 QString ConvertWavFile(const QString& wavPath, const QString& appDir, Ui& ui) {
+    // A folder, device or pipe is no recording; opening a pipe would wait for a writer.
+    if (!QFileInfo(wavPath).isFile()) return kOpenFailed;
     QFile wav(wavPath);
     // Unbuffered: the PCM is read in large blocks of our own.
     if (!wav.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return kOpenFailed;
