@@ -79,10 +79,9 @@ void IniFile::SetContent(const QByteArray& content) {
 
 template <typename Visit>
 int IniFile::ForEachKeyLine(const QString& section, Visit visit) const {
-    GbkDecoder gbk;
     int header = -1;
     for (int i = 0; i < lines_.size(); ++i) {
-        const QString text = gbk.Decode(Raw(i));
+        const QString text = FromGbk(Raw(i));
         if (header >= 0) {
             if (IsSection(text)) break;
             if (!IsBlank(text)) visit(i, text);
