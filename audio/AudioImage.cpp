@@ -1,6 +1,7 @@
 #include "AudioImage.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "Gbk.h"
 
@@ -35,6 +36,8 @@ QByteArray AudioImageHeader::Write() const {
 }
 
 AudioImageCheck CheckAudioImage(const QString& path) {
+    // Only a regular file can be an image; opening a pipe would wait for a writer.
+    if (!QFileInfo(path).isFile()) return AudioImageCheck{};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return AudioImageCheck{};
     return CheckAudioImage(file);

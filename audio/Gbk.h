@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // Code page 936, the encoding of image names and list files. Kept behind these two functions
@@ -8,4 +9,4 @@
 
 // Characters GBK cannot hold become "?"; `exact` (when given) tells whether there were none.
 QByteArray ToGbk(const QString& text, bool* exact = nullptr);
-QString FromGbk(const QByteArray& bytes);
+QString FromGbk(QByteArrayView bytes);

@@ -1,7 +1,9 @@
 #include "IniFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 
 #include "Gbk.h"
 
@@ -11,6 +13,8 @@ const QByteArray kLineEnd("\r\n");
 
 // Whether the line is a section header "[name]", and its name.
 bool IsSection(const QString& line, QString* name = nullptr) {
+    const auto first = std::find_if(line.begin(), line.end(), [](QChar c) { return !c.isSpace(); });
+    if (first == line.end() || *first != QLatin1Char('[')) return false;
     const QString trimmed = line.trimmed();
     if (!trimmed.startsWith(QLatin1Char('['))) return false;
     const int close = trimmed.lastIndexOf(QLatin1Char(']'));
@@ -19,9 +23,9 @@ bool IsSection(const QString& line, QString* name = nullptr) {
     return true;
 }
 
-QString KeyName(const QString& line) {
+QStringView KeyName(const QString& line) {
     const int equals = line.indexOf(QLatin1Char('='));
-    return (equals < 0 ? line : line.left(equals)).trimmed();
+    return QStringView(line).left(equals < 0 ? line.size() : equals).trimmed();
 }
 
 QString KeyValue(const QString& line) {
@@ -35,79 +39,123 @@ QString KeyValue(const QString& line) {
     return value;
 }
 
-bool SameName(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+QString KeyId(QStringView name) {
+    return name.toString().toCaseFolded();
+}
+
+bool IsBlank(const QString& line) {
+    return std::all_of(line.begin(), line.end(), [](QChar c) { return c.isSpace(); });
 }
 
 }  // namespace
 
 bool IniFile::Load(const QString& path) {
-    lines_.clear();
+    SetContent(QByteArray());
+    const QFileInfo info(path);
+    if (!info.exists()) return true;
+    // Opening a pipe would wait for a writer, and a device may never end.
+    if (!info.isFile()) return false;
     QFile file(path);
-    if (!file.exists()) return true;
     if (!file.open(QIODevice::ReadOnly)) return false;
     const QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError) return false;
-    if (content.isEmpty()) return true;
-    QList<QByteArray> raws = content.split('\n');
-    if (raws.back().isEmpty()) raws.removeLast();  // the last line's end
-    for (QByteArray& raw : raws) {
-        if (raw.endsWith('\r')) raw.chop(1);
-        lines_.append({raw, FromGbk(raw)});
-    }
+    SetContent(content);
     return true;
 }
 
-int IniFile::FindSection(const QString& section) const {
+void IniFile::SetContent(const QByteArray& content) {
+    content_ = content;
+    lines_.clear();
+    qsizetype start = 0;
+    while (start < content_.size()) {
+        qsizetype end = content_.indexOf('\n', start);
+        const qsizetype next = end < 0 ? content_.size() : end + 1;
+        if (end < 0) end = content_.size();
+        const qsizetype length = end - start - (end > start && content_[end - 1] == '\r' ? 1 : 0);
+        lines_.append({start, length});
+        start = next;
+    }
+}
+
+template <typename Visit>
+int IniFile::ForEachKeyLine(const QString& section, Visit visit) const {
+    int header = -1;
     for (int i = 0; i < lines_.size(); ++i) {
+        const QString text = FromGbk(Raw(i));
+        if (header >= 0) {
+            if (IsSection(text)) break;
+            if (!IsBlank(text)) visit(i, text);
+            continue;
+        }
         QString name;
-        if (IsSection(lines_[i].text, &name) && SameName(name, section)) return i;
+        if (IsSection(text, &name) && name.compare(section, Qt::CaseInsensitive) == 0) header = i;
     }
-    return -1;
+    return header;
 }
 
-int IniFile::FindKey(int header, const QString& key) const {
-    for (int i = header + 1; i < lines_.size(); ++i) {
-        const QString& text = lines_[i].text;
-        if (IsSection(text)) break;
-        if (!text.trimmed().isEmpty() && SameName(KeyName(text), key)) return i;
+QStringList IniFile::ReadStrings(const QString& section, const QStringList& keys,
+                                 const QString& defaultValue) const {
+    QHash<QString, int> wanted;  // key id -> index in keys
+    for (int k = keys.size() - 1; k >= 0; --k) wanted.insert(KeyId(keys[k]), k);
+    QStringList values(keys.size(), defaultValue);
+    QList<bool> found(keys.size(), false);
+    ForEachKeyLine(section, [&](int, const QString& text) {
+        const auto it = wanted.constFind(KeyId(KeyName(text)));
+        if (it == wanted.cend() || found[*it]) return;
+        found[*it] = true;
+        values[*it] = KeyValue(text);
+    });
+    return values;
+}
+
+void IniFile::WriteSection(const QString& section, const Entries& entries) {
+    // Which line each key updates (the first of its name), and where new keys go.
+    QHash<QString, int> wanted;  // key id -> entry
+    for (int e = 0; e < entries.size(); ++e) wanted.insert(KeyId(entries[e].first), e);
+    struct Update {
+        int entry;
+        QString keyName;  // the key keeps its own spelling; only the value changes
+    };
+    QHash<int, Update> updates;  // line -> update
+    QList<bool> present(entries.size(), false);
+    int lastKeyLine = -1;
+    const int header = ForEachKeyLine(section, [&](int line, const QString& text) {
+        lastKeyLine = line;
+        const QStringView name = KeyName(text);
+        const auto it = wanted.constFind(KeyId(name));
+        if (it == wanted.cend() || present[*it]) return;
+        present[*it] = true;
+        updates.insert(line, {*it, name.toString()});
+    });
+
+    QByteArray content;
+    content.reserve(content_.size() + entries.size() * 32);
+    auto add = [&](const QString& text) { content.append(ToGbk(text)).append(kLineEnd); };
+    auto addNewKeys = [&] {
+        for (int e = 0; e < entries.size(); ++e)
+            if (!present[e]) add(entries[e].first + QLatin1Char('=') + entries[e].second);
+    };
+    const int insertAfter = lastKeyLine >= 0 ? lastKeyLine : header;
+    for (int i = 0; i < lines_.size(); ++i) {
+        const auto update = updates.constFind(i);
+        if (update == updates.cend())
+            content.append(Raw(i)).append(kLineEnd);
+        else
+            add(update->keyName + QLatin1Char('=') + entries[update->entry].second);
+        if (i == insertAfter) addNewKeys();
     }
-    return -1;
-}
-
-QString IniFile::ReadString(const QString& section, const QString& key,
-                            const QString& defaultValue) const {
-    const int header = FindSection(section);
-    if (header < 0) return defaultValue;
-    const int line = FindKey(header, key);
-    return line < 0 ? defaultValue : KeyValue(lines_[line].text);
-}
-
-void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
-    int header = FindSection(section);
     if (header < 0) {
-        const QString text = QLatin1Char('[') + section + QLatin1Char(']');
-        lines_.append({ToGbk(text), text});
-        header = lines_.size() - 1;
+        add(QLatin1Char('[') + section + QLatin1Char(']'));
+        addNewKeys();
     }
-    const int existing = FindKey(header, key);
-    if (existing >= 0) {
-        const QString text = KeyName(lines_[existing].text) + QLatin1Char('=') + value;
-        lines_[existing] = {ToGbk(text), text};
-        return;
-    }
-    // A new key goes after the section's last non-blank line.
-    int at = header + 1;
-    for (int i = header + 1; i < lines_.size() && !IsSection(lines_[i].text); ++i)
-        if (!lines_[i].text.trimmed().isEmpty()) at = i + 1;
-    const QString text = key + QLatin1Char('=') + value;
-    lines_.insert(at, {ToGbk(text), text});
+    SetContent(content);
 }
 
 bool IniFile::Save(const QString& path) const {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
     QByteArray content;
-    for (const Line& line : lines_) content += line.raw + kLineEnd;
+    content.reserve(content_.size() + lines_.size());
+    for (int i = 0; i < lines_.size(); ++i) content.append(Raw(i)).append(kLineEnd);
     return file.write(content) == content.size() && file.commit();
 }

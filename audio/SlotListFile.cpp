@@ -43,17 +43,26 @@ QString SaveSlotList(const SlotList& slots, const QString& path) {
     const QString failed = QStringLiteral("保存文件列表失败，请检查文件是否只读或磁盘空间：") + path;
     IniFile ini;
     if (!ini.Load(path)) return failed;  // never drop what an unreadable file holds
+    IniFile::Entries entries;
     for (int slot = 1; slot <= kSlotCount; ++slot)
-        ini.WriteString(kSection, SlotKey(slot), slots.Slot(slot).path);
+        entries.append({SlotKey(slot), slots.Slot(slot).path});
+    ini.WriteSection(kSection, entries);
     return ini.Save(path) ? QString() : failed;
 }
 
 void LoadSlotList(Ui& ui, SlotList& slots, const QString& path) {
     IniFile ini;
-    ini.Load(path);  // an unreadable file reads as one without the section: every slot empty
+    // A file that is gone, unreadable or no file at all leaves the list as it was.
+    if (!QFileInfo(path).isFile() || !ini.Load(path)) {
+        ui.ShowMessage(QStringLiteral("读取文件列表失败，请检查文件是否存在并可读：") + path);
+        return;
+    }
+    QStringList keys;
+    for (int slot = 1; slot <= kSlotCount; ++slot) keys.append(SlotKey(slot));
+    const QStringList paths = ini.ReadStrings(kSection, keys);
     for (int slot = 1; slot <= kSlotCount; ++slot) {
         slots.ClearSlot(slot);
-        const QString imagePath = ini.ReadString(kSection, SlotKey(slot));
+        const QString& imagePath = paths[slot - 1];
         if (imagePath.isEmpty()) continue;
         const QString message = AssignImageToSlot(slots, slot, imagePath);
         if (!message.isEmpty()) ui.ShowMessage(message);

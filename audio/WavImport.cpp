@@ -22,20 +22,43 @@ constexpr int kFmtFieldsSize = 14;  // up to and including block align
 constexpr int kPcmFormat = 1;
 
 struct ChunkHeader {
-    QByteArray tag;
+    char tag[4] = {};
     qint64 size = 0;
     qint64 bodyOffset = 0;
+    bool Is(const char* name) const { return memcmp(tag, name, sizeof tag) == 0; }
     qint64 End() const { return bodyOffset + size + (size & 1); }  // after the pad byte
 };
 
-bool ReadAt(QFile& file, qint64 offset, char* data, qint64 size) {
-    return file.seek(offset) && file.read(data, size) == size;
-}
+// Reads the header part of the file through one buffer: a file of millions of tiny chunks
+// (a header followed by zeros reads as empty chunks) then costs one pass, not a seek and a
+// read per chunk.
+class HeaderReader {
+public:
+    explicit HeaderReader(QFile& file) : file_(file) {}
 
-bool ReadChunkHeader(QFile& file, qint64 offset, ChunkHeader& chunk) {
+    bool ReadAt(qint64 offset, char* data, qint64 size) {
+        if (offset < start_ || offset + size > start_ + static_cast<qint64>(buffer_.size())) {
+            buffer_.resize(kBufferSize);
+            const qint64 got = file_.seek(offset) ? file_.read(buffer_.data(), kBufferSize) : -1;
+            buffer_.resize(static_cast<size_t>(qMax<qint64>(got, 0)));
+            start_ = offset;
+            if (got < size) return false;
+        }
+        memcpy(data, buffer_.data() + (offset - start_), static_cast<size_t>(size));
+        return true;
+    }
+
+private:
+    static constexpr qint64 kBufferSize = 65536;
+    QFile& file_;
+    std::vector<char> buffer_;
+    qint64 start_ = 0;
+};
+
+bool ReadChunkHeader(HeaderReader& file, qint64 offset, ChunkHeader& chunk) {
     char bytes[kChunkHeaderSize];
-    if (!ReadAt(file, offset, bytes, kChunkHeaderSize)) return false;
-    chunk.tag = QByteArray(bytes, 4);
+    if (!file.ReadAt(offset, bytes, kChunkHeaderSize)) return false;
+    memcpy(chunk.tag, bytes, sizeof chunk.tag);
     chunk.size = qFromLittleEndian<quint32>(bytes + 4);
     chunk.bodyOffset = offset + kChunkHeaderSize;
     return true;
@@ -52,11 +75,12 @@ struct PcmData {
 };
 
 // Checks the recording and finds its samples: the refusal text, or nothing with `data` set.
-QString FindPcmData(QFile& wav, PcmData& data) {
-    const qint64 fileSize = wav.size();
+QString FindPcmData(QFile& file, PcmData& data) {
+    const qint64 fileSize = file.size();
+    HeaderReader wav(file);
     if (fileSize < kPageSize) return kNotWav;
     char riff[kRiffHeaderSize];
-    if (!ReadAt(wav, 0, riff, kRiffHeaderSize) || memcmp(riff, "RIFF", 4) != 0 ||
+    if (!wav.ReadAt(0, riff, kRiffHeaderSize) || memcmp(riff, "RIFF", 4) != 0 ||
         memcmp(riff + 8, "WAVE", 4) != 0)
         return kNotWav;
 
@@ -64,13 +88,13 @@ QString FindPcmData(QFile& wav, PcmData& data) {
     qint64 offset = kRiffHeaderSize;
     for (;;) {
         if (!ReadChunkHeader(wav, offset, chunk) || !EndsInside(chunk, fileSize)) return kNotWav;
-        if (chunk.tag == "fmt ") break;
+        if (chunk.Is("fmt ")) break;
         offset = chunk.End();
     }
     // Fields outside a short chunk belong to something else.
     if (chunk.size < kFmtFieldsSize) return kNotWav;
     char fmt[kFmtFieldsSize];
-    if (!ReadAt(wav, chunk.bodyOffset, fmt, kFmtFieldsSize)) return kNotWav;
+    if (!wav.ReadAt(chunk.bodyOffset, fmt, kFmtFieldsSize)) return kNotWav;
     if (qFromLittleEndian<quint16>(fmt) != kPcmFormat) return kNotPcm;
     if (qFromLittleEndian<quint16>(fmt + 2) != 1) return kNotMono;
     if (qFromLittleEndian<quint32>(fmt + 4) != kWavRate) return kBadRate;
@@ -79,7 +103,7 @@ QString FindPcmData(QFile& wav, PcmData& data) {
     offset = chunk.End();
     for (;;) {
         if (!ReadChunkHeader(wav, offset, chunk)) return kNotWav;
-        if (chunk.tag == "data") break;
+        if (chunk.Is("data")) break;
         if (!EndsInside(chunk, fileSize)) return kNotWav;
         offset = chunk.End();
     }
@@ -164,6 +188,8 @@ QString ConvertWavFile(const QString& wavPath, const QString& appDir, Ui& ui) {
 }
 
 QString ConvertWavFileInto(const QString& wavPath, const QString& imageFolder, Ui& ui) {
+    // A folder, device or pipe is no recording; opening a pipe would wait for a writer.
+    if (!QFileInfo(wavPath).isFile()) return kOpenFailed;
     QFile wav(wavPath);
     // Unbuffered: the PCM is read in large blocks of our own.
     if (!wav.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return kOpenFailed;

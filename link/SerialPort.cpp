@@ -8,3 +8,9 @@ void SerialPort::Wait(int microseconds) {
     while (std::chrono::steady_clock::now() < end) {
     }
 }
+
+long long SerialPort::NowUs() const {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}

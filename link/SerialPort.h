@@ -20,4 +20,7 @@ public:
     virtual bool IsOpen() const = 0;
     // Busy wait; a virtual clock just moves on.
     virtual void Wait(int microseconds);
+    // The port's clock in microseconds, for bounds on whole operations: steady time on a real
+    // line, the virtual clock in the test doubles.
+    virtual long long NowUs() const;
 };

@@ -4,9 +4,10 @@ bool Uart::UartOpen(const QString& portName, int baud) {
     if (!port_.Open(portName, baud)) return false;
     baud_ = baud;
     // Drop whatever is still on the line (say the tail of an answer at another rate)
-    // until one whole read tick stays silent.
+    // until one whole read tick stays silent, or the line proves to be babbling.
+    const long long flushEndUs = port_.NowUs() + kFlushLimitMs * 1000LL;
     uint8_t scratch[kFlushChunk];
-    while (port_.Read(scratch, kFlushChunk) > 0) {
+    while (port_.Read(scratch, kFlushChunk) > 0 && port_.NowUs() < flushEndUs) {
     }
     return true;
 }
@@ -39,9 +40,12 @@ int Uart::UartReadFrame(uint8_t* buffer, int firstByteLimitMs, int interByteLimi
     int held = 0;
     uint8_t sum = 0;
     int ticksLeft = firstTicks;
+    const long long huntEndUs =
+        port_.NowUs() + 1000LL * SerialPort::kReadTickMs * firstTicks * kHuntLimits;
     for (;;) {
         if (port_.Read(buffer + held, 1) != 1) {
             if (--ticksLeft < 1) return 0;
+            if (held == 0 && port_.NowUs() >= huntEndUs) return 0;
             continue;
         }
         ticksLeft = nextTicks;
@@ -65,6 +69,7 @@ int Uart::UartReadFrame(uint8_t* buffer, int firstByteLimitMs, int interByteLimi
             // The byte that broke the frame is dropped, not tried again as a start byte.
             held = 0;
             ticksLeft = firstTicks;
+            if (port_.NowUs() >= huntEndUs) return 0;
         }
     }
 }

@@ -19,6 +19,15 @@ class Uart {
 public:
     static constexpr int kFlushChunk = 256;
     static constexpr int kBaudSettleUs = 2000;
+    // Emptying the input at open ends after this long even if the line never falls silent.
+    // What may legitimately still arrive is the tail of one answer: 260 bytes at most, under
+    // 25 ms even at 115200 baud; a line still busy after a second is babbling.
+    static constexpr int kFlushLimitMs = 1000;
+    // The hunt for a frame start ends once this many first-byte limits have passed since the
+    // call, however often dropped bytes renewed it. A module's answer starts within one limit
+    // of the request; the second is slack for a start that the renewal after noise allows.
+    // A frame already begun is not cut: its own 260 bytes and inter-byte limit bound it.
+    static constexpr int kHuntLimits = 2;
 
     explicit Uart(SerialPort& port) : port_(port) {}
 
@@ -27,7 +36,9 @@ public:
     void UartClose();
     // Stores the checksum in the last byte and writes the frame in one call.
     bool UartWriteFrame(uint8_t* frame, int length);
-    // Receives one frame from offset 0; returns its length, or 0 when a limit ran out.
+    // Receives one frame from offset 0; returns its length, or 0 when a limit ran out. On a line
+    // that keeps sending without forming a frame, it gives up kHuntLimits first-byte limits
+    // after the call, plus the bytes of a frame still in progress then.
     int UartReadFrame(uint8_t* buffer, int firstByteLimitMs, int interByteLimitMs);
     bool DelayMicroseconds(int us);
 

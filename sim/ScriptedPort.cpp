@@ -8,6 +8,14 @@ void ScriptedPort::Feed(const std::vector<uint8_t>& bytes, long long delayUs) {
     for (uint8_t byte : bytes) incoming_.push_back({at, byte});
 }
 
+void ScriptedPort::FeedSpaced(const std::vector<uint8_t>& bytes, long long gapUs) {
+    long long at = incoming_.empty() ? nowUs_ : std::max(nowUs_, incoming_.back().atUs);
+    for (uint8_t byte : bytes) {
+        at += gapUs;
+        incoming_.push_back({at, byte});
+    }
+}
+
 bool ScriptedPort::Refused(int baud) const {
     return baud <= 0 ||
            std::find(refusedBauds.begin(), refusedBauds.end(), baud) != refusedBauds.end();

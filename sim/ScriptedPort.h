@@ -21,7 +21,10 @@ public:
         Feed(bytes, static_cast<long long>(ticks * kTickUs));
     }
 
-    long long NowUs() const { return nowUs_; }
+    // Schedules the bytes one by one, each gapUs after the one before (a slow or busy line).
+    void FeedSpaced(const std::vector<uint8_t>& bytes, long long gapUs);
+
+    long long NowUs() const override { return nowUs_; }
     long long NowMs() const { return nowUs_ / 1000; }
     int Baud() const { return baud_; }
     const QString& PortName() const { return name_; }

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "AudioFixtures.h"
+#include "FileFaults.h"
 #include "AudioImage.h"
 #include "ScriptedUi.h"
 #include "SlotList.h"
@@ -67,6 +68,9 @@ TEST_F(AudioImageTest, ChecksSizeAndHeader) {
     }
     EXPECT_EQ(CheckAudioImage(Path("missing.bin")).result, ImageCheck::OpenFailed);
     EXPECT_EQ(CheckAudioImage(appDir + QStringLiteral("bin")).result, ImageCheck::OpenFailed);
+    ASSERT_TRUE(MakePipe(Path("pipe.bin")));
+    EXPECT_EQ(CheckAudioImage(Path("pipe.bin")).result, ImageCheck::OpenFailed);  // no wait
+    EXPECT_EQ(CheckAudioImage(QStringLiteral("/dev/zero")).result, ImageCheck::OpenFailed);
 }
 
 TEST_F(AudioImageTest, AssignsOnlyValidImagesAndSaysWhy) {

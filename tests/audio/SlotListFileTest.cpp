@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "AudioFixtures.h"
+#include "FileFaults.h"
 #include "Gbk.h"
 #include "IniFile.h"
 #include "ScriptedUi.h"
@@ -138,10 +139,56 @@ TEST_F(SlotListFileTest, RefusesPathsThatWouldNotReadBack) {
     }
 }
 
-TEST_F(SlotListFileTest, ReportsAFailedSave) {
-    const QString nowhere = appDir + QStringLiteral("no/such/folder/File.lst");
-    EXPECT_EQ(SaveSlotList(slots, nowhere),
-              QStringLiteral("保存文件列表失败，请检查文件是否只读或磁盘空间：") + nowhere);
+TEST_F(SlotListFileTest, AFailedSaveReportsAndKeepsTheOldFile) {
+    const QString readOnly = appDir + QStringLiteral("ro/");
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    ASSERT_TRUE(WriteFile(readOnly + QStringLiteral("File.lst"), "[Other]\r\na=b\r\n"));
+    ASSERT_TRUE(SetWritable(readOnly, false));
+    ASSERT_TRUE(MakePipe(appDir + QStringLiteral("pipe.lst")));
+    ASSERT_TRUE(QDir().mkpath(appDir + QStringLiteral("folder.lst")));
+    slots.Fill(1, Image(QStringLiteral("a.bin")), 1);
+    for (const char* name : {"no/such/folder/File.lst", "ro/File.lst", "ro/New.lst", "pipe.lst",
+                             "folder.lst"}) {
+        const QString path = appDir + QString::fromLatin1(name);
+        SCOPED_TRACE(name);
+        WithoutFileCapabilities asUser;
+        EXPECT_EQ(SaveSlotList(slots, path),
+                  QStringLiteral("保存文件列表失败，请检查文件是否只读或磁盘空间：") + path);
+    }
+    ASSERT_TRUE(SetWritable(readOnly, true));
+    EXPECT_EQ(QDir(readOnly).entryList(QDir::Files | QDir::Hidden), QStringList("File.lst"));
+    EXPECT_EQ(ReadFile(readOnly + QStringLiteral("File.lst")), QByteArray("[Other]\r\na=b\r\n"));
+}
+
+TEST_F(SlotListFileTest, AListFileThatCannotBeReadLeavesTheListAsItWas) {
+    ASSERT_TRUE(MakePipe(appDir + QStringLiteral("pipe.lst")));
+    ASSERT_TRUE(QDir().mkpath(appDir + QStringLiteral("folder.lst")));
+    slots.Fill(1, QStringLiteral("/x.bin"), 1);
+    for (const QString& path : {appDir + QStringLiteral("pipe.lst"), appDir + QStringLiteral("folder.lst"),
+                                QStringLiteral("/dev/zero"), appDir + QStringLiteral("gone.lst")}) {
+        SCOPED_TRACE(path.toStdString());
+        ui.messages.clear();
+        LoadSlotList(ui, slots, path);  // the pipe used to block, /dev/zero to fill the memory
+        EXPECT_EQ(ui.messages, QStringList(QStringLiteral("读取文件列表失败，请检查文件是否存在并可读：") + path));
+        EXPECT_EQ(slots.FilledCount(), 1);
+    }
+}
+
+TEST_F(SlotListFileTest, AnEmptyOrBinaryListFileEmptiesTheList) {
+    QByteArray garbage;
+    uint32_t seed = 7;
+    for (int i = 0; i < 4096; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        garbage += static_cast<char>(seed >> 24);
+    }
+    for (const QByteArray& content : {QByteArray(), garbage, "[Files]" + garbage}) {
+        ASSERT_TRUE(WriteFile(list, content));
+        slots.Fill(1, QStringLiteral("/x.bin"), 1);
+        LoadSlotList(ui, slots, list);
+        EXPECT_EQ(slots.FilledCount(), 0);
+        EXPECT_TRUE(ui.messages.isEmpty());
+        EXPECT_EQ(ReadFile(list), content);
+    }
 }
 
 TEST_F(SlotListFileTest, SaveCommandAsksBeforeReplacing) {

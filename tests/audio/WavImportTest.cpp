@@ -8,6 +8,7 @@
 #include "Adpcm.h"
 #include "AudioFixtures.h"
 #include "AudioImage.h"
+#include "FileFaults.h"
 #include "Gbk.h"
 #include "ScriptedUi.h"
 #include "WavImport.h"
@@ -233,6 +234,45 @@ TEST_F(WavImportTest, ReportsAnImageThatCannotBeCreated) {
     ASSERT_TRUE(QDir(appDir + QStringLiteral("bin")).removeRecursively());
     EXPECT_EQ(Convert(Wav(QByteArray(256, 0))), kCreateFailed);
     EXPECT_TRUE(ui.events.isEmpty());
+}
+
+TEST_F(WavImportTest, RefusesWhatIsNoRegularFile) {
+    const QString pipe = WavPath(QStringLiteral("pipe.wav"));
+    const QString folderPath = WavPath(QStringLiteral("folder.wav"));
+    ASSERT_TRUE(MakePipe(pipe));
+    ASSERT_TRUE(QDir().mkpath(folderPath));
+    for (const QString& path : {pipe, folderPath, QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(ConvertWavFile(path, appDir, ui), kOpenFailed);  // a pipe used to block here
+    }
+    EXPECT_TRUE(BinFiles().isEmpty());
+    EXPECT_TRUE(ui.events.isEmpty());
+}
+
+// An earlier image of the same name stays as it was when the new one cannot be written whole.
+TEST_F(WavImportTest, FileFaultsLeaveTheOldImage) {
+    const QString image = BinPath(QStringLiteral("in.bin"));
+    ASSERT_EQ(Convert(Wav(SpeechPcm(2000))), kSuccess);
+    const QByteArray old = ReadFile(image);
+    ASSERT_TRUE(WriteFile(WavPath(QStringLiteral("in.wav")), Wav(SpeechPcm(400000))));
+    ui.answers = {true, true};
+    {
+        FileSizeLimit diskFull(64 * 1024);  // the new image needs 200 KB
+        EXPECT_EQ(ConvertWavFile(WavPath(QStringLiteral("in.wav")), appDir, ui), kWriteFailed);
+    }
+    EXPECT_FALSE(ui.busy);
+    EXPECT_EQ(ReadFile(image), old);
+    EXPECT_EQ(BinFiles(), QStringList("in.bin"));
+
+    const QString bin = appDir + QStringLiteral("bin");
+    ASSERT_TRUE(SetWritable(bin, false));
+    {
+        WithoutFileCapabilities asUser;
+        EXPECT_EQ(ConvertWavFile(WavPath(QStringLiteral("in.wav")), appDir, ui), kCreateFailed);
+    }
+    ASSERT_TRUE(SetWritable(bin, true));
+    EXPECT_EQ(ReadFile(image), old);
+    EXPECT_EQ(BinFiles(), QStringList("in.bin"));
 }
 
 TEST_F(WavImportTest, ImportCommandSetsUpTheDialogAndShowsTheResult) {

@@ -101,6 +101,77 @@ TEST_F(ReceiverTest, AStalledFrameEndsAtTheInterByteLimit) {
     EXPECT_EQ(port.NowMs(), 500);
 }
 
+TEST_F(ReceiverTest, AnswersAtTheEdgesOfTheLimitsPass) {
+    // Every one of the 260 bytes just inside the inter-byte limit: over two minutes in all.
+    const Bytes longest = Frame(CMD_READ_INDEX, Bytes(kMaxPayload, 0x5A));
+    port.FeedSpaced(longest, 490000);
+    EXPECT_EQ(Receive(1000, 500), longest);
+    EXPECT_EQ(port.NowMs(), 260 * 490);
+
+    // Noise renews the hunt: an answer starting 1.8 s into a 1000 ms call still counts.
+    const Bytes answer = Frame(CMD_SYNC, {});
+    Bytes bad = answer;
+    bad.back() ^= 1;
+    const long long start = port.NowMs();
+    port.FeedAfterTicks(bad, 9);
+    port.FeedAfterTicks(answer, 18);
+    EXPECT_EQ(Receive(1000, 500), answer);
+    EXPECT_EQ(port.NowMs() - start, 1800);
+}
+
+// A line that keeps talking without ever forming a frame.
+struct Babble {
+    const char* name;
+    Bytes pattern;
+    long long gapUs;  // between bytes
+};
+
+const Babble kBabbles[] = {
+    {"a byte every 50 ms", {0x33}, 50000},
+    {"start bytes every 50 ms", {0x55, 0xAA}, 50000},
+    {"bad checksums, slowly", {0x55, 0xAA, 0x01, 0x01, 0x00, 0x00}, 50000},
+    {"bad checksums at 115200", {0x55, 0xAA, 0x01, 0x01, 0x00, 0x00}, 87},
+    {"a flood at 518400", {0x33}, 19},
+};
+
+void FeedBabble(ScriptedPort& port, const Babble& babble, long long forUs) {
+    Bytes bytes;
+    while (static_cast<long long>(bytes.size()) * babble.gapUs < forUs)
+        bytes.insert(bytes.end(), babble.pattern.begin(), babble.pattern.end());
+    port.FeedSpaced(bytes, babble.gapUs);
+}
+
+TEST(BabblingLineTest, EveryReadEndsWithinItsBound) {
+    for (const Babble& babble : kBabbles) {
+        for (int limit : {0, 500, 1000, 2500}) {
+            SCOPED_TRACE(std::string(babble.name) + ", first-byte limit " + std::to_string(limit));
+            ScriptedPort port;
+            Uart uart(port);
+            ASSERT_TRUE(port.Open(QStringLiteral("COM1"), 115200));
+            FeedBabble(port, babble, 10000000);
+            FrameBuffer buffer{};
+            EXPECT_EQ(uart.UartReadFrame(buffer.data(), limit, 500), 0);
+            const long long hunt = Uart::kHuntLimits * LimitTicks(limit) * 100LL;
+            const long long frameInProgress = babble.pattern.size() * babble.gapUs / 1000;
+            EXPECT_GE(port.NowMs(), hunt);
+            EXPECT_LE(port.NowMs(), hunt + frameInProgress + 100);
+        }
+    }
+}
+
+TEST(BabblingLineTest, OpenStopsEmptyingTheInputAfterItsBound) {
+    for (const Babble& babble : kBabbles) {
+        SCOPED_TRACE(babble.name);
+        ScriptedPort port;
+        Uart uart(port);
+        FeedBabble(port, babble, 10000000);
+        EXPECT_TRUE(uart.UartOpen(QStringLiteral("COM1"), 115200));
+        EXPECT_TRUE(uart.IsOpen());
+        EXPECT_GE(port.NowMs(), Uart::kFlushLimitMs);
+        EXPECT_LE(port.NowMs(), Uart::kFlushLimitMs + 100);
+    }
+}
+
 TEST_F(ReceiverTest, WriteStoresTheChecksumAndNeedsTheWholeFrame) {
     FrameBuffer& frame = uart.CommandFrame;
     const int length = FillFrame(frame.data(), CMD_BAUD, {0x04});

@@ -1,0 +1,38 @@
+// The WAV import from the recording's bytes to the finished image: it ends with one of its
+// texts, and leaves either a valid image or nothing at all in bin/.
+#include <QDir>
+
+#include "AudioImage.h"
+#include "FuzzSupport.h"
+#include "ScriptedUi.h"
+#include "WavImport.h"
+
+using namespace WavImportText;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QString& appDir = fuzz::Scratch();
+    static const bool made = QDir(appDir).mkpath(QStringLiteral("bin"));
+    FUZZ_CHECK(made);
+    const QString wav = appDir + QStringLiteral("in.wav");
+    const QString image = appDir + QStringLiteral("bin/in.bin");
+    fuzz::WriteInput(wav, data, size);
+
+    ScriptedUi ui;
+    const QString result = ConvertWavFile(wav, appDir, ui);
+    FUZZ_CHECK(!ui.busy);
+    const QStringList bin = QDir(appDir + QStringLiteral("bin")).entryList(QDir::Files | QDir::Hidden);
+    if (result == kSuccess) {
+        FUZZ_CHECK(bin == QStringList(QStringLiteral("in.bin")));
+        const AudioImageCheck check = CheckAudioImage(image);
+        FUZZ_CHECK(check.result == ImageCheck::Valid);
+        FUZZ_CHECK(ui.progressPosition == ui.progressMax);
+        FUZZ_CHECK(QFile::remove(image));
+    } else {
+        static const QStringList refusals{kOpenFailed, kNotWav,   kNotPcm,        kNotMono,
+                                          kBadRate,    kNot16Bit, kTooShort,      kTooLong,
+                                          kReadFailed, kWriteFailed, kCreateFailed};
+        FUZZ_CHECK(refusals.contains(result));
+        FUZZ_CHECK(bin.isEmpty());
+    }
+    return 0;
+}
