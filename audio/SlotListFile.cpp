@@ -59,11 +59,18 @@ void LoadSlotList(Ui& ui, SlotList& slots, const QString& path) {
     }
     QStringList keys;
     for (int slot = 1; slot <= kSlotCount; ++slot) keys.append(SlotKey(slot));
-    const QStringList paths = ini.ReadStrings(kSection, keys);
+    // No key a path can hold: tells a missing key from an empty slot.
+    const QString missing(QChar(0));
+    const QStringList paths = ini.ReadStrings(kSection, keys, missing);
+    // Empty, binary or any other file without a single slot key is no list: keep the list.
+    if (paths.count(missing) == kSlotCount) {
+        ui.ShowMessage(QStringLiteral("读取文件列表失败，文件中没有文件列表：") + path);
+        return;
+    }
     for (int slot = 1; slot <= kSlotCount; ++slot) {
         slots.ClearSlot(slot);
         const QString& imagePath = paths[slot - 1];
-        if (imagePath.isEmpty()) continue;
+        if (imagePath.isEmpty() || imagePath == missing) continue;
         const QString message = AssignImageToSlot(slots, slot, imagePath);
         if (!message.isEmpty()) ui.ShowMessage(message);
     }

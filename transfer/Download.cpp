@@ -1,6 +1,7 @@
 #include "Download.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,11 @@ Ending BadImage(const QString& path) {
 Ending Check(DeviceStatus status) {
     if (status == kStatusOk) return {};
     return {CommandOutcome::kDeviceFailure, DeviceStatusTexts().at(status)};
+}
+
+// A folder, device or pipe is no image; opening a pipe would wait for a writer.
+bool OpenImage(QFile& file) {
+    return QFileInfo(file.fileName()).isFile() && file.open(QIODevice::ReadOnly);
 }
 
 CommandOutcome Show(Ui& ui, const QString& caption, const Ending& ending) {
@@ -76,7 +82,7 @@ private:
         if (!ending.GoesOn()) return ending;
         if (!image.file) {
             image.file = std::make_unique<QFile>(image.path);
-            if (!image.file->open(QIODevice::ReadOnly)) return BadImage(image.path);
+            if (!OpenImage(*image.file)) return BadImage(image.path);
         }
         // A file changed since its check would send a wrong page count or a cut tail.
         QFile& file = *image.file;
@@ -138,7 +144,7 @@ CommandOutcome DownloadSingleCommand(Ui& ui, Uart& uart, const SlotList& slots, 
     // The single command sends from the file it checked.
     auto file = std::make_unique<QFile>(path);
     AudioImageCheck check;
-    if (file->open(QIODevice::ReadOnly)) check = CheckAudioImage(*file);
+    if (OpenImage(*file)) check = CheckAudioImage(*file);
     if (check.result != ImageCheck::Valid) return Show(ui, command.caption, BadImage(path));
     std::vector<DownloadFile> files;
     files.push_back({slot, path, check.size, std::move(file)});

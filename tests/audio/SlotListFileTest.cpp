@@ -66,11 +66,6 @@ TEST_F(SlotListFileTest, LoadingReplacesTheWholeList) {
     LoadSlotList(ui, slots, list);  // the same file twice: the same list
     EXPECT_EQ(slots.FilledCount(), 1);
     EXPECT_EQ(slots.Slot(7).path, image);
-
-    ASSERT_TRUE(WriteFile(list, "[Other]\r\nFile7=" + ToGbk(image) + "\r\n"));
-    LoadSlotList(ui, slots, list);
-    EXPECT_EQ(slots.FilledCount(), 0);
-    EXPECT_TRUE(ui.messages.isEmpty());
 }
 
 TEST_F(SlotListFileTest, SavedListLoadsBack) {
@@ -174,21 +169,29 @@ TEST_F(SlotListFileTest, AListFileThatCannotBeReadLeavesTheListAsItWas) {
     }
 }
 
-TEST_F(SlotListFileTest, AnEmptyOrBinaryListFileEmptiesTheList) {
+TEST_F(SlotListFileTest, AFileWithoutASlotKeyIsNoListAndKeepsTheList) {
     QByteArray garbage;
     uint32_t seed = 7;
     for (int i = 0; i < 4096; ++i) {
         seed = seed * 1664525u + 1013904223u;
         garbage += static_cast<char>(seed >> 24);
     }
-    for (const QByteArray& content : {QByteArray(), garbage, "[Files]" + garbage}) {
+    for (const QByteArray& content :
+         {QByteArray(), garbage, "[Files]" + garbage, QByteArray("[Other]\r\nFile1=/x.bin\r\n")}) {
         ASSERT_TRUE(WriteFile(list, content));
         slots.Fill(1, QStringLiteral("/x.bin"), 1);
+        ui.messages.clear();
         LoadSlotList(ui, slots, list);
-        EXPECT_EQ(slots.FilledCount(), 0);
-        EXPECT_TRUE(ui.messages.isEmpty());
+        EXPECT_EQ(slots.FilledCount(), 1);
+        EXPECT_EQ(ui.messages, QStringList(QStringLiteral("读取文件列表失败，文件中没有文件列表：") + list));
         EXPECT_EQ(ReadFile(list), content);
     }
+    // One key is enough to make it a list, even an empty one.
+    ASSERT_TRUE(WriteFile(list, "[Files]\r\nFile9=\r\n"));
+    ui.messages.clear();
+    LoadSlotList(ui, slots, list);
+    EXPECT_EQ(slots.FilledCount(), 0);
+    EXPECT_TRUE(ui.messages.isEmpty());
 }
 
 TEST_F(SlotListFileTest, SaveCommandAsksBeforeReplacing) {

@@ -8,6 +8,7 @@
 
 #include "AudioImage.h"
 #include "Download.h"
+#include "FileFaults.h"
 #include "ScriptedUi.h"
 #include "SimulatedPort.h"
 #include "SlotList.h"
@@ -286,11 +287,15 @@ TEST_F(DownloadTest, FilesThatChangeDuringTheRun) {
          {"7", "8 1", "5 1 0 1", "e 0 0 0", "e 0 0 255", "7", "8 2"}},
         {"cut to one page", DownloadMode::kNormal, resize(256), true,
          QStringList{"7", "8 1", "5 1 0 1"} + HalfPages(1) + QStringList{"7", "8 2"}},
+        {"replaced by a pipe", DownloadMode::kRapid,  // opening it would wait for a writer
+         [](const QString& path) { ASSERT_TRUE(QFile::remove(path) && fixtures::MakePipe(path)); }, true,
+         {"7", "8 1", "5 1 0 1", "e 0 0 0", "e 0 0 255", "7", "8 2"}},
     };
     for (const Case& c : cases) {
         SimulatedPort fresh;
         port.module = fresh.module;
         ui.messages.clear();
+        QFile::remove(PathOf(2));
         Put(1, 1);
         Put(2, 2);
         ui.onBegin = [&] { c.change(PathOf(2)); };
