@@ -63,5 +63,5 @@ QString DecodeImageToWav(const QString& imagePath, const QString& wavPath) {
         if (wav.write(little.constData(), 4LL * bytes) != 4LL * bytes) return writeFailed;
         left -= bytes;
     }
-    return wav.commit() ? ImageDecodeText::kSuccess : writeFailed;
+    return wav.flush() && wav.commit() ? ImageDecodeText::kSuccess : writeFailed;  // see IniFile::Save
 }

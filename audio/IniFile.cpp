@@ -157,5 +157,7 @@ bool IniFile::Save(const QString& path) const {
     QByteArray content;
     content.reserve(content_.size() + lines_.size());
     for (int i = 0; i < lines_.size(); ++i) content.append(Raw(i)).append(kLineEnd);
-    return file.write(content) == content.size() && file.commit();
+    // Qt 6.4's commit() misses a write that fails when it flushes its buffer at close, so the
+    // flush is judged first.
+    return file.write(content) == content.size() && file.flush() && file.commit();
 }

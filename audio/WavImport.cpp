@@ -213,7 +213,7 @@ QString ConvertWavFileInto(const QString& wavPath, const QString& imageFolder, U
     ui.BeginLongOperation(steps);
     const EncodeResult result = EncodePcm(wav, data, image, ui);
     wav.close();
-    if (result == EncodeResult::Done && image.commit()) {
+    if (result == EncodeResult::Done && image.flush() && image.commit()) {  // see IniFile::Save
         ui.ShowProgress(steps);
         ui.EndLongOperation();
         return kSuccess;

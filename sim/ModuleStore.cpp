@@ -133,7 +133,7 @@ bool ModuleStore::Save() {
                 file.write(reinterpret_cast<const char*>(entry.bytes.data()),
                            static_cast<qint64>(entry.bytes.size())) !=
                     static_cast<qint64>(entry.bytes.size()) ||
-                !file.commit()) {
+                !file.flush() || !file.commit()) {  // commit() alone misses a failed flush
                 saved = false;
                 continue;
             }

@@ -155,6 +155,19 @@ TEST_F(SlotListFileTest, AFailedSaveReportsAndKeepsTheOldFile) {
     EXPECT_EQ(ReadFile(readOnly + QStringLiteral("File.lst")), QByteArray("[Other]\r\na=b\r\n"));
 }
 
+TEST_F(SlotListFileTest, AFullDiskDuringASaveIsReportedAndKeepsTheOldFile) {
+    ASSERT_TRUE(WriteFile(list, "[Other]\r\na=b\r\n"));
+    slots.Fill(1, Image(QStringLiteral("a.bin")), 1);
+    {
+        FileSizeLimit full(1000);  // the 240 keys need more
+        EXPECT_EQ(SaveSlotList(slots, list),
+                  QStringLiteral("保存文件列表失败，请检查文件是否只读或磁盘空间：") + list);
+    }
+    EXPECT_EQ(ReadFile(list), QByteArray("[Other]\r\na=b\r\n"));
+    EXPECT_EQ(QDir(appDir).entryList({QStringLiteral("*.lst*")}, QDir::Files | QDir::Hidden),
+              QStringList(QStringLiteral("File.lst")));
+}
+
 TEST_F(SlotListFileTest, AListFileThatCannotBeReadLeavesTheListAsItWas) {
     ASSERT_TRUE(MakePipe(appDir + QStringLiteral("pipe.lst")));
     ASSERT_TRUE(QDir().mkpath(appDir + QStringLiteral("folder.lst")));

@@ -255,12 +255,21 @@ TEST_F(WavImportTest, FileFaultsLeaveTheOldImage) {
     ASSERT_EQ(Convert(Wav(SpeechPcm(2000))), kSuccess);
     const QByteArray old = ReadFile(image);
     ASSERT_TRUE(WriteFile(WavPath(QStringLiteral("in.wav")), Wav(SpeechPcm(400000))));
-    ui.answers = {true, true};
+    ui.answers = {true, true, true};
     {
         FileSizeLimit diskFull(64 * 1024);  // the new image needs 200 KB
         EXPECT_EQ(ConvertWavFile(WavPath(QStringLiteral("in.wav")), appDir, ui), kWriteFailed);
     }
     EXPECT_FALSE(ui.busy);
+    EXPECT_EQ(ReadFile(image), old);
+    EXPECT_EQ(BinFiles(), QStringList("in.bin"));
+
+    // A small image is written out only when it is committed: the disk fills up right then.
+    ASSERT_TRUE(WriteFile(WavPath(QStringLiteral("in.wav")), Wav(SpeechPcm(4000))));
+    {
+        FileSizeLimit diskFull(1000);  // the new image needs 2304 bytes
+        EXPECT_EQ(ConvertWavFile(WavPath(QStringLiteral("in.wav")), appDir, ui), kWriteFailed);
+    }
     EXPECT_EQ(ReadFile(image), old);
     EXPECT_EQ(BinFiles(), QStringList("in.bin"));
 
