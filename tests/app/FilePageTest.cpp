@@ -157,7 +157,7 @@ TEST_F(FilePageTest, EachDialogOffersOnlyItsOwnFileName) {
     const QString wav = form->AppDir() + QStringLiteral("wave/t.wav");
     ASSERT_TRUE(fixtures::WriteFile(wav, fixtures::Wav(QByteArray(1000, 0))));
     const QString list = form->AppDir() + QStringLiteral("File.lst");
-    ASSERT_TRUE(fixtures::WriteFile(list, "[Files]\r\n"));
+    ASSERT_TRUE(fixtures::WriteFile(list, "[Files]\r\nFile1=\r\n"));
 
     QStringList offered;
     auto choose = [&offered](const QString& path) {
