@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "AudioFixtures.h"
 #include "AudioImage.h"
 #include "DeviceFrame.h"
 #include "ScriptedPort.h"
@@ -61,14 +62,7 @@ inline QByteArray Image(const QString& name, uint32_t dataLength, char fill = 0x
     return image;
 }
 
-inline bool WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-inline QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using fixtures::ReadFile;
+using fixtures::WriteFile;
 
 }  // namespace devicetest
