@@ -1,6 +1,8 @@
-// Downloads the largest image the module takes (65,535 pages, 16 MiB) into orvel-module-sim
-// over a pseudo-terminal, through the same download command the window runs, in normal and in
-// rapid mode, and compares the wall time with the time the bytes need on a real line.
+// Downloads the largest image the simulated module can hold (its 254 free blocks of 64 KiB:
+// 65,024 pages, 16.6 MB; the largest image file, 65,535 pages, needs two blocks more) into
+// orvel-module-sim over a pseudo-terminal, through the same download command the window runs,
+// in normal and in rapid mode, and compares the wall time with the time the bytes need on a
+// real line.
 //
 //   orvel_download_bench <orvel-module-sim> [pages]
 
@@ -25,6 +27,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kLineBaud = 518400;
 constexpr double kBitsPerByte = 10;  // start, 8 data, stop
+constexpr int kLargestStored = 254 * 256;
 
 // Counts the bytes that cross the line in each direction.
 class CountingPort : public SerialPort {
@@ -98,7 +101,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: orvel_download_bench <orvel-module-sim> [pages]\n");
         return 2;
     }
-    const int pages = argc > 2 ? std::atoi(argv[2]) : 65535;
+    const int pages = argc > 2 ? std::atoi(argv[2]) : kLargestStored;
     QTemporaryDir folder;
     const QString appDir = folder.path() + QLatin1Char('/');
     const QString image = appDir + QStringLiteral("bench.bin");
