@@ -7,7 +7,6 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -23,7 +22,7 @@
 #include "Baud.h"
 #include "DeleteFile.h"
 #include "Download.h"
-#include "FileDialogDetails.h"
+#include "FileDialogs.h"
 #include "Format.h"
 #include "IndexTable.h"
 #include "Playback.h"
@@ -42,7 +41,6 @@ constexpr int kTimeItems = 256;
 constexpr int kTimeSelected = 20;
 constexpr int kPlayFiles = 8;
 constexpr int kListBottomMargin = 4;
-const QSize kDialogSize(820, 520);  // room for long paths and the file details
 
 const QStringList kBaudItems{QStringLiteral("115200"), QStringLiteral("230400"),
                              QStringLiteral("345600"), QStringLiteral("518400")};
@@ -138,20 +136,6 @@ QTableWidget* MakeReportList(QWidget* parent, const char* name, int nameWidth, i
     return list;
 }
 
-// "Desc(*.x)|*.x|..." as Qt name filters.
-QStringList NameFilters(const QString& filter) {
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString pattern = parts[i + 1];
-        if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");  // also names without a dot
-        QString description = parts[i];
-        const int open = description.lastIndexOf(QLatin1Char('('));
-        if (open >= 0 && description.endsWith(QLatin1Char(')'))) description.truncate(open);
-        filters << description + QStringLiteral("(") + pattern + QStringLiteral(")");
-    }
-    return filters;
-}
 
 }  // namespace
 
@@ -164,8 +148,6 @@ TForm1::TForm1(const QString& appDir, std::unique_ptr<SerialPort> port, QWidget*
     CreateControls();
     ConnectHandlers();
 
-    OpenDialog->setDirectory(appDir_);
-    SaveDialog->setDirectory(appDir_);
     CreateAppFolders(appDir_);
     QApplication::setApplicationDisplayName(ApplicationTitle());
     uart_.UartClose();
@@ -333,27 +315,12 @@ void TForm1::CreatePopupMenu() {
 }
 
 void TForm1::CreateDialogs() {
-    // Qt's own dialogs, so they speak the window's language on every platform.
-    OpenDialog = new QFileDialog(this);
-    OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
-    OpenDialog->setOption(QFileDialog::DontUseNativeDialog);
-    OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog->setNameFilters(NameFilters(
-        QStringLiteral("Wave Files(*.wav)|*.wav|List Files(*.ini)|*.ini|All Files(*.*)|*.*")));
-    OpenDialog->setSizeGripEnabled(true);
-    OpenDialog->resize(kDialogSize);
-    SetUpFileDetails(OpenDialog);
-
-    SaveDialog = new QFileDialog(this);
-    SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
+    OpenDialog = {QStringLiteral("OpenDialog"), QFileDialog::AcceptOpen, {}, appDir_,
+                  QStringLiteral("Wave Files(*.wav)|*.wav|List Files(*.ini)|*.ini|All Files(*.*)|*.*")};
     // The commands ask before replacing a file themselves.
-    SaveDialog->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog->setFileMode(QFileDialog::AnyFile);
-    SaveDialog->resize(kDialogSize);
-    SaveDialog->setNameFilters(NameFilters(QStringLiteral("List Files(*.ini)|*.ini|All Files(*.*)|*.*")));
-    SetUpFileDetails(SaveDialog);
+    SaveDialog = {QStringLiteral("SaveDialog"), QFileDialog::AcceptSave,
+                  QFileDialog::DontConfirmOverwrite, appDir_,
+                  QStringLiteral("List Files(*.ini)|*.ini|All Files(*.*)|*.*")};
 }
 
 void TForm1::ConnectHandlers() {
@@ -481,20 +448,8 @@ bool TForm1::AskOkCancel(const QString& text) {
     return box.exec() == QMessageBox::Ok;
 }
 
-QString TForm1::RunDialog(QFileDialog* dialog, const FileDialogRequest& request) {
-    dialog->setWindowTitle(request.title);
-    dialog->setDirectory(request.folder);
-    dialog->setNameFilters(NameFilters(request.filter));
-    // The dialog is shared: an empty name must not leave the previous command's file offered,
-    // and selectFile("") keeps whatever the name field held.
-    if (request.fileName.isEmpty()) {
-        // (the list and the detail view share one selection)
-        if (auto* files = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView")))
-            files->clearSelection();
-        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->clear();
-    } else {
-        dialog->selectFile(request.fileName);
-    }
+QString TForm1::RunDialog(const FileDialogKind& kind, const FileDialogRequest& request) {
+    const std::unique_ptr<QFileDialog> dialog = NewFileDialog(this, kind, request);
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return QString();
     return dialog->selectedFiles().first();
 }

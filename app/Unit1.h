@@ -7,6 +7,7 @@
 
 #include "Directory.h"
 #include "Download.h"
+#include "FileDialogs.h"
 #include "SerialPort.h"
 #include "SlotList.h"
 #include "Uart.h"
@@ -14,7 +15,6 @@
 
 class QAction;
 class QComboBox;
-class QFileDialog;
 class QGroupBox;
 class QLabel;
 class QListWidget;
@@ -124,8 +124,8 @@ public:
     QAction* FileRapidSingle;
     QAction* FileRapidAll;
 
-    QFileDialog* OpenDialog;
-    QFileDialog* SaveDialog;
+    FileDialogKind OpenDialog;
+    FileDialogKind SaveDialog;
 
 public Q_SLOTS:
     void FormShow();
@@ -166,7 +166,7 @@ private:
     void CreateDialogs();
     void ConnectHandlers();
     void FillRows(QTableWidget* list);
-    QString RunDialog(QFileDialog* dialog, const FileDialogRequest& request);
+    QString RunDialog(const FileDialogKind& kind, const FileDialogRequest& request);
     // The slot of the selected ListFile row (1..240), or 0 when none is selected.
     int SelectedFileSlot() const;
     // Shows the slots in ListFile and their count in LabelFileCount.

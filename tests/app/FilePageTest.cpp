@@ -7,7 +7,10 @@
 #include <QTimer>
 #include <deque>
 #include <functional>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -145,6 +148,36 @@ private:
     QTimer timer_;
 };
 
+// Serves events until `done` holds or five seconds pass; the file dialog lists folders and
+// judges typed names with the help of a thread of its own.
+bool WaitFor(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return done();
+}
+
+// Types `path` into a file dialog's name field and clicks Open, as a user does. False, with the
+// dialog cancelled, when the Open button stays grey.
+bool TypeAndOpen(QWidget* modal, const QString& path) {
+    auto* name = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* buttons = modal->findChild<QDialogButtonBox*>();
+    QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+    if (!name || !open) return false;
+    name->setFocus();
+    name->selectAll();
+    name->insert(path);  // as typed or pasted: the dialog hears textEdited
+    if (!WaitFor([open] { return open->isEnabled(); })) {
+        qobject_cast<QDialog*>(modal)->reject();
+        return false;
+    }
+    open->click();
+    return true;
+}
+
 QString OfferedName(QWidget* dialog) {
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     return name ? name->text() : QStringLiteral("(no name field)");
@@ -165,8 +198,7 @@ TEST_F(FilePageTest, EachDialogOffersOnlyItsOwnFileName) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             ASSERT_NE(dialog, nullptr);
             offered << dialog->windowTitle() + QStringLiteral(": ") + OfferedName(dialog);
-            dialog->selectFile(path);
-            static_cast<QDialog*>(dialog)->accept();  // as the Open button does
+            EXPECT_TRUE(TypeAndOpen(dialog, path)) << path.toStdString();
         };
     };
     auto cancel = [&offered](QWidget* modal) {
@@ -192,6 +224,41 @@ TEST_F(FilePageTest, EachDialogOffersOnlyItsOwnFileName) {
                                     QStringLiteral("导入WAV文件: ")}))
         << offered.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(QFile::exists(form->AppDir() + QStringLiteral("bin/t.bin")));
+}
+
+}  // namespace
+
+
+namespace {
+
+// A full path typed into the name field is taken by the Open button wherever the image lies:
+// beside bin/ in the start-up folder (which the window's first dialog listed under another
+// filter), in bin/, in an unrelated folder and in one whose name has Chinese and a space.
+TEST_F(FilePageTest, ATypedFullPathIsOpenedWhereverTheImageLies) {
+    form->SetUi(nullptr);
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QStringList images = {form->AppDir() + QStringLiteral("p70.bin"),
+                                form->AppDir() + QStringLiteral("bin/p71.bin"),
+                                elsewhere.path() + QStringLiteral("/p72.bin"),
+                                elsewhere.path() + QStringLiteral("/语音 提示/p73.bin")};
+    ASSERT_TRUE(QDir().mkpath(elsewhere.path() + QStringLiteral("/语音 提示")));
+    for (int i = 0; i < images.size(); ++i) ASSERT_TRUE(fixtures::WriteValidImage(images[i], 70 + i));
+    // The window idles a while first, as it does before a user gets to the menu.
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+
+    for (int i = 0; i < images.size(); ++i) {
+        bool opened = false;
+        ModalScript script({[&](QWidget* modal) { opened = TypeAndOpen(modal, images[i]); }});
+        Select(i + 2);
+        form->FileAddModify->trigger();
+        EXPECT_TRUE(script.Done());
+        EXPECT_TRUE(opened) << images[i].toStdString();
+        EXPECT_EQ(Cell(i + 2, 1), images[i]);
+        EXPECT_EQ(Cell(i + 2, 2), QString::number(70 + i));
+    }
 }
 
 }  // namespace

@@ -221,7 +221,7 @@ TEST_F(WindowTest, PopupMenuInOrder) {
               QStringLiteral("新增或修改文件,删除一个文件,删除全部文件,-,读取文件列表,保存文件列表,-,"
                              "下载一个文件,下载全部文件,-,快速下载一个文件,快速下载全部文件"));
     EXPECT_EQ(form->PopupFile->actions().at(3)->objectName(), QStringLiteral("N2"));
-    EXPECT_EQ(form->SaveDialog->nameFilters(),
+    EXPECT_EQ(NameFilters(form->SaveDialog.filter),
               (QStringList{QStringLiteral("List Files(*.ini)"), QStringLiteral("All Files(*)")}));
 }
 
@@ -242,9 +242,9 @@ TEST(FileDialogTest, DetailsSpeakChineseAndFitTheirColumns) {
     file.close();
     TForm1 form(appDir, std::make_unique<ScriptedPort>());
 
-    QFileDialog* dialog = form.OpenDialog;
-    dialog->setNameFilter(QStringLiteral("All Files(*)"));
-    dialog->setDirectory(appDir + QStringLiteral("wave"));
+    const auto dialog = NewFileDialog(
+        &form, form.OpenDialog,
+        {QString(), appDir + QStringLiteral("wave"), QStringLiteral("All Files(*.*)|*.*"), QString()});
     auto* details = dialog->findChild<QTreeView*>();
     ASSERT_NE(details, nullptr);
     QAbstractItemModel* model = details->model();
