@@ -79,7 +79,6 @@ TEST(StorageInfoTest, APortThatCannotBeOpenedShowsItsName) {
     port.failOpen = true;
     Uart uart(port);
     ScriptedUi ui;
-    Shown shown;
     const DeviceCommand command{kCaption, {QStringLiteral("COM16"), 115200}};
     EXPECT_EQ(ReadStorageInfoCommand(ui, uart, command), CommandOutcome::kPortFailure);
     EXPECT_EQ(ui.messages, QStringList{kCaption + QStringLiteral("失败：无法访问计算机串口COM16")});
