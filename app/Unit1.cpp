@@ -40,12 +40,14 @@ const QColor kDisabledComboColour(0xE3, 0xE3, 0xE3);  // the light 3-D face colo
 constexpr int kFontPixels = 19;
 constexpr int kTimeItems = 256;
 constexpr int kTimeSelected = 20;
-constexpr int kPlayFiles = 8;
 constexpr int kListBottomMargin = 4;
 const QSize kDialogSize(820, 520);  // room for long paths and the file details
 
-const QStringList kBaudItems{QStringLiteral("115200"), QStringLiteral("230400"),
-                             QStringLiteral("345600"), QStringLiteral("518400")};
+QStringList BaudItems() {
+    QStringList items;
+    for (int rate : kModuleBaudRates) items << QString::number(rate);
+    return items;
+}
 
 QStringList PortItems() {
     QStringList items;
@@ -200,7 +202,7 @@ void TForm1::CreateControls() {
     LabelUartPort = MakeLabel(this, "LabelUartPort", QStringLiteral("通信串口"), 29, 12, 76, 19);
     ComboUartPort = MakeCombo(this, "ComboUartPort", PortItems(), 0, 25, 32, 120, 27);
     LabelUartBaud = MakeLabel(this, "LabelUartBaud", QStringLiteral("通信速率"), 29, 69, 76, 19);
-    ComboUartBaud = MakeCombo(this, "ComboUartBaud", kBaudItems, 0, 25, 88, 120, 27);
+    ComboUartBaud = MakeCombo(this, "ComboUartBaud", BaudItems(), 0, 25, 88, 120, 27);
     ComboUartBaud->setEnabled(false);  // only finding or setting the rate changes it
     QPalette baudPalette = ComboUartBaud->palette();
     for (QPalette::ColorRole role : {QPalette::Button, QPalette::Base})
@@ -209,7 +211,7 @@ void TForm1::CreateControls() {
     BtnUartSearch =
         MakeButton(this, "BtnUartSearch", QStringLiteral("通信连接设备"), 11, 120, 150, 27);
     Label1 = MakeLabel(this, "Label1", QStringLiteral("设置速率"), 29, 157, 76, 19);
-    ComboBaudSetup = MakeCombo(this, "ComboBaudSetup", kBaudItems, 0, 25, 176, 120, 27);
+    ComboBaudSetup = MakeCombo(this, "ComboBaudSetup", BaudItems(), 0, 25, 176, 120, 27);
     BtnBaudSetup =
         MakeButton(this, "BtnBaudSetup", QStringLiteral("通信速率设置"), 11, 208, 150, 27);
 
@@ -281,9 +283,9 @@ void TForm1::CreatePlaybackGroup() {
     Label2 = MakeLabel(GroupBox1, "Label2", QStringLiteral("数字音量"), 13, 21, 76, 19);
     Label3 = MakeLabel(GroupBox1, "Label3", QStringLiteral("重播次数"), 13, 50, 76, 19);
     Label4 = MakeLabel(GroupBox1, "Label4", QStringLiteral("重播间隔"), 13, 79, 76, 19);
-    static const int labelTops[kPlayFiles] = {106, 134, 165, 194, 223, 252, 281, 310};
-    static const int comboTops[kPlayFiles] = {103, 131, 159, 188, 217, 246, 275, 304};
-    for (int i = 0; i < kPlayFiles; ++i) {
+    static const int labelTops[kPlaySlots] = {106, 134, 165, 194, 223, 252, 281, 310};
+    static const int comboTops[kPlaySlots] = {103, 131, 159, 188, 217, 246, 275, 304};
+    for (int i = 0; i < kPlaySlots; ++i) {
         const QByteArray labelName = "Label" + QByteArray::number(5 + i);
         FileLabels[i] = MakeLabel(GroupBox1, labelName.constData(),
                                   QStringLiteral("文件%1序号").arg(i + 1), 11, labelTops[i], 86, 19);
@@ -297,7 +299,7 @@ void TForm1::CreatePlaybackGroup() {
     repeats << QStringLiteral("无限次");
     ComboRepeat = MakeCombo(GroupBox1, "ComboRepeat", repeats, 1, 105, 45, 90, 27);
     ComboTime = MakeCombo(GroupBox1, "ComboTime", {}, -1, 105, 74, 90, 27);
-    for (int i = 0; i < kPlayFiles; ++i) {
+    for (int i = 0; i < kPlaySlots; ++i) {
         const QByteArray comboName = "ComboFile" + QByteArray::number(i + 1);
         ComboFiles[i] = MakeCombo(GroupBox1, comboName.constData(), {}, -1, 105, comboTops[i], 90, 27);
     }
@@ -412,8 +414,8 @@ void TForm1::showEvent(QShowEvent* event) {
 
 void TForm1::FillRows(QTableWidget* list) {
     list->clearContents();
-    list->setRowCount(kRows);
-    for (int row = 0; row < kRows; ++row) {
+    list->setRowCount(kSlotCount);
+    for (int row = 0; row < kSlotCount; ++row) {
         list->setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));
         list->setItem(row, 1, new QTableWidgetItem(QString()));
         list->setItem(row, 2, new QTableWidgetItem(QString()));
@@ -432,8 +434,8 @@ void TForm1::FormShow() {
     ComboTime->setCurrentIndex(kTimeSelected);
 
     QStringList numbers;
-    for (int n = 1; n <= kRows; ++n) numbers << QString::number(n);
-    for (int i = 0; i < kPlayFiles; ++i) {
+    for (int n = 1; n <= kSlotCount; ++n) numbers << QString::number(n);
+    for (int i = 0; i < kPlaySlots; ++i) {
         QComboBox* combo = ComboFiles[i];
         combo->clear();
         combo->addItems(numbers);
@@ -642,7 +644,7 @@ int TForm1::SelectedDeviceFile() const {
 }
 
 void TForm1::UpdateUartCount() {
-    for (int number = 1; number <= kDirectoryRows && number <= ListUart->rowCount(); ++number) {
+    for (int number = 1; number <= kSlotCount && number <= ListUart->rowCount(); ++number) {
         const DirectoryRow& row = deviceFiles_.Row(number);
         if (QTableWidgetItem* name = ListUart->item(number - 1, 1)) name->setText(row.NameText());
         if (QTableWidgetItem* pages = ListUart->item(number - 1, 2)) pages->setText(row.PagesText());

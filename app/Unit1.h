@@ -32,7 +32,6 @@ class TForm1 : public QWidget, public Ui {
 public:
     static constexpr int kWidth = 1200;
     static constexpr int kHeight = 700;
-    static constexpr int kRows = 240;
 
     // port: the serial device to use; the real one when none is given.
     explicit TForm1(const QString& appDir, std::unique_ptr<SerialPort> port = nullptr,

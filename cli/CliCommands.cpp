@@ -93,18 +93,17 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
     QJsonArray files;
     for (const QString& wav : wavs) {
         CliUi ui(context.yes, &board, QFileInfo(wav).fileName());
-        const QString text = ConvertWavFileInto(wav, folder, ui);
-        CommandOutcome outcome = CommandOutcome::kSuccess;
-        if (text.isEmpty()) outcome = CommandOutcome::kNothing;  // the old image was kept
-        else if (text != WavImportText::kSuccess) outcome = CommandOutcome::kFileFailure;
+        const CommandResult result = ConvertWavFileInto(wav, folder, ui);
         const QString image = folder + ImageNameFor(wav);
+        // Without text the old image was kept.
         report.messages << wav + QStringLiteral(": ") +
-                               (text.isEmpty() ? image + QStringLiteral(" 已存在，未替换") : text);
-        report.outcome = Worse(report.outcome, outcome);
+                               (result.text.isEmpty() ? image + QStringLiteral(" 已存在，未替换")
+                                                      : result.text);
+        report.outcome = Worse(report.outcome, result.outcome);
         files.append(QJsonObject{{QStringLiteral("wav"), wav},
                                  {QStringLiteral("image"), image},
-                                 {QStringLiteral("outcome"), OutcomeName(outcome)},
-                                 {QStringLiteral("message"), text}});
+                                 {QStringLiteral("outcome"), OutcomeName(result.outcome)},
+                                 {QStringLiteral("message"), result.text}});
     }
     board.Finish();
     report.data.insert(QStringLiteral("files"), files);
@@ -118,11 +117,11 @@ Report RunDecode(CliContext&, const QCommandLineParser& parser) {
         report.usageError = QStringLiteral("decode needs an image and the WAV file to write");
         return report;
     }
-    const QString text = DecodeImageToWav(paths[0], paths[1]);
-    report.outcome = text == ImageDecodeText::kSuccess ? CommandOutcome::kSuccess
-                                                        : CommandOutcome::kFileFailure;
-    report.messages << (report.outcome == CommandOutcome::kSuccess ? text + QStringLiteral("：") + paths[1]
-                                                                    : text);
+    const CommandResult result = DecodeImageToWav(paths[0], paths[1]);
+    report.outcome = result.outcome;
+    report.messages << (result.outcome == CommandOutcome::kSuccess
+                            ? result.text + QStringLiteral("：") + paths[1]
+                            : result.text);
     report.data.insert(QStringLiteral("wav"), paths[1]);
     return report;
 }
@@ -217,10 +216,11 @@ void DownloadTo(const CliContext& context, const SlotList& slots, bool rapid, bo
     const DownloadCommand command{caption, {run.port, baud}, mode};
     int first = 1;
     while (slots.Slot(first).IsEmpty()) ++first;
-    run.outcome = single ? DownloadSingleCommand(ui, uart, slots, first, command)
-                         : DownloadAllCommand(ui, uart, slots, command);
+    run.outcome = (single ? DownloadSingleCommand(ui, uart, slots, first, command)
+                          : DownloadAllCommand(ui, uart, slots, command))
+                      .outcome;
     if (run.outcome == CommandOutcome::kSuccess && verify)
-        run.outcome = VerifyDownloadCommand(ui, uart, slots, command.port);
+        run.outcome = VerifyDownloadCommand(ui, uart, slots, command.port).outcome;
     run.messages << ui.messages;
 }
 
@@ -281,7 +281,7 @@ Report OnModule(const CliContext& context, bool answerYes, Run run) {
     const int baud = FindRate(context, uart, name, report.messages, report.outcome);
     if (baud == 0) return report;
     CliUi ui(answerYes || context.yes);
-    report.outcome = run(ui, uart, PortSettings{name, baud}, report);
+    report.outcome = run(ui, uart, PortSettings{name, baud}, report).outcome;
     report.messages << ui.messages;
     if (report.outcome == CommandOutcome::kNothing)
         for (const QString& question : ui.questions)
@@ -305,10 +305,10 @@ Report RunDir(CliContext& context, const QCommandLineParser&) {
     // The window's question is about replacing its list; here there is nothing to replace.
     return OnModule(context, true, [](CliUi& ui, Uart& uart, const PortSettings& port, Report& report) {
         Directory directory;
-        const CommandOutcome outcome =
+        const CommandResult result =
             ReadDirectoryCommand(ui, uart, directory, {QStringLiteral("串口读文件目录"), port});
         QJsonArray entries;
-        for (int number = 1; number <= kDirectoryRows; ++number) {
+        for (int number = 1; number <= kSlotCount; ++number) {
             const DirectoryRow& row = directory.Row(number);
             if (row.IsEmpty()) continue;
             report.lines << QStringLiteral("%1\t%2\t%3").arg(number).arg(row.NameText()).arg(row.pages);
@@ -318,7 +318,7 @@ Report RunDir(CliContext& context, const QCommandLineParser&) {
         }
         report.data.insert(QStringLiteral("files"), entries);
         report.data.insert(QStringLiteral("count"), directory.FileCount());
-        return outcome;
+        return result;
     });
 }
 
@@ -343,7 +343,7 @@ Report RunPlay(CliContext& context, const QCommandLineParser& parser) {
     request.interval = static_cast<uint8_t>(value);
     request.files.fill(kPlayNothing);
     for (int i = 0; i < numbers.size(); ++i) {
-        if (!Number(numbers[i], 1, kDirectoryRows, QStringLiteral("a file number"), value, report))
+        if (!Number(numbers[i], 1, kSlotCount, QStringLiteral("a file number"), value, report))
             return report;
         request.files[i] = static_cast<uint8_t>(value);
     }
@@ -360,7 +360,7 @@ Report RunDelete(CliContext& context, const QCommandLineParser& parser) {
         report.usageError = QStringLiteral("delete needs one file number");
         return report;
     }
-    if (!Number(numbers[0], 1, kDirectoryRows, QStringLiteral("a file number"), number, report))
+    if (!Number(numbers[0], 1, kSlotCount, QStringLiteral("a file number"), number, report))
         return report;
     return OnModule(context, false, [number](CliUi& ui, Uart& uart, const PortSettings& port, Report&) {
         Directory directory;

@@ -31,13 +31,7 @@ DeviceStatus DevicePlay(Uart& uart, const PlayRequest& request) {
     return AnswerStatus(frame);
 }
 
-CommandOutcome PlayCommand(Ui& ui, Uart& uart, const PlayRequest& request,
-                           const DeviceCommand& command) {
-    if (!uart.UartOpen(command.port.name, command.port.baud)) {
-        ui.ShowMessage(command.PortFailure());
-        return CommandOutcome::kPortFailure;
-    }
-    const DeviceStatus status = DevicePlay(uart, request);
-    uart.UartClose();
-    return command.Report(ui, status);
+CommandResult PlayCommand(Ui& ui, Uart& uart, const PlayRequest& request,
+                          const DeviceCommand& command) {
+    return command.Show(ui, OnPort(uart, command.port, [&] { return StatusResult(DevicePlay(uart, request)); }));
 }

@@ -46,5 +46,5 @@ inline const QString kSingleFileCaption = QStringLiteral("串口播放单文件"
 DeviceStatus DevicePlay(Uart& uart, const PlayRequest& request);
 
 // Opens the port, plays, closes the port and shows the outcome.
-CommandOutcome PlayCommand(Ui& ui, Uart& uart, const PlayRequest& request,
-                           const DeviceCommand& command);
+CommandResult PlayCommand(Ui& ui, Uart& uart, const PlayRequest& request,
+                          const DeviceCommand& command);

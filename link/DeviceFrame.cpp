@@ -17,6 +17,15 @@ QString PortFailureText(const QString& portName) {
     return QStringLiteral("失败：无法访问计算机串口") + portName;
 }
 
+CommandResult PortFailure(const QString& portName) {
+    return {CommandOutcome::kPortFailure, PortFailureText(portName)};
+}
+
+CommandResult StatusResult(DeviceStatus status) {
+    return {status == kStatusOk ? CommandOutcome::kSuccess : CommandOutcome::kDeviceFailure,
+            DeviceStatusTexts().at(status)};
+}
+
 uint8_t FrameChecksum(const uint8_t* frame, int length) {
     uint8_t sum = 0;
     for (int i = 2; i < length - 1; ++i) sum = static_cast<uint8_t>(sum + frame[i]);

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "CommandResult.h"
+
 // Frame: 55 AA command length payload... checksum (low 8 bits of command + length + payload).
 constexpr uint8_t kFrameStart1 = 0x55;
 constexpr uint8_t kFrameStart2 = 0xAA;
@@ -42,6 +44,10 @@ const QStringList& DeviceStatusTexts();
 
 // What every device command says, after its caption, when the port cannot be opened.
 QString PortFailureText(const QString& portName);
+CommandResult PortFailure(const QString& portName);
+
+// A module status as the end of a command: a success or a device failure, with its text.
+CommandResult StatusResult(DeviceStatus status);
 
 // Checksum over bytes 2 .. length-2 of a whole frame of `length` bytes.
 uint8_t FrameChecksum(const uint8_t* frame, int length);

@@ -24,7 +24,8 @@ protected:
     }
     CommandOutcome Delete(int number) {
         return DeleteFileCommand(ui, uart, directory, number, kCommand,
-                                 [this](const Directory& shown) { shownCount = shown.ShownCount(); });
+                                 [this](const Directory& shown) { shownCount = shown.ShownCount(); })
+            .outcome;
     }
     void Fault(const char* text) { port.module.AddFault(*ParseModuleFault(QLatin1String(text))); }
 

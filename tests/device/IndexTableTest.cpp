@@ -38,7 +38,7 @@ protected:
         path = appDir + QStringLiteral("DirFat.bin");
     }
     CommandOutcome Dump(Uart& uart) {
-        return DumpIndexTableCommand(ui, uart, appDir + IndexText::kFileName, kCommand);
+        return DumpIndexTableCommand(ui, uart, appDir + IndexText::kFileName, kCommand).outcome;
     }
     // An older dump the next one must replace whole or leave alone.
     void KeepOlderFile() { ASSERT_TRUE(WriteFile(path, older)); }

@@ -65,11 +65,11 @@ protected:
 
     void Single(int slot, DownloadMode mode = DownloadMode::kNormal) {
         const QString caption = mode == DownloadMode::kRapid ? kRapidSingle : kSingle;
-        outcome = DownloadSingleCommand(ui, uart, slots, slot, {caption, {kPort, 115200}, mode});
+        outcome = DownloadSingleCommand(ui, uart, slots, slot, {caption, {kPort, 115200}, mode}).outcome;
     }
     void All(DownloadMode mode = DownloadMode::kNormal) {
         const QString caption = mode == DownloadMode::kRapid ? kRapidAll : kAll;
-        outcome = DownloadAllCommand(ui, uart, slots, {caption, {kPort, 115200}, mode});
+        outcome = DownloadAllCommand(ui, uart, slots, {caption, {kPort, 115200}, mode}).outcome;
     }
     void Fault(const char* text) { port.module.AddFault(*ParseModuleFault(QLatin1String(text))); }
 
