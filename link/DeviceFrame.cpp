@@ -1,5 +1,7 @@
 #include "DeviceFrame.h"
 
+#include <algorithm>
+
 #include "SerialPort.h"
 
 const QStringList& DeviceStatusTexts() {
@@ -32,12 +34,16 @@ uint8_t FrameChecksum(const uint8_t* frame, int length) {
     return sum;
 }
 
-int FillFrame(uint8_t* frame, uint8_t command, const uint8_t* payload, int payloadLength) {
+uint8_t* FillFrameHeader(uint8_t* frame, uint8_t command, int payloadLength) {
     frame[0] = kFrameStart1;
     frame[1] = kFrameStart2;
     frame[2] = command;
     frame[3] = static_cast<uint8_t>(payloadLength);
-    for (int i = 0; i < payloadLength; ++i) frame[kPayloadOffset + i] = payload[i];
+    return frame + kPayloadOffset;
+}
+
+int FillFrame(uint8_t* frame, uint8_t command, const uint8_t* payload, int payloadLength) {
+    std::copy_n(payload, payloadLength, FillFrameHeader(frame, command, payloadLength));
     return payloadLength + kFrameOverhead;
 }
 

@@ -52,6 +52,8 @@ CommandResult StatusResult(DeviceStatus status);
 // Checksum over bytes 2 .. length-2 of a whole frame of `length` bytes.
 uint8_t FrameChecksum(const uint8_t* frame, int length);
 
+// Writes start bytes, command and payload length; returns where the payload goes.
+uint8_t* FillFrameHeader(uint8_t* frame, uint8_t command, int payloadLength);
 // Writes start bytes, command, length and payload; returns the whole frame length
 // (the checksum byte itself is filled in when the frame is written).
 int FillFrame(uint8_t* frame, uint8_t command, const uint8_t* payload, int payloadLength);
