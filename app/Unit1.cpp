@@ -21,6 +21,9 @@
 
 #include "AppDir.h"
 #include "Baud.h"
+#include "BaudCommand.h"
+#include "Captions.h"
+#include "Controls.h"
 #include "DeleteFile.h"
 #include "Download.h"
 #include "FileDialogDetails.h"
@@ -37,10 +40,8 @@ namespace {
 
 const QColor kFormColour(0xD0, 0xE0, 0xF0);
 const QColor kDisabledComboColour(0xE3, 0xE3, 0xE3);  // the light 3-D face colour
-constexpr int kFontPixels = 19;
 constexpr int kTimeItems = 256;
 constexpr int kTimeSelected = 20;
-constexpr int kListBottomMargin = 4;
 const QSize kDialogSize(820, 520);  // room for long paths and the file details
 
 QStringList BaudItems() {
@@ -53,106 +54,6 @@ QStringList PortItems() {
     QStringList items;
     for (int n = 1; n <= 16; ++n) items << QStringLiteral("COM%1").arg(n);
     return items;
-}
-
-template <typename W>
-W* Place(W* widget, const char* name, int left, int top, int width, int height) {
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int left, int top,
-                  int width, int height) {
-    return Place(new QLabel(text, parent), name, left, top, width, height);
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, int left,
-                        int top, int width, int height) {
-    return Place(new QPushButton(text, parent), name, left, top, width, height);
-}
-
-QComboBox* MakeCombo(QWidget* parent, const char* name, const QStringList& items, int selected,
-                     int left, int top, int width, int height) {
-    auto* combo = Place(new QComboBox(parent), name, left, top, width, height);
-    combo->setEditable(false);  // pick from the items only
-    combo->addItems(items);
-    combo->setCurrentIndex(selected);
-    return combo;
-}
-
-// Keeps a list inside its tab page: the page is lower than the layout's heights assume (the
-// tab bar of a CJK font is taller), and a clipped list hides its last row and the scroll
-// bar's down arrow. Position and width stay as given.
-class FitToPage : public QObject {
-public:
-    FitToPage(QWidget* list, int height) : QObject(list), list_(list), height_(height) {
-        list->parentWidget()->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Resize) {
-            const int room = list_->parentWidget()->height() - list_->y() - kListBottomMargin;
-            list_->resize(list_->width(), qBound(0, room, height_));
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QWidget* list_;
-    int height_;
-};
-
-// Report-style list: grid, whole-row selection, read-only, selection visible without focus.
-QTableWidget* MakeReportList(QWidget* parent, const char* name, int nameWidth, int nameMin,
-                             int nameMax, int left, int top, int width, int height) {
-    auto* list = Place(new QTableWidget(0, 3, parent), name, left, top, width, height);
-    list->setHorizontalHeaderLabels(
-        {QStringLiteral("文件序号"), QStringLiteral("文件名"), QStringLiteral("存储页")});
-    list->verticalHeader()->hide();
-    list->verticalHeader()->setMinimumSectionSize(kFontPixels + 4);
-    list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    list->verticalHeader()->setDefaultSectionSize(kFontPixels + 6);
-    list->setShowGrid(true);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setWordWrap(false);
-    QHeaderView* header = list->horizontalHeader();
-    header->setMinimumSectionSize(20);
-    header->setSectionResizeMode(0, QHeaderView::Fixed);
-    header->setSectionResizeMode(1, QHeaderView::Interactive);
-    header->setSectionResizeMode(2, QHeaderView::Fixed);
-    header->resizeSection(0, 100);
-    header->resizeSection(1, nameWidth);
-    header->resizeSection(2, 100);
-    header->setStretchLastSection(false);
-    QObject::connect(header, &QHeaderView::sectionResized, list,
-                     [header, nameMin, nameMax](int section, int, int size) {
-                         if (section == 1 && (size < nameMin || size > nameMax))
-                             header->resizeSection(1, qBound(nameMin, size, nameMax));
-                     });
-    new FitToPage(list, height);
-    QPalette palette = list->palette();
-    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
-        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
-    list->setPalette(palette);
-    return list;
-}
-
-// "Desc(*.x)|*.x|..." as Qt name filters.
-QStringList NameFilters(const QString& filter) {
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString pattern = parts[i + 1];
-        if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");  // also names without a dot
-        QString description = parts[i];
-        const int open = description.lastIndexOf(QLatin1Char('('));
-        if (open >= 0 && description.endsWith(QLatin1Char(')'))) description.truncate(open);
-        filters << description + QStringLiteral("(") + pattern + QStringLiteral(")");
-    }
-    return filters;
 }
 
 }  // namespace
@@ -209,11 +110,11 @@ void TForm1::CreateControls() {
         baudPalette.setColor(QPalette::Disabled, role, kDisabledComboColour);
     ComboUartBaud->setPalette(baudPalette);
     BtnUartSearch =
-        MakeButton(this, "BtnUartSearch", QStringLiteral("通信连接设备"), 11, 120, 150, 27);
+        MakeButton(this, "BtnUartSearch", Caption::kBtnUartSearch, 11, 120, 150, 27);
     Label1 = MakeLabel(this, "Label1", QStringLiteral("设置速率"), 29, 157, 76, 19);
     ComboBaudSetup = MakeCombo(this, "ComboBaudSetup", BaudItems(), 0, 25, 176, 120, 27);
     BtnBaudSetup =
-        MakeButton(this, "BtnBaudSetup", QStringLiteral("通信速率设置"), 11, 208, 150, 27);
+        MakeButton(this, "BtnBaudSetup", Caption::kBtnBaudSetup, 11, 208, 150, 27);
 
     PageControl = Place(new QTabWidget(this), "PageControl", 168, 8, 1001, 617);
     Label13 = MakeLabel(this, "Label13", QStringLiteral("进度"), 8, 637, 38, 19);
@@ -248,7 +149,7 @@ void TForm1::CreateFilePage() {
     ListFile = MakeReportList(TabFile, "ListFile", 700, 700, 2000, 8, 40, 977, 545);
     ListFile->setContextMenuPolicy(Qt::CustomContextMenu);
     BtnFileConvert =
-        MakeButton(TabFile, "BtnFileConvert", QStringLiteral("导入WAV文件"), 832, 8, 150, 27);
+        MakeButton(TabFile, "BtnFileConvert", Caption::kBtnFileConvert, 832, 8, 150, 27);
 }
 
 void TForm1::CreateUartPage() {
@@ -260,23 +161,23 @@ void TForm1::CreateUartPage() {
     LabelUartCount = MakeLabel(TabUart, "LabelUartCount", QStringLiteral("0"), 476, 13, 50, 19);
     LabelUartCount->setMinimumWidth(50);
     BtnUartInfo =
-        MakeButton(TabUart, "BtnUartInfo", QStringLiteral("串口读文件目录"), 531, 8, 150, 27);
+        MakeButton(TabUart, "BtnUartInfo", Caption::kBtnUartInfo, 531, 8, 150, 27);
     BtnUartDelete =
-        MakeButton(TabUart, "BtnUartDelete", QStringLiteral("串口删除文件"), 683, 8, 150, 27);
+        MakeButton(TabUart, "BtnUartDelete", Caption::kBtnUartDelete, 683, 8, 150, 27);
     BtnUartFormat =
-        MakeButton(TabUart, "BtnUartFormat", QStringLiteral("串口格式化设备"), 835, 8, 150, 27);
+        MakeButton(TabUart, "BtnUartFormat", Caption::kBtnUartFormat, 835, 8, 150, 27);
     ListUart = MakeReportList(TabUart, "ListUart", 500, 500, 1000, 224, 38, 769, 547);
     GroupBox1 = Place(new QGroupBox(TabUart), "GroupBox1", 14, 2, 201, 367);
     CreatePlaybackGroup();
     BtnUartMemory =
-        MakeButton(TabUart, "BtnUartMemory", QStringLiteral("串口读存储信息"), 43, 384, 150, 27);
+        MakeButton(TabUart, "BtnUartMemory", Caption::kBtnUartMemory, 43, 384, 150, 27);
     Label15 = MakeLabel(TabUart, "Label15", QStringLiteral("总计：254个存储块"), 24, 416, 163, 19);
     LabelUartMemory =
         MakeLabel(TabUart, "LabelUartMemory", QStringLiteral("剩余：254个存储块"), 24, 440, 180, 19);
     LabelUartFile = MakeLabel(TabUart, "LabelUartFile", QStringLiteral("音频文件：0个"), 24, 464,
                               180, 19);
     BtnUartDirFat =
-        MakeButton(TabUart, "BtnUartDirFat", QStringLiteral("串口读索引表"), 43, 544, 150, 27);
+        MakeButton(TabUart, "BtnUartDirFat", Caption::kBtnUartDirFat, 43, 544, 150, 27);
 }
 
 void TForm1::CreatePlaybackGroup() {
@@ -304,7 +205,7 @@ void TForm1::CreatePlaybackGroup() {
         ComboFiles[i] = MakeCombo(GroupBox1, comboName.constData(), {}, -1, 105, comboTops[i], 90, 27);
     }
     BtnUartPlay =
-        MakeButton(GroupBox1, "BtnUartPlay", QStringLiteral("串口播放多文件"), 30, 334, 150, 27);
+        MakeButton(GroupBox1, "BtnUartPlay", Caption::kBtnUartPlay, 30, 334, 150, 27);
 }
 
 void TForm1::CreatePopupMenu() {
@@ -320,18 +221,18 @@ void TForm1::CreatePopupMenu() {
         action->setObjectName(QLatin1String(name));
         return action;
     };
-    FileAddModify = item("FileAddModify", QStringLiteral("新增或修改文件"));
-    FileDeleteSingle = item("FileDeleteSingle", QStringLiteral("删除一个文件"));
-    FileDeleteAll = item("FileDeleteAll", QStringLiteral("删除全部文件"));
+    FileAddModify = item("FileAddModify", Caption::kFileAddModify);
+    FileDeleteSingle = item("FileDeleteSingle", Caption::kFileDeleteSingle);
+    FileDeleteAll = item("FileDeleteAll", Caption::kFileDeleteAll);
     N2 = separator("N2");
-    FileListLoad = item("FileListLoad", QStringLiteral("读取文件列表"));
-    FileListSave = item("FileListSave", QStringLiteral("保存文件列表"));
+    FileListLoad = item("FileListLoad", Caption::kFileListLoad);
+    FileListSave = item("FileListSave", Caption::kFileListSave);
     N1 = separator("N1");
-    FileDownloadSingle = item("FileDownloadSingle", QStringLiteral("下载一个文件"));
-    FileDownloadAll = item("FileDownloadAll", QStringLiteral("下载全部文件"));
+    FileDownloadSingle = item("FileDownloadSingle", Caption::kFileDownloadSingle);
+    FileDownloadAll = item("FileDownloadAll", Caption::kFileDownloadAll);
     N3 = separator("N3");
-    FileRapidSingle = item("FileRapidSingle", QStringLiteral("快速下载一个文件"));
-    FileRapidAll = item("FileRapidAll", QStringLiteral("快速下载全部文件"));
+    FileRapidSingle = item("FileRapidSingle", Caption::kFileRapidSingle);
+    FileRapidAll = item("FileRapidAll", Caption::kFileRapidAll);
 }
 
 void TForm1::CreateDialogs() {
@@ -412,21 +313,25 @@ void TForm1::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) FormShow();
 }
 
-void TForm1::FillRows(QTableWidget* list) {
-    list->clearContents();
-    list->setRowCount(kSlotCount);
-    for (int row = 0; row < kSlotCount; ++row) {
-        list->setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));
-        list->setItem(row, 1, new QTableWidgetItem(QString()));
-        list->setItem(row, 2, new QTableWidgetItem(QString()));
+void TForm1::FillRows() {
+    for (QTableWidget* list : {ListFile, ListUart}) {
+        list->clearContents();
+        list->setRowCount(kSlotCount);
+        for (int row = 0; row < kSlotCount; ++row) {
+            list->setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));
+            list->setItem(row, 1, new QTableWidgetItem(QString()));
+            list->setItem(row, 2, new QTableWidgetItem(QString()));
+        }
     }
 }
 
 void TForm1::FormShow() {
     PageControl->setCurrentWidget(TabFile);
-    FillRows(ListFile);
-    FillRows(ListUart);
+    FillRows();
+    FillPlayCombos();
+}
 
+void TForm1::FillPlayCombos() {
     ComboTime->clear();
     for (int i = 0; i < kTimeItems; ++i)
         ComboTime->addItem(i == 0 ? QStringLiteral("0秒")
@@ -453,20 +358,12 @@ QString TForm1::PortName() const {
     return ComboUartPort->currentText();
 }
 
-QString TForm1::PortFailureText(const QString& prefix) const {
-    return prefix + ::PortFailureText(PortName());
-}
-
 int TForm1::CurrentBaud() const {
     return ComboUartBaud->currentText().toInt();
 }
 
 PortSettings TForm1::Port() const {
     return {PortName(), CurrentBaud()};
-}
-
-QString TForm1::StatusText(int status) const {
-    return ListFileError->item(status)->text();
 }
 
 // ---- Ui over Qt ----
@@ -529,42 +426,16 @@ void TForm1::EndLongOperation() {
 
 // ---- Connection and baud rate ----
 
+ShowRate TForm1::ShowModuleRate() {
+    return [this](int index) { ComboUartBaud->setCurrentIndex(index); };
+}
+
 void TForm1::BtnUartSearchClick() {
-    const QString prefix = BtnUartSearch->text();
-    std::vector<int> rates;
-    for (int i = 0; i < ComboUartBaud->count(); ++i)
-        rates.push_back(ComboUartBaud->itemText(i).toInt());
-    const BaudDetection found = DetectModuleBaud(uart_, PortName(), rates);
-    switch (found.outcome) {
-    case BaudDetection::kPortFailure:
-        ui().ShowMessage(PortFailureText(prefix));
-        break;
-    case BaudDetection::kNotFound:
-        ui().ShowMessage(prefix + QStringLiteral("失败：请检查模块是否正确连接到计算机串口") +
-                         PortName());
-        break;
-    case BaudDetection::kFound:
-        ComboUartBaud->setCurrentIndex(found.index);
-        ui().ShowMessage(prefix + QStringLiteral("成功：已自动匹配通信速率"));
-        break;
-    }
+    DetectBaudCommand(ui(), uart_, Device(BtnUartSearch), ShowModuleRate());
 }
 
 void TForm1::BtnBaudSetupClick() {
-    const QString prefix = BtnBaudSetup->text();
-    const int target = ComboBaudSetup->currentIndex();
-    switch (SetModuleBaud(uart_, PortName(), CurrentBaud(), target)) {
-    case BaudSwitch::kPortFailure:
-        ui().ShowMessage(PortFailureText(prefix));
-        break;
-    case BaudSwitch::kCommFailure:
-        ui().ShowMessage(prefix + StatusText(kStatusCommFailure));
-        break;
-    case BaudSwitch::kSuccess:
-        ComboUartBaud->setCurrentIndex(target);
-        ui().ShowMessage(prefix + StatusText(kStatusOk));
-        break;
-    }
+    SetBaudCommand(ui(), uart_, Device(BtnBaudSetup), ComboBaudSetup->currentIndex(), ShowModuleRate());
 }
 
 // ---- File page ----
@@ -669,25 +540,29 @@ void TForm1::BtnUartFormatClick() {
     FormatCommand(ui(), uart_, Device(BtnUartFormat));
 }
 
-void TForm1::ListUartDblClick() {
-    const int number = SelectedDeviceFile();
-    if (number == 0) return;
-    PlayCommand(ui(), uart_, SingleFilePlay(number, ComboVolumn->currentIndex()),
-                {PlayText::kSingleFileCaption, Port()});
-}
-
-void TForm1::BtnUartPlayClick() {
+PlaySelection TForm1::PlayControls() const {
     PlaySelection selection{ComboVolumn->currentIndex(), ComboRepeat->currentIndex(),
                             ComboTime->currentIndex(), {}};
     for (int i = 0; i < kPlaySlots; ++i) selection.files[i] = ComboFiles[i]->currentIndex();
-    PlayCommand(ui(), uart_, MultiFilePlay(selection), Device(BtnUartPlay));
+    return selection;
+}
+
+void TForm1::ShowStorageInfo(const StorageInfo& info) {
+    LabelUartMemory->setText(FreeBlocksText(info));
+    LabelUartFile->setText(FileCountText(info));
+}
+
+void TForm1::ListUartDblClick() {
+    PlaySingleFileCommand(ui(), uart_, SelectedDeviceFile(), ComboVolumn->currentIndex(), Port());
+}
+
+void TForm1::BtnUartPlayClick() {
+    PlayCommand(ui(), uart_, MultiFilePlay(PlayControls()), Device(BtnUartPlay));
 }
 
 void TForm1::BtnUartMemoryClick() {
-    ReadStorageInfoCommand(ui(), uart_, Device(BtnUartMemory), [this](const StorageInfo& info) {
-        LabelUartMemory->setText(FreeBlocksText(info));
-        LabelUartFile->setText(FileCountText(info));
-    });
+    ReadStorageInfoCommand(ui(), uart_, Device(BtnUartMemory),
+                           [this](const StorageInfo& info) { ShowStorageInfo(info); });
 }
 
 void TForm1::BtnUartDirFatClick() {

@@ -5,10 +5,13 @@
 #include <array>
 #include <memory>
 
+#include "BaudCommand.h"
 #include "Directory.h"
 #include "Download.h"
+#include "Playback.h"
 #include "SerialPort.h"
 #include "SlotList.h"
+#include "StorageInfo.h"
 #include "Uart.h"
 #include "Ui.h"
 
@@ -164,15 +167,16 @@ private:
     void CreatePopupMenu();
     void CreateDialogs();
     void ConnectHandlers();
-    void FillRows(QTableWidget* list);
+    // Numbers 1..240 and empty cells in ListFile and ListUart.
+    void FillRows();
+    // The interval and file combos of the play group box, as at start-up.
+    void FillPlayCombos();
     QString RunDialog(QFileDialog* dialog, const FileDialogRequest& request);
     // The slot of the selected ListFile row (1..240), or 0 when none is selected.
     int SelectedFileSlot() const;
     // Shows the slots in ListFile and their count in LabelFileCount.
     void UpdateFileCount();
     QString PortName() const;
-    // What every device command says when the port cannot be opened.
-    QString PortFailureText(const QString& prefix) const;
     int CurrentBaud() const;
     // The port and rate every device command uses.
     PortSettings Port() const;
@@ -184,7 +188,11 @@ private:
     // Shows the directory in ListUart and its count in LabelUartCount.
     void UpdateUartCount();
     ShowDirectory ShowDeviceFiles();
-    QString StatusText(int status) const;
+    // Selects a rate the module was found at or switched to in ComboUartBaud.
+    ShowRate ShowModuleRate();
+    // What the play group box selects.
+    PlaySelection PlayControls() const;
+    void ShowStorageInfo(const StorageInfo& info);
 
     QString appDir_;
     std::unique_ptr<SerialPort> port_;

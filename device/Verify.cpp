@@ -1,6 +1,7 @@
 #include "Verify.h"
 
 #include "AudioImage.h"
+#include "Captions.h"
 #include "Directory.h"
 #include "Download.h"
 #include "Gbk.h"
@@ -52,7 +53,7 @@ CommandResult Compare(Uart& uart, const SlotList& slots, QStringList& difference
 
 CommandResult VerifyDownloadCommand(Ui& ui, Uart& uart, const SlotList& slots,
                                     const PortSettings& port) {
-    const DeviceCommand command{VerifyText::kCaption, port};
+    const DeviceCommand command{Caption::kVerify, port};
     QStringList differences;
     const CommandResult compared =
         OnPort(uart, port, [&] { return Compare(uart, slots, differences); });

@@ -8,7 +8,6 @@ class SlotList;
 class Ui;
 
 namespace VerifyText {
-inline const QString kCaption = QStringLiteral("校验模块文件");
 inline const QString kSuccess = QStringLiteral("成功：模块内的文件与音频文件一致");
 }  // namespace VerifyText
 
