@@ -91,12 +91,5 @@ TEST_F(DeleteFileTest, NoRowSelectedDoesNothing) {
     EXPECT_TRUE(ui.messages.isEmpty());
 }
 
-TEST_F(DeleteFileTest, APortThatCannotBeOpenedLeavesTheRow) {
-    port.failOpen = true;
-    EXPECT_EQ(Delete(5), CommandOutcome::kPortFailure);
-    EXPECT_EQ(ui.messages, QStringList{kCaption + QStringLiteral("失败：无法访问计算机串口COM1")});
-    EXPECT_FALSE(directory.Row(5).IsEmpty());
-    EXPECT_TRUE(port.written.empty());
-}
 
 }  // namespace

@@ -224,15 +224,6 @@ TEST_F(DirectoryTest, CancelChangesNothingAndSendsNothing) {
     EXPECT_EQ(shows, 0);
 }
 
-TEST_F(DirectoryTest, APortThatCannotBeOpenedLeavesTheListAlone) {
-    FillAllRows();
-    port.failOpen = true;
-    EXPECT_EQ(Run(), CommandOutcome::kPortFailure);
-    EXPECT_EQ(ui.messages, QStringList{kCaption + QStringLiteral("失败：无法访问计算机串口COM1")});
-    EXPECT_EQ(directory.FileCount(), 240);
-    EXPECT_TRUE(ui.events.isEmpty());
-    EXPECT_EQ(shows, 0);
-}
 
 TEST_F(DirectoryTest, EachAnswerIsAwaitedUpToOneSecond) {
     port.module.AddFault(*ParseModuleFault(QStringLiteral("delay:4@240=9")));

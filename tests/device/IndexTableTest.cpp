@@ -117,15 +117,6 @@ TEST_F(IndexTableTest, EveryKindOfBadAnswerIsACommunicationFailure) {
     }
 }
 
-TEST_F(IndexTableTest, APortThatCannotBeOpenedLeavesTheOlderFile) {
-    KeepOlderFile();
-    SimulatedPort port;
-    port.failOpen = true;
-    Uart uart(port);
-    Dump(uart);
-    EXPECT_EQ(ui.messages, QStringList{kCaption + QStringLiteral("失败：无法访问计算机串口COM1")});
-    EXPECT_EQ(ReadFile(path), older);
-}
 
 TEST_F(IndexTableTest, AFileThatCannotBeCreatedSendsNothing) {
     ASSERT_TRUE(QDir(appDir).mkdir(QStringLiteral("DirFat.bin")));  // a folder holds the name

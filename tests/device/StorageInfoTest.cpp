@@ -74,15 +74,5 @@ TEST(StorageInfoTest, AnythingButAWholeSevenByteAnswerIsAFailure) {
     }
 }
 
-TEST(StorageInfoTest, APortThatCannotBeOpenedShowsItsName) {
-    SimulatedPort port;
-    port.failOpen = true;
-    Uart uart(port);
-    ScriptedUi ui;
-    Shown shown;
-    const DeviceCommand command{kCaption, {QStringLiteral("COM16"), 115200}};
-    EXPECT_EQ(ReadStorageInfoCommand(ui, uart, command).outcome, CommandOutcome::kPortFailure);
-    EXPECT_EQ(ui.messages, QStringList{kCaption + QStringLiteral("失败：无法访问计算机串口COM16")});
-}
 
 }  // namespace

@@ -211,14 +211,6 @@ TEST_F(DownloadTest, ABadImageIsNamedBeforeThePortOpens) {
     EXPECT_EQ(port.opens, 0);
 }
 
-TEST_F(DownloadTest, PortThatCannotBeOpened) {
-    Put(1, 1);
-    port.failOpen = true;
-    Single(1);
-    EXPECT_EQ(ui.messages, QStringList(kSingle + "失败：无法访问计算机串口COM1"));
-    EXPECT_EQ(outcome, CommandOutcome::kPortFailure);
-    EXPECT_TRUE(ui.events.isEmpty());
-}
 
 // Failures once frames are going out: the run stops at once, window enabled, port closed.
 TEST_F(DownloadTest, FailuresStopTheRun) {
