@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "AppDirFixture.h"
 #include "Adpcm.h"
 #include "AudioFixtures.h"
 #include "ImageDecode.h"
@@ -15,15 +16,10 @@ namespace {
 
 using namespace fixtures;
 
-class ImageDecodeTest : public ::testing::Test {
+class ImageDecodeTest : public AppDirFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        appDir = folder.path() + QStringLiteral("/");
-        ASSERT_TRUE(QDir(appDir).mkpath(QStringLiteral("bin")));
-    }
-    QTemporaryDir folder;
-    QString appDir;
+    ImageDecodeTest() : AppDirFixture({QStringLiteral("bin")}) {}
+
     ScriptedUi ui;
 };
 

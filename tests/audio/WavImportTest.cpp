@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <vector>
 
+#include "AppDirFixture.h"
 #include "Adpcm.h"
 #include "AudioFixtures.h"
 #include "AudioImage.h"
@@ -28,14 +29,9 @@ QString Text(const CommandResult& result) {
 using namespace fixtures;
 using namespace WavImportText;
 
-class WavImportTest : public ::testing::Test {
+class WavImportTest : public AppDirFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        appDir = folder.path() + QStringLiteral("/");
-        ASSERT_TRUE(QDir(appDir).mkpath(QStringLiteral("bin")));
-        ASSERT_TRUE(QDir(appDir).mkpath(QStringLiteral("wave")));
-    }
+    WavImportTest() : AppDirFixture({QStringLiteral("bin"), QStringLiteral("wave")}) {}
 
     QString WavPath(const QString& name) const { return appDir + QStringLiteral("wave/") + name; }
     QString BinPath(const QString& name) const { return appDir + QStringLiteral("bin/") + name; }
@@ -49,8 +45,6 @@ protected:
         return QDir(appDir + QStringLiteral("bin")).entryList(QDir::Files | QDir::Hidden);
     }
 
-    QTemporaryDir folder;
-    QString appDir;
     ScriptedUi ui;
 };
 

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include "AppDirFixture.h"
 #include "DeviceFixtures.h"
 #include "IndexTable.h"
 #include "ScriptedUi.h"
@@ -30,11 +31,10 @@ Bytes Part(uint8_t number, uint8_t fill) {
     return Frame(CMD_READ_INDEX, payload);
 }
 
-class IndexTableTest : public ::testing::Test {
+class IndexTableTest : public AppDirFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        appDir = folder.path() + QLatin1Char('/');
+        AppDirFixture::SetUp();
         path = appDir + QStringLiteral("DirFat.bin");
     }
     CommandOutcome Dump(Uart& uart) {
@@ -46,8 +46,6 @@ protected:
         return QDir(appDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
-    QTemporaryDir folder;
-    QString appDir;
     QString path;
     const QByteArray older = QByteArray(512, 'o') + QByteArray("an older dump with a tail");
     ScriptedUi ui;
