@@ -24,7 +24,9 @@ protected:
         const QString path = folder.filePath(QStringLiteral("%1.bin").arg(slot));
         EXPECT_TRUE(devicetest::WriteFile(path, image));
         slots.Fill(slot, path, PageCount(image.size()));
-        if (stored) EXPECT_TRUE(port.module.Store().Put(slot, Bytes(image.begin(), image.end())));
+        if (stored) {
+            EXPECT_TRUE(port.module.Store().Put(slot, Bytes(image.begin(), image.end())));
+        }
         return path;
     }
     void Store(int number, const QString& name, uint32_t dataLength) {
