@@ -20,6 +20,9 @@
 
 #include "AppDir.h"
 #include "Baud.h"
+#include "BaudCommand.h"
+#include "Captions.h"
+#include "Controls.h"
 #include "DeleteFile.h"
 #include "Download.h"
 #include "FileDialogs.h"
@@ -36,106 +39,20 @@ namespace {
 
 const QColor kFormColour(0xD0, 0xE0, 0xF0);
 const QColor kDisabledComboColour(0xE3, 0xE3, 0xE3);  // the light 3-D face colour
-constexpr int kFontPixels = 19;
 constexpr int kTimeItems = 256;
 constexpr int kTimeSelected = 20;
-constexpr int kPlayFiles = 8;
-constexpr int kListBottomMargin = 4;
 
-const QStringList kBaudItems{QStringLiteral("115200"), QStringLiteral("230400"),
-                             QStringLiteral("345600"), QStringLiteral("518400")};
+QStringList BaudItems() {
+    QStringList items;
+    for (int rate : kModuleBaudRates) items << QString::number(rate);
+    return items;
+}
 
 QStringList PortItems() {
     QStringList items;
     for (int n = 1; n <= 16; ++n) items << QStringLiteral("COM%1").arg(n);
     return items;
 }
-
-template <typename W>
-W* Place(W* widget, const char* name, int left, int top, int width, int height) {
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int left, int top,
-                  int width, int height) {
-    return Place(new QLabel(text, parent), name, left, top, width, height);
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, int left,
-                        int top, int width, int height) {
-    return Place(new QPushButton(text, parent), name, left, top, width, height);
-}
-
-QComboBox* MakeCombo(QWidget* parent, const char* name, const QStringList& items, int selected,
-                     int left, int top, int width, int height) {
-    auto* combo = Place(new QComboBox(parent), name, left, top, width, height);
-    combo->setEditable(false);  // pick from the items only
-    combo->addItems(items);
-    combo->setCurrentIndex(selected);
-    return combo;
-}
-
-// Keeps a list inside its tab page: the page is lower than the layout's heights assume (the
-// tab bar of a CJK font is taller), and a clipped list hides its last row and the scroll
-// bar's down arrow. Position and width stay as given.
-class FitToPage : public QObject {
-public:
-    FitToPage(QWidget* list, int height) : QObject(list), list_(list), height_(height) {
-        list->parentWidget()->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Resize) {
-            const int room = list_->parentWidget()->height() - list_->y() - kListBottomMargin;
-            list_->resize(list_->width(), qBound(0, room, height_));
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QWidget* list_;
-    int height_;
-};
-
-// Report-style list: grid, whole-row selection, read-only, selection visible without focus.
-QTableWidget* MakeReportList(QWidget* parent, const char* name, int nameWidth, int nameMin,
-                             int nameMax, int left, int top, int width, int height) {
-    auto* list = Place(new QTableWidget(0, 3, parent), name, left, top, width, height);
-    list->setHorizontalHeaderLabels(
-        {QStringLiteral("文件序号"), QStringLiteral("文件名"), QStringLiteral("存储页")});
-    list->verticalHeader()->hide();
-    list->verticalHeader()->setMinimumSectionSize(kFontPixels + 4);
-    list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    list->verticalHeader()->setDefaultSectionSize(kFontPixels + 6);
-    list->setShowGrid(true);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setWordWrap(false);
-    QHeaderView* header = list->horizontalHeader();
-    header->setMinimumSectionSize(20);
-    header->setSectionResizeMode(0, QHeaderView::Fixed);
-    header->setSectionResizeMode(1, QHeaderView::Interactive);
-    header->setSectionResizeMode(2, QHeaderView::Fixed);
-    header->resizeSection(0, 100);
-    header->resizeSection(1, nameWidth);
-    header->resizeSection(2, 100);
-    header->setStretchLastSection(false);
-    QObject::connect(header, &QHeaderView::sectionResized, list,
-                     [header, nameMin, nameMax](int section, int, int size) {
-                         if (section == 1 && (size < nameMin || size > nameMax))
-                             header->resizeSection(1, qBound(nameMin, size, nameMax));
-                     });
-    new FitToPage(list, height);
-    QPalette palette = list->palette();
-    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
-        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
-    list->setPalette(palette);
-    return list;
-}
-
 
 }  // namespace
 
@@ -182,18 +99,18 @@ void TForm1::CreateControls() {
     LabelUartPort = MakeLabel(this, "LabelUartPort", QStringLiteral("通信串口"), 29, 12, 76, 19);
     ComboUartPort = MakeCombo(this, "ComboUartPort", PortItems(), 0, 25, 32, 120, 27);
     LabelUartBaud = MakeLabel(this, "LabelUartBaud", QStringLiteral("通信速率"), 29, 69, 76, 19);
-    ComboUartBaud = MakeCombo(this, "ComboUartBaud", kBaudItems, 0, 25, 88, 120, 27);
+    ComboUartBaud = MakeCombo(this, "ComboUartBaud", BaudItems(), 0, 25, 88, 120, 27);
     ComboUartBaud->setEnabled(false);  // only finding or setting the rate changes it
     QPalette baudPalette = ComboUartBaud->palette();
     for (QPalette::ColorRole role : {QPalette::Button, QPalette::Base})
         baudPalette.setColor(QPalette::Disabled, role, kDisabledComboColour);
     ComboUartBaud->setPalette(baudPalette);
     BtnUartSearch =
-        MakeButton(this, "BtnUartSearch", QStringLiteral("通信连接设备"), 11, 120, 150, 27);
+        MakeButton(this, "BtnUartSearch", Caption::kBtnUartSearch, 11, 120, 150, 27);
     Label1 = MakeLabel(this, "Label1", QStringLiteral("设置速率"), 29, 157, 76, 19);
-    ComboBaudSetup = MakeCombo(this, "ComboBaudSetup", kBaudItems, 0, 25, 176, 120, 27);
+    ComboBaudSetup = MakeCombo(this, "ComboBaudSetup", BaudItems(), 0, 25, 176, 120, 27);
     BtnBaudSetup =
-        MakeButton(this, "BtnBaudSetup", QStringLiteral("通信速率设置"), 11, 208, 150, 27);
+        MakeButton(this, "BtnBaudSetup", Caption::kBtnBaudSetup, 11, 208, 150, 27);
 
     PageControl = Place(new QTabWidget(this), "PageControl", 168, 8, 1001, 617);
     Label13 = MakeLabel(this, "Label13", QStringLiteral("进度"), 8, 637, 38, 19);
@@ -228,7 +145,7 @@ void TForm1::CreateFilePage() {
     ListFile = MakeReportList(TabFile, "ListFile", 700, 700, 2000, 8, 40, 977, 545);
     ListFile->setContextMenuPolicy(Qt::CustomContextMenu);
     BtnFileConvert =
-        MakeButton(TabFile, "BtnFileConvert", QStringLiteral("导入WAV文件"), 832, 8, 150, 27);
+        MakeButton(TabFile, "BtnFileConvert", Caption::kBtnFileConvert, 832, 8, 150, 27);
 }
 
 void TForm1::CreateUartPage() {
@@ -240,32 +157,32 @@ void TForm1::CreateUartPage() {
     LabelUartCount = MakeLabel(TabUart, "LabelUartCount", QStringLiteral("0"), 476, 13, 50, 19);
     LabelUartCount->setMinimumWidth(50);
     BtnUartInfo =
-        MakeButton(TabUart, "BtnUartInfo", QStringLiteral("串口读文件目录"), 531, 8, 150, 27);
+        MakeButton(TabUart, "BtnUartInfo", Caption::kBtnUartInfo, 531, 8, 150, 27);
     BtnUartDelete =
-        MakeButton(TabUart, "BtnUartDelete", QStringLiteral("串口删除文件"), 683, 8, 150, 27);
+        MakeButton(TabUart, "BtnUartDelete", Caption::kBtnUartDelete, 683, 8, 150, 27);
     BtnUartFormat =
-        MakeButton(TabUart, "BtnUartFormat", QStringLiteral("串口格式化设备"), 835, 8, 150, 27);
+        MakeButton(TabUart, "BtnUartFormat", Caption::kBtnUartFormat, 835, 8, 150, 27);
     ListUart = MakeReportList(TabUart, "ListUart", 500, 500, 1000, 224, 38, 769, 547);
     GroupBox1 = Place(new QGroupBox(TabUart), "GroupBox1", 14, 2, 201, 367);
     CreatePlaybackGroup();
     BtnUartMemory =
-        MakeButton(TabUart, "BtnUartMemory", QStringLiteral("串口读存储信息"), 43, 384, 150, 27);
+        MakeButton(TabUart, "BtnUartMemory", Caption::kBtnUartMemory, 43, 384, 150, 27);
     Label15 = MakeLabel(TabUart, "Label15", QStringLiteral("总计：254个存储块"), 24, 416, 163, 19);
     LabelUartMemory =
         MakeLabel(TabUart, "LabelUartMemory", QStringLiteral("剩余：254个存储块"), 24, 440, 180, 19);
     LabelUartFile = MakeLabel(TabUart, "LabelUartFile", QStringLiteral("音频文件：0个"), 24, 464,
                               180, 19);
     BtnUartDirFat =
-        MakeButton(TabUart, "BtnUartDirFat", QStringLiteral("串口读索引表"), 43, 544, 150, 27);
+        MakeButton(TabUart, "BtnUartDirFat", Caption::kBtnUartDirFat, 43, 544, 150, 27);
 }
 
 void TForm1::CreatePlaybackGroup() {
     Label2 = MakeLabel(GroupBox1, "Label2", QStringLiteral("数字音量"), 13, 21, 76, 19);
     Label3 = MakeLabel(GroupBox1, "Label3", QStringLiteral("重播次数"), 13, 50, 76, 19);
     Label4 = MakeLabel(GroupBox1, "Label4", QStringLiteral("重播间隔"), 13, 79, 76, 19);
-    static const int labelTops[kPlayFiles] = {106, 134, 165, 194, 223, 252, 281, 310};
-    static const int comboTops[kPlayFiles] = {103, 131, 159, 188, 217, 246, 275, 304};
-    for (int i = 0; i < kPlayFiles; ++i) {
+    static const int labelTops[kPlaySlots] = {106, 134, 165, 194, 223, 252, 281, 310};
+    static const int comboTops[kPlaySlots] = {103, 131, 159, 188, 217, 246, 275, 304};
+    for (int i = 0; i < kPlaySlots; ++i) {
         const QByteArray labelName = "Label" + QByteArray::number(5 + i);
         FileLabels[i] = MakeLabel(GroupBox1, labelName.constData(),
                                   QStringLiteral("文件%1序号").arg(i + 1), 11, labelTops[i], 86, 19);
@@ -279,12 +196,12 @@ void TForm1::CreatePlaybackGroup() {
     repeats << QStringLiteral("无限次");
     ComboRepeat = MakeCombo(GroupBox1, "ComboRepeat", repeats, 1, 105, 45, 90, 27);
     ComboTime = MakeCombo(GroupBox1, "ComboTime", {}, -1, 105, 74, 90, 27);
-    for (int i = 0; i < kPlayFiles; ++i) {
+    for (int i = 0; i < kPlaySlots; ++i) {
         const QByteArray comboName = "ComboFile" + QByteArray::number(i + 1);
         ComboFiles[i] = MakeCombo(GroupBox1, comboName.constData(), {}, -1, 105, comboTops[i], 90, 27);
     }
     BtnUartPlay =
-        MakeButton(GroupBox1, "BtnUartPlay", QStringLiteral("串口播放多文件"), 30, 334, 150, 27);
+        MakeButton(GroupBox1, "BtnUartPlay", Caption::kBtnUartPlay, 30, 334, 150, 27);
 }
 
 void TForm1::CreatePopupMenu() {
@@ -300,18 +217,18 @@ void TForm1::CreatePopupMenu() {
         action->setObjectName(QLatin1String(name));
         return action;
     };
-    FileAddModify = item("FileAddModify", QStringLiteral("新增或修改文件"));
-    FileDeleteSingle = item("FileDeleteSingle", QStringLiteral("删除一个文件"));
-    FileDeleteAll = item("FileDeleteAll", QStringLiteral("删除全部文件"));
+    FileAddModify = item("FileAddModify", Caption::kFileAddModify);
+    FileDeleteSingle = item("FileDeleteSingle", Caption::kFileDeleteSingle);
+    FileDeleteAll = item("FileDeleteAll", Caption::kFileDeleteAll);
     N2 = separator("N2");
-    FileListLoad = item("FileListLoad", QStringLiteral("读取文件列表"));
-    FileListSave = item("FileListSave", QStringLiteral("保存文件列表"));
+    FileListLoad = item("FileListLoad", Caption::kFileListLoad);
+    FileListSave = item("FileListSave", Caption::kFileListSave);
     N1 = separator("N1");
-    FileDownloadSingle = item("FileDownloadSingle", QStringLiteral("下载一个文件"));
-    FileDownloadAll = item("FileDownloadAll", QStringLiteral("下载全部文件"));
+    FileDownloadSingle = item("FileDownloadSingle", Caption::kFileDownloadSingle);
+    FileDownloadAll = item("FileDownloadAll", Caption::kFileDownloadAll);
     N3 = separator("N3");
-    FileRapidSingle = item("FileRapidSingle", QStringLiteral("快速下载一个文件"));
-    FileRapidAll = item("FileRapidAll", QStringLiteral("快速下载全部文件"));
+    FileRapidSingle = item("FileRapidSingle", Caption::kFileRapidSingle);
+    FileRapidAll = item("FileRapidAll", Caption::kFileRapidAll);
 }
 
 void TForm1::CreateDialogs() {
@@ -377,21 +294,25 @@ void TForm1::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) FormShow();
 }
 
-void TForm1::FillRows(QTableWidget* list) {
-    list->clearContents();
-    list->setRowCount(kRows);
-    for (int row = 0; row < kRows; ++row) {
-        list->setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));
-        list->setItem(row, 1, new QTableWidgetItem(QString()));
-        list->setItem(row, 2, new QTableWidgetItem(QString()));
+void TForm1::FillRows() {
+    for (QTableWidget* list : {ListFile, ListUart}) {
+        list->clearContents();
+        list->setRowCount(kSlotCount);
+        for (int row = 0; row < kSlotCount; ++row) {
+            list->setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));
+            list->setItem(row, 1, new QTableWidgetItem(QString()));
+            list->setItem(row, 2, new QTableWidgetItem(QString()));
+        }
     }
 }
 
 void TForm1::FormShow() {
     PageControl->setCurrentWidget(TabFile);
-    FillRows(ListFile);
-    FillRows(ListUart);
+    FillRows();
+    FillPlayCombos();
+}
 
+void TForm1::FillPlayCombos() {
     ComboTime->clear();
     for (int i = 0; i < kTimeItems; ++i)
         ComboTime->addItem(i == 0 ? QStringLiteral("0秒")
@@ -399,8 +320,8 @@ void TForm1::FormShow() {
     ComboTime->setCurrentIndex(kTimeSelected);
 
     QStringList numbers;
-    for (int n = 1; n <= kRows; ++n) numbers << QString::number(n);
-    for (int i = 0; i < kPlayFiles; ++i) {
+    for (int n = 1; n <= kSlotCount; ++n) numbers << QString::number(n);
+    for (int i = 0; i < kPlaySlots; ++i) {
         QComboBox* combo = ComboFiles[i];
         combo->clear();
         combo->addItems(numbers);
@@ -418,20 +339,12 @@ QString TForm1::PortName() const {
     return ComboUartPort->currentText();
 }
 
-QString TForm1::PortFailureText(const QString& prefix) const {
-    return prefix + ::PortFailureText(PortName());
-}
-
 int TForm1::CurrentBaud() const {
     return ComboUartBaud->currentText().toInt();
 }
 
 PortSettings TForm1::Port() const {
     return {PortName(), CurrentBaud()};
-}
-
-QString TForm1::StatusText(int status) const {
-    return ListFileError->item(status)->text();
 }
 
 // ---- Ui over Qt ----
@@ -482,42 +395,16 @@ void TForm1::EndLongOperation() {
 
 // ---- Connection and baud rate ----
 
+ShowRate TForm1::ShowModuleRate() {
+    return [this](int index) { ComboUartBaud->setCurrentIndex(index); };
+}
+
 void TForm1::BtnUartSearchClick() {
-    const QString prefix = BtnUartSearch->text();
-    std::vector<int> rates;
-    for (int i = 0; i < ComboUartBaud->count(); ++i)
-        rates.push_back(ComboUartBaud->itemText(i).toInt());
-    const BaudDetection found = DetectModuleBaud(uart_, PortName(), rates);
-    switch (found.outcome) {
-    case BaudDetection::kPortFailure:
-        ui().ShowMessage(PortFailureText(prefix));
-        break;
-    case BaudDetection::kNotFound:
-        ui().ShowMessage(prefix + QStringLiteral("失败：请检查模块是否正确连接到计算机串口") +
-                         PortName());
-        break;
-    case BaudDetection::kFound:
-        ComboUartBaud->setCurrentIndex(found.index);
-        ui().ShowMessage(prefix + QStringLiteral("成功：已自动匹配通信速率"));
-        break;
-    }
+    DetectBaudCommand(ui(), uart_, Device(BtnUartSearch), ShowModuleRate());
 }
 
 void TForm1::BtnBaudSetupClick() {
-    const QString prefix = BtnBaudSetup->text();
-    const int target = ComboBaudSetup->currentIndex();
-    switch (SetModuleBaud(uart_, PortName(), CurrentBaud(), target)) {
-    case BaudSwitch::kPortFailure:
-        ui().ShowMessage(PortFailureText(prefix));
-        break;
-    case BaudSwitch::kCommFailure:
-        ui().ShowMessage(prefix + StatusText(kStatusCommFailure));
-        break;
-    case BaudSwitch::kSuccess:
-        ComboUartBaud->setCurrentIndex(target);
-        ui().ShowMessage(prefix + StatusText(kStatusOk));
-        break;
-    }
+    SetBaudCommand(ui(), uart_, Device(BtnBaudSetup), ComboBaudSetup->currentIndex(), ShowModuleRate());
 }
 
 // ---- File page ----
@@ -597,7 +484,7 @@ int TForm1::SelectedDeviceFile() const {
 }
 
 void TForm1::UpdateUartCount() {
-    for (int number = 1; number <= kDirectoryRows && number <= ListUart->rowCount(); ++number) {
+    for (int number = 1; number <= kSlotCount && number <= ListUart->rowCount(); ++number) {
         const DirectoryRow& row = deviceFiles_.Row(number);
         if (QTableWidgetItem* name = ListUart->item(number - 1, 1)) name->setText(row.NameText());
         if (QTableWidgetItem* pages = ListUart->item(number - 1, 2)) pages->setText(row.PagesText());
@@ -622,25 +509,29 @@ void TForm1::BtnUartFormatClick() {
     FormatCommand(ui(), uart_, Device(BtnUartFormat));
 }
 
-void TForm1::ListUartDblClick() {
-    const int number = SelectedDeviceFile();
-    if (number == 0) return;
-    PlayCommand(ui(), uart_, SingleFilePlay(number, ComboVolumn->currentIndex()),
-                {PlayText::kSingleFileCaption, Port()});
-}
-
-void TForm1::BtnUartPlayClick() {
+PlaySelection TForm1::PlayControls() const {
     PlaySelection selection{ComboVolumn->currentIndex(), ComboRepeat->currentIndex(),
                             ComboTime->currentIndex(), {}};
     for (int i = 0; i < kPlaySlots; ++i) selection.files[i] = ComboFiles[i]->currentIndex();
-    PlayCommand(ui(), uart_, MultiFilePlay(selection), Device(BtnUartPlay));
+    return selection;
+}
+
+void TForm1::ShowStorageInfo(const StorageInfo& info) {
+    LabelUartMemory->setText(FreeBlocksText(info));
+    LabelUartFile->setText(FileCountText(info));
+}
+
+void TForm1::ListUartDblClick() {
+    PlaySingleFileCommand(ui(), uart_, SelectedDeviceFile(), ComboVolumn->currentIndex(), Port());
+}
+
+void TForm1::BtnUartPlayClick() {
+    PlayCommand(ui(), uart_, MultiFilePlay(PlayControls()), Device(BtnUartPlay));
 }
 
 void TForm1::BtnUartMemoryClick() {
-    ReadStorageInfoCommand(ui(), uart_, Device(BtnUartMemory), [this](const StorageInfo& info) {
-        LabelUartMemory->setText(FreeBlocksText(info));
-        LabelUartFile->setText(FileCountText(info));
-    });
+    ReadStorageInfoCommand(ui(), uart_, Device(BtnUartMemory),
+                           [this](const StorageInfo& info) { ShowStorageInfo(info); });
 }
 
 void TForm1::BtnUartDirFatClick() {

@@ -5,11 +5,14 @@
 #include <array>
 #include <memory>
 
+#include "BaudCommand.h"
 #include "Directory.h"
 #include "Download.h"
 #include "FileDialogs.h"
+#include "Playback.h"
 #include "SerialPort.h"
 #include "SlotList.h"
+#include "StorageInfo.h"
 #include "Uart.h"
 #include "Ui.h"
 
@@ -32,7 +35,6 @@ class TForm1 : public QWidget, public Ui {
 public:
     static constexpr int kWidth = 1200;
     static constexpr int kHeight = 700;
-    static constexpr int kRows = 240;
 
     // port: the serial device to use; the real one when none is given.
     explicit TForm1(const QString& appDir, std::unique_ptr<SerialPort> port = nullptr,
@@ -165,15 +167,16 @@ private:
     void CreatePopupMenu();
     void CreateDialogs();
     void ConnectHandlers();
-    void FillRows(QTableWidget* list);
+    // Numbers 1..240 and empty cells in ListFile and ListUart.
+    void FillRows();
+    // The interval and file combos of the play group box, as at start-up.
+    void FillPlayCombos();
     QString RunDialog(const FileDialogKind& kind, const FileDialogRequest& request);
     // The slot of the selected ListFile row (1..240), or 0 when none is selected.
     int SelectedFileSlot() const;
     // Shows the slots in ListFile and their count in LabelFileCount.
     void UpdateFileCount();
     QString PortName() const;
-    // What every device command says when the port cannot be opened.
-    QString PortFailureText(const QString& prefix) const;
     int CurrentBaud() const;
     // The port and rate every device command uses.
     PortSettings Port() const;
@@ -185,7 +188,11 @@ private:
     // Shows the directory in ListUart and its count in LabelUartCount.
     void UpdateUartCount();
     ShowDirectory ShowDeviceFiles();
-    QString StatusText(int status) const;
+    // Selects a rate the module was found at or switched to in ComboUartBaud.
+    ShowRate ShowModuleRate();
+    // What the play group box selects.
+    PlaySelection PlayControls() const;
+    void ShowStorageInfo(const StorageInfo& info);
 
     QString appDir_;
     std::unique_ptr<SerialPort> port_;

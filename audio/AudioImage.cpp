@@ -1,8 +1,8 @@
 #include "AudioImage.h"
 
 #include <QFile>
-#include <QFileInfo>
 
+#include "Files.h"
 #include "Gbk.h"
 
 AudioImageHeader AudioImageHeader::ForImage(const QString& name, uint32_t dataLength) {
@@ -14,13 +14,13 @@ AudioImageHeader AudioImageHeader::ForImage(const QString& name, uint32_t dataLe
     return header;
 }
 
-AudioImageHeader AudioImageHeader::Read(const char* bytes) {
-    const auto* b = reinterpret_cast<const uint8_t*>(bytes);
+AudioImageHeader AudioImageHeader::Read(const uint8_t* bytes) {
     AudioImageHeader header;
-    header.NameLength = b[0];
-    header.ImageName = QByteArray(bytes + 1, qMin(header.NameLength, kImageNameMax));
-    header.DataLength = (uint32_t(b[kDataLengthOffset]) << 16) |
-                        (uint32_t(b[kDataLengthOffset + 1]) << 8) | b[kDataLengthOffset + 2];
+    header.NameLength = bytes[0];
+    header.ImageName = QByteArray(reinterpret_cast<const char*>(bytes + 1),
+                                  qMin(header.NameLength, kImageNameMax));
+    const uint8_t* length = bytes + kDataLengthOffset;  // high byte first
+    header.DataLength = uint32_t(length[0]) << 16 | uint32_t(length[1]) << 8 | length[2];
     return header;
 }
 
@@ -36,10 +36,8 @@ QByteArray AudioImageHeader::Write() const {
 }
 
 AudioImageCheck CheckAudioImage(const QString& path) {
-    // Only a regular file can be an image; opening a pipe would wait for a writer.
-    if (!QFileInfo(path).isFile()) return AudioImageCheck{};
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return AudioImageCheck{};
+    if (!OpenRegularFile(file, QIODevice::ReadOnly)) return AudioImageCheck{};
     return CheckAudioImage(file);
 }
 
@@ -50,7 +48,8 @@ AudioImageCheck CheckAudioImage(QFile& file) {
     if (check.size < kPageSize) return check;
     const QByteArray bytes = file.read(kImageHeaderSize);
     if (bytes.size() != kImageHeaderSize) return check;
-    const AudioImageHeader header = AudioImageHeader::Read(bytes.constData());
+    check.header = AudioImageHeader::Read(bytes.constData());
+    const AudioImageHeader& header = check.header;
     // A DataLength beyond the largest image would wrap the 24-bit size and let a short
     // file pass for a huge one.
     if (header.NameLength != 0 && header.NameLength <= kImageNameMax &&

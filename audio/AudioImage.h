@@ -21,7 +21,10 @@ struct AudioImageHeader {
 
     // The header for an image named `name` (its own file name, no folder).
     static AudioImageHeader ForImage(const QString& name, uint32_t dataLength);
-    static AudioImageHeader Read(const char* bytes);  // kImageHeaderSize bytes
+    static AudioImageHeader Read(const uint8_t* bytes);  // kImageHeaderSize bytes
+    static AudioImageHeader Read(const char* bytes) {
+        return Read(reinterpret_cast<const uint8_t*>(bytes));
+    }
     QByteArray Write() const;                         // kImageHeaderSize bytes
 };
 
@@ -41,6 +44,7 @@ struct AudioImageCheck {
     ImageCheck result = ImageCheck::OpenFailed;
     qint64 size = 0;
     int pages = 0;
+    AudioImageHeader header;  // as read, when the file had one
 };
 
 class QFile;

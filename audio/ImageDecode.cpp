@@ -7,6 +7,7 @@
 
 #include "Adpcm.h"
 #include "AudioImage.h"
+#include "Files.h"
 #include "WavImport.h"
 
 namespace {
@@ -36,32 +37,33 @@ QByteArray WavHeader(qint64 pcmBytes) {
 
 }  // namespace
 
-QString DecodeImageToWav(const QString& imagePath, const QString& wavPath) {
+CommandResult DecodeImageToWav(const QString& imagePath, const QString& wavPath) {
+    auto failed = [](const QString& text) { return CommandResult{CommandOutcome::kFileFailure, text}; };
     QFile image(imagePath);
     AudioImageCheck check;
     if (image.open(QIODevice::ReadOnly)) check = CheckAudioImage(image);
-    if (check.result != ImageCheck::Valid) return ImageCheckMessage(check, imagePath);
-    if (!image.seek(0)) return ImageCheckMessage({ImageCheck::OpenFailed}, imagePath);
-    const AudioImageHeader header = AudioImageHeader::Read(image.read(kImageHeaderSize).constData());
+    if (check.result != ImageCheck::Valid) return failed(ImageCheckMessage(check, imagePath));
+    const uint32_t dataLength = check.header.DataLength;  // the ADPCM bytes follow the header
 
     const QString writeFailed = ImageDecodeText::kWriteFailed + wavPath;
     QSaveFile wav(wavPath);
-    if (!wav.open(QIODevice::WriteOnly)) return writeFailed;
-    const qint64 pcmBytes = static_cast<qint64>(header.DataLength) * 4;
-    if (wav.write(WavHeader(pcmBytes)) != kWavHeaderSize) return writeFailed;
+    if (!wav.open(QIODevice::WriteOnly)) return failed(writeFailed);
+    const qint64 pcmBytes = static_cast<qint64>(dataLength) * 4;
+    if (wav.write(WavHeader(pcmBytes)) != kWavHeaderSize) return failed(writeFailed);
     AdpcmState state;
     AdpcmReset(state);
     std::vector<int16_t> samples(2 * kBlockBytes);
     QByteArray little(4 * kBlockBytes, '\0');
-    for (qint64 left = header.DataLength; left > 0;) {
+    for (qint64 left = dataLength; left > 0;) {
         const int bytes = static_cast<int>(qMin<qint64>(left, kBlockBytes));
         const QByteArray adpcm = image.read(bytes);
-        if (adpcm.size() != bytes) return ImageCheckMessage({ImageCheck::Invalid}, imagePath);
+        if (adpcm.size() != bytes) return failed(ImageCheckMessage({ImageCheck::Invalid, 0, 0, {}}, imagePath));
         AdpcmDecodeBytes(state, reinterpret_cast<const uint8_t*>(adpcm.constData()), bytes,
                          samples.data());
         qToLittleEndian<qint16>(samples.data(), 2 * bytes, little.data());
-        if (wav.write(little.constData(), 4LL * bytes) != 4LL * bytes) return writeFailed;
+        if (wav.write(little.constData(), 4LL * bytes) != 4LL * bytes) return failed(writeFailed);
         left -= bytes;
     }
-    return wav.flush() && wav.commit() ? ImageDecodeText::kSuccess : writeFailed;  // see IniFile::Save
+    if (!FlushAndCommit(wav)) return failed(writeFailed);
+    return {CommandOutcome::kSuccess, ImageDecodeText::kSuccess};
 }

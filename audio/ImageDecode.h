@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "CommandResult.h"
+
 // The signal the module plays for an audio image, as a 16 kHz mono 16-bit WAV recording, so
 // that an image can be heard before it is downloaded.
 namespace ImageDecodeText {
@@ -9,7 +11,7 @@ inline const QString kSuccess = QStringLiteral("成功：已生成WAV文件");
 inline const QString kWriteFailed = QStringLiteral("写入WAV文件失败：");  // followed by the path
 }  // namespace ImageDecodeText
 
-// Returns the text to show: a check message naming the image when it is not a valid image,
-// kWriteFailed + path when the recording cannot be written (no part of it is left), else
-// kSuccess. An existing file at wavPath is replaced.
-QString DecodeImageToWav(const QString& imagePath, const QString& wavPath);
+// Success with kSuccess, or a file failure: a check message naming the image when it is not a
+// valid image, kWriteFailed + path when the recording cannot be written (no part of it is
+// left). An existing file at wavPath is replaced.
+CommandResult DecodeImageToWav(const QString& imagePath, const QString& wavPath);

@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <algorithm>
 
+#include "Files.h"
 #include "Gbk.h"
 
 namespace {
@@ -51,12 +52,9 @@ bool IsBlank(const QString& line) {
 
 bool IniFile::Load(const QString& path) {
     SetContent(QByteArray());
-    const QFileInfo info(path);
-    if (!info.exists()) return true;
-    // Opening a pipe would wait for a writer, and a device may never end.
-    if (!info.isFile()) return false;
+    if (!QFileInfo::exists(path)) return true;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    if (!OpenRegularFile(file, QIODevice::ReadOnly)) return false;
     const QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError) return false;
     SetContent(content);
@@ -157,7 +155,5 @@ bool IniFile::Save(const QString& path) const {
     QByteArray content;
     content.reserve(content_.size() + lines_.size());
     for (int i = 0; i < lines_.size(); ++i) content.append(Raw(i)).append(kLineEnd);
-    // Qt 6.4's commit() misses a write that fails when it flushes its buffer at close, so the
-    // flush is judged first.
-    return file.write(content) == content.size() && file.flush() && file.commit();
+    return file.write(content) == content.size() && FlushAndCommit(file);
 }

@@ -53,7 +53,7 @@ QString SaveSlotList(const SlotList& slots, const QString& path) {
 void LoadSlotList(Ui& ui, SlotList& slots, const QString& path) {
     IniFile ini;
     // A file that is gone, unreadable or no file at all leaves the list as it was.
-    if (!QFileInfo(path).isFile() || !ini.Load(path)) {
+    if (!QFileInfo::exists(path) || !ini.Load(path)) {
         ui.ShowMessage(QStringLiteral("读取文件列表失败，请检查文件是否存在并可读：") + path);
         return;
     }

@@ -10,6 +10,7 @@
 
 #include "Adpcm.h"
 #include "AudioImage.h"
+#include "Files.h"
 #include "Ui.h"
 
 namespace {
@@ -183,50 +184,48 @@ QString ImageNameFor(const QString& wavPath) {
     return base + QStringLiteral(".bin");
 }
 
-QString ConvertWavFile(const QString& wavPath, const QString& appDir, Ui& ui) {
+CommandResult ConvertWavFile(const QString& wavPath, const QString& appDir, Ui& ui) {
     return ConvertWavFileInto(wavPath, appDir + QStringLiteral("bin/"), ui);
 }
 
-QString ConvertWavFileInto(const QString& wavPath, const QString& imageFolder, Ui& ui) {
-    // A folder, device or pipe is no recording; opening a pipe would wait for a writer.
-    if (!QFileInfo(wavPath).isFile()) return kOpenFailed;
+CommandResult ConvertWavFileInto(const QString& wavPath, const QString& imageFolder, Ui& ui) {
+    auto failed = [](const QString& text) { return CommandResult{CommandOutcome::kFileFailure, text}; };
     QFile wav(wavPath);
     // Unbuffered: the PCM is read in large blocks of our own.
-    if (!wav.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return kOpenFailed;
+    if (!OpenRegularFile(wav, QIODevice::ReadOnly | QIODevice::Unbuffered)) return failed(kOpenFailed);
     PcmData data;
     const QString refusal = FindPcmData(wav, data);
-    if (!refusal.isEmpty()) return refusal;
+    if (!refusal.isEmpty()) return failed(refusal);
 
     const QString imageName = ImageNameFor(wavPath);
     const QString imagePath = imageFolder + imageName;
-    if (!AskToReplace(ui, imagePath)) return QString();
+    if (!AskToReplace(ui, imagePath)) return {CommandOutcome::kNothing, QString()};
 
     // Written under a temporary name and renamed at the end, so a failure leaves any old
     // image as it was and never a partial one.
     QSaveFile image(imagePath);
-    if (!image.open(QIODevice::WriteOnly)) return kCreateFailed;
+    if (!image.open(QIODevice::WriteOnly)) return failed(kCreateFailed);
     const auto dataLength = static_cast<uint32_t>(data.length / 4);
     const QByteArray header = AudioImageHeader::ForImage(imageName, dataLength).Write();
-    if (image.write(header) != header.size()) return kWriteFailed;
+    if (image.write(header) != header.size()) return failed(kWriteFailed);
 
     const int steps = static_cast<int>(data.length / kProgressBytes) + 1;
     ui.BeginLongOperation(steps);
     const EncodeResult result = EncodePcm(wav, data, image, ui);
     wav.close();
-    if (result == EncodeResult::Done && image.flush() && image.commit()) {  // see IniFile::Save
+    if (result == EncodeResult::Done && FlushAndCommit(image)) {
         ui.ShowProgress(steps);
         ui.EndLongOperation();
-        return kSuccess;
+        return {CommandOutcome::kSuccess, kSuccess};
     }
     image.cancelWriting();
     ui.EndLongOperation();
-    return result == EncodeResult::ReadFailed ? kReadFailed : kWriteFailed;
+    return failed(result == EncodeResult::ReadFailed ? kReadFailed : kWriteFailed);
 }
 
-void ImportWavCommand(Ui& ui, const QString& appDir, const QString& caption) {
+CommandResult ImportWavCommand(Ui& ui, const QString& appDir, const QString& caption) {
     const QString path = ui.ChooseOpenFile({caption, appDir + QStringLiteral("wave"),
                                             QStringLiteral("Wave Files(*.wav)|*.wav"), QString()});
-    if (path.isEmpty()) return;
-    const QString result = ConvertWavFile(path, appDir, ui);
-    if (!result.isEmpty()) ui.ShowMessage(result);
+    if (path.isEmpty()) return {CommandOutcome::kNothing, QString()};
+    return Show(ui, QString(), ConvertWavFile(path, appDir, ui));
 }

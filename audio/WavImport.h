@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "AudioImage.h"
+#include "CommandResult.h"
 
 class Ui;
 
@@ -32,11 +33,12 @@ constexpr int kProgressBytes = 65536;      // PCM bytes per progress step
 QString ImageNameFor(const QString& wavPath);
 
 // Converts the recording into AppDir + "bin/" + ImageNameFor(wavPath). Asks before replacing
-// an image and shows progress through `ui`. Returns the text to show, or nothing when the user
-// kept the old image. The image appears only when complete; on failure an old one stays.
-QString ConvertWavFile(const QString& wavPath, const QString& appDir, Ui& ui);
+// an image and shows progress through `ui`. Returns how it ended with the text to show (a file
+// failure for a refused recording), or kNothing without text when the user kept the old image.
+// The image appears only when complete; on failure an old one stays.
+CommandResult ConvertWavFile(const QString& wavPath, const QString& appDir, Ui& ui);
 // The same into another folder (ending in a separator).
-QString ConvertWavFileInto(const QString& wavPath, const QString& imageFolder, Ui& ui);
+CommandResult ConvertWavFileInto(const QString& wavPath, const QString& imageFolder, Ui& ui);
 
 // The import button: chooses a recording, converts it, shows the result.
-void ImportWavCommand(Ui& ui, const QString& appDir, const QString& caption);
+CommandResult ImportWavCommand(Ui& ui, const QString& appDir, const QString& caption);

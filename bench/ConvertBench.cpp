@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Adpcm.h"
+#include "Captions.h"
 #include "Ui.h"
 #include "WavImport.h"
 
@@ -54,7 +55,7 @@ int Convert(const QString& wav, const QString& appDir) {
     const qint64 samples = (QFile(wav).size() - 44) / 2;
     BenchUi ui(wav);
     const auto start = Clock::now();
-    ImportWavCommand(ui, appDir, QStringLiteral("导入WAV文件"));
+    ImportWavCommand(ui, appDir, Caption::kBtnFileConvert);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("convert: %s\n", ui.result.toUtf8().constData());
     std::printf("convert: %.3f s for ~%lld samples, %.1f M samples/s, %.2f ns/sample\n", seconds,

@@ -1,35 +1,24 @@
 #include "CliCommands.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
-#include <QThread>
-#include <memory>
 
 #include "Baud.h"
+#include "BaudCommand.h"
+#include "Captions.h"
 #include "CliUi.h"
 #include "DeleteFile.h"
 #include "Directory.h"
-#include "Download.h"
 #include "Format.h"
 #include "ImageDecode.h"
 #include "IndexTable.h"
 #include "Playback.h"
 #include "QtSerialPort.h"
-#include "SlotList.h"
-#include "SlotListFile.h"
 #include "StorageInfo.h"
-#include "Verify.h"
 #include "WavImport.h"
 
 namespace {
-
-// The captions of the window's controls, which every message starts with.
-const QString kDetectCaption = QStringLiteral("通信连接设备");
-const QString kSetBaudCaption = QStringLiteral("通信速率设置");
-
-std::vector<int> ModuleRates() {
-    return std::vector<int>(kModuleBaudRates.begin(), kModuleBaudRates.end());
-}
 
 int RateIndex(int baud) {
     for (size_t i = 0; i < kModuleBaudRates.size(); ++i)
@@ -37,32 +26,27 @@ int RateIndex(int baud) {
     return -1;
 }
 
+}  // namespace
+
 CommandOutcome Worse(CommandOutcome a, CommandOutcome b) {
     return a == CommandOutcome::kSuccess ? b : a;
 }
 
-// The rate of the module on `port`: the one given, or the one detection finds. Detection's
-// failure message goes into `messages`.
 int FindRate(const CliContext& context, Uart& uart, const QString& port, QStringList& messages,
              CommandOutcome& outcome) {
     if (context.baud != 0) return context.baud;
-    const BaudDetection found = DetectModuleBaud(uart, port, ModuleRates());
-    switch (found.outcome) {
-    case BaudDetection::kPortFailure:
-        messages << kDetectCaption + PortFailureText(port);
-        outcome = CommandOutcome::kPortFailure;
-        return 0;
-    case BaudDetection::kNotFound:
-        messages << kDetectCaption + QStringLiteral("失败：请检查模块是否正确连接到计算机串口") + port;
-        outcome = CommandOutcome::kDeviceFailure;
-        return 0;
-    case BaudDetection::kFound:
-        break;
+    CliUi ui(false);
+    int baud = 0;
+    const CommandResult result =
+        DetectBaudCommand(ui, uart, {Caption::kBtnUartSearch, {port, 0}},
+                          [&baud](int index) { baud = kModuleBaudRates[index]; });
+    // Only a failure is worth saying before the command itself.
+    if (baud == 0) {
+        messages << ui.messages;
+        outcome = result.outcome;
     }
-    return kModuleBaudRates[found.index];
+    return baud;
 }
-
-}  // namespace
 
 bool ParseBaud(CliContext& context, Report& report) {
     if (context.baudText == QLatin1String("auto")) {
@@ -93,18 +77,17 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
     QJsonArray files;
     for (const QString& wav : wavs) {
         CliUi ui(context.yes, &board, QFileInfo(wav).fileName());
-        const QString text = ConvertWavFileInto(wav, folder, ui);
-        CommandOutcome outcome = CommandOutcome::kSuccess;
-        if (text.isEmpty()) outcome = CommandOutcome::kNothing;  // the old image was kept
-        else if (text != WavImportText::kSuccess) outcome = CommandOutcome::kFileFailure;
+        const CommandResult result = ConvertWavFileInto(wav, folder, ui);
         const QString image = folder + ImageNameFor(wav);
+        // Without text the old image was kept.
         report.messages << wav + QStringLiteral(": ") +
-                               (text.isEmpty() ? image + QStringLiteral(" 已存在，未替换") : text);
-        report.outcome = Worse(report.outcome, outcome);
+                               (result.text.isEmpty() ? image + QStringLiteral(" 已存在，未替换")
+                                                      : result.text);
+        report.outcome = Worse(report.outcome, result.outcome);
         files.append(QJsonObject{{QStringLiteral("wav"), wav},
                                  {QStringLiteral("image"), image},
-                                 {QStringLiteral("outcome"), OutcomeName(outcome)},
-                                 {QStringLiteral("message"), text}});
+                                 {QStringLiteral("outcome"), OutcomeName(result.outcome)},
+                                 {QStringLiteral("message"), result.text}});
     }
     board.Finish();
     report.data.insert(QStringLiteral("files"), files);
@@ -118,11 +101,11 @@ Report RunDecode(CliContext&, const QCommandLineParser& parser) {
         report.usageError = QStringLiteral("decode needs an image and the WAV file to write");
         return report;
     }
-    const QString text = DecodeImageToWav(paths[0], paths[1]);
-    report.outcome = text == ImageDecodeText::kSuccess ? CommandOutcome::kSuccess
-                                                        : CommandOutcome::kFileFailure;
-    report.messages << (report.outcome == CommandOutcome::kSuccess ? text + QStringLiteral("：") + paths[1]
-                                                                    : text);
+    const CommandResult result = DecodeImageToWav(paths[0], paths[1]);
+    report.outcome = result.outcome;
+    report.messages << (result.outcome == CommandOutcome::kSuccess
+                            ? result.text + QStringLiteral("：") + paths[1]
+                            : result.text);
     report.data.insert(QStringLiteral("wav"), paths[1]);
     return report;
 }
@@ -131,140 +114,15 @@ Report RunDetect(CliContext& context, const QCommandLineParser&) {
     Report report;
     QtSerialPort port(context.appDir);
     Uart uart(port);
-    context.baud = 0;
-    const int baud = FindRate(context, uart, context.ports.first(), report.messages, report.outcome);
-    if (baud != 0) {
-        report.messages << kDetectCaption + QStringLiteral("成功：已自动匹配通信速率");
-        report.lines << QString::number(baud);
-        report.data.insert(QStringLiteral("baud"), baud);
-    }
-    return report;
-}
-
-Report RunSetBaud(CliContext& context, const QCommandLineParser& parser) {
-    Report report;
-    const QStringList rates = parser.positionalArguments();
-    const int target = rates.size() == 1 ? RateIndex(rates[0].toInt()) : -1;
-    if (target < 0) {
-        report.usageError = QStringLiteral("set-baud needs one rate: 115200, 230400, 345600 or 518400");
-        return report;
-    }
-    const QString portName = context.ports.first();
-    QtSerialPort port(context.appDir);
-    Uart uart(port);
-    const int current = FindRate(context, uart, portName, report.messages, report.outcome);
-    if (current == 0) return report;
-    switch (SetModuleBaud(uart, portName, current, target)) {
-    case BaudSwitch::kPortFailure:
-        report.outcome = CommandOutcome::kPortFailure;
-        report.messages << kSetBaudCaption + PortFailureText(portName);
-        break;
-    case BaudSwitch::kCommFailure:
-        report.outcome = CommandOutcome::kDeviceFailure;
-        report.messages << kSetBaudCaption + DeviceStatusTexts().at(kStatusCommFailure);
-        break;
-    case BaudSwitch::kSuccess:
-        report.messages << kSetBaudCaption + DeviceStatusTexts().at(kStatusOk);
-        report.data.insert(QStringLiteral("baud"), kModuleBaudRates[target]);
-        break;
-    }
-    return report;
-}
-
-namespace {
-
-// The slots a download sends: from --list, or from the --slot pairs. Fails with the message of
-// the first image that is not valid.
-bool DownloadSlots(const CliContext& context, const QCommandLineParser& parser, SlotList& slots,
-                   Report& report) {
-    const bool fromList = parser.isSet(QStringLiteral("list"));
-    if (fromList == !context.slots.empty()) {
-        report.usageError = QStringLiteral("download needs either --list or --slot");
-        return false;
-    }
-    if (fromList) {
-        CliUi ui(false);
-        LoadSlotList(ui, slots, parser.value(QStringLiteral("list")));
-        report.messages << ui.messages;
-    } else {
-        for (const auto& [slot, image] : context.slots) {
-            const QString message = AssignImageToSlot(slots, slot, image);
-            if (!message.isEmpty()) report.messages << message;
-        }
-    }
-    if (!report.messages.isEmpty()) report.outcome = CommandOutcome::kFileFailure;
-    return report.messages.isEmpty();
-}
-
-struct PortRun {
-    QString port;
-    CommandOutcome outcome = CommandOutcome::kSuccess;
-    QStringList messages;
-};
-
-// One module: its own port, link and progress line, so that modules run side by side.
-void DownloadTo(const CliContext& context, const SlotList& slots, bool rapid, bool verify,
-                ProgressBoard& board, PortRun& run) {
-    QtSerialPort port(context.appDir);
-    Uart uart(port);
-    CliUi ui(context.yes, &board, run.port);
-    const int baud = FindRate(context, uart, run.port, run.messages, run.outcome);
-    if (baud == 0) return;
-    const DownloadMode mode = rapid ? DownloadMode::kRapid : DownloadMode::kNormal;
-    const bool single = slots.FilledCount() == 1;
-    QString caption = single ? QStringLiteral("下载一个文件") : QStringLiteral("下载全部文件");
-    if (rapid) caption.prepend(QStringLiteral("快速"));
-    const DownloadCommand command{caption, {run.port, baud}, mode};
-    int first = 1;
-    while (slots.Slot(first).IsEmpty()) ++first;
-    run.outcome = single ? DownloadSingleCommand(ui, uart, slots, first, command)
-                         : DownloadAllCommand(ui, uart, slots, command);
-    if (run.outcome == CommandOutcome::kSuccess && verify)
-        run.outcome = VerifyDownloadCommand(ui, uart, slots, command.port);
-    run.messages << ui.messages;
-}
-
-}  // namespace
-
-Report RunDownload(CliContext& context, const QCommandLineParser& parser) {
-    Report report;
-    SlotList slots;
-    if (!DownloadSlots(context, parser, slots, report)) return report;
-    if (slots.FilledCount() == 0) {
-        report.outcome = CommandOutcome::kFileFailure;
-        report.messages << QStringLiteral("下载全部文件") + DownloadText::kNoImage;
-        return report;
-    }
-    const bool rapid = parser.isSet(QStringLiteral("rapid"));
-    const bool verify = parser.isSet(QStringLiteral("verify"));
-    ProgressBoard board;
-    std::vector<PortRun> runs(static_cast<size_t>(context.ports.size()));
-    std::vector<std::unique_ptr<QThread>> workers;
-    for (int i = 0; i < context.ports.size(); ++i) {
-        runs[i].port = context.ports[i];
-        workers.emplace_back(QThread::create(
-            [&, i] { DownloadTo(context, slots, rapid, verify, board, runs[i]); }));
-        workers.back()->start();
-    }
-    for (auto& worker : workers) worker->wait();
-    board.Finish();
-
-    QJsonArray ports;
-    const bool several = runs.size() > 1;
-    for (const PortRun& run : runs) {
-        report.outcome = Worse(report.outcome, run.outcome);
-        for (const QString& message : run.messages)
-            report.messages << (several ? run.port + QStringLiteral(": ") + message : message);
-        ports.append(QJsonObject{{QStringLiteral("port"), run.port},
-                                 {QStringLiteral("outcome"), OutcomeName(run.outcome)},
-                                 {QStringLiteral("messages"), QJsonArray::fromStringList(run.messages)}});
-    }
-    if (several) {
-        int succeeded = 0;
-        for (const PortRun& run : runs) succeeded += run.outcome == CommandOutcome::kSuccess;
-        report.lines << QStringLiteral("%1 of %2 modules written").arg(succeeded).arg(runs.size());
-    }
-    report.data.insert(QStringLiteral("ports"), ports);
+    CliUi ui(false);
+    report.outcome = DetectBaudCommand(ui, uart, {Caption::kBtnUartSearch, {context.ports.first(), 0}},
+                                       [&report](int index) {
+                                           const int baud = kModuleBaudRates[index];
+                                           report.lines << QString::number(baud);
+                                           report.data.insert(QStringLiteral("baud"), baud);
+                                       })
+                         .outcome;
+    report.messages << ui.messages;
     return report;
 }
 
@@ -281,7 +139,7 @@ Report OnModule(const CliContext& context, bool answerYes, Run run) {
     const int baud = FindRate(context, uart, name, report.messages, report.outcome);
     if (baud == 0) return report;
     CliUi ui(answerYes || context.yes);
-    report.outcome = run(ui, uart, PortSettings{name, baud}, report);
+    report.outcome = run(ui, uart, PortSettings{name, baud}, report).outcome;
     report.messages << ui.messages;
     if (report.outcome == CommandOutcome::kNothing)
         for (const QString& question : ui.questions)
@@ -305,10 +163,10 @@ Report RunDir(CliContext& context, const QCommandLineParser&) {
     // The window's question is about replacing its list; here there is nothing to replace.
     return OnModule(context, true, [](CliUi& ui, Uart& uart, const PortSettings& port, Report& report) {
         Directory directory;
-        const CommandOutcome outcome =
-            ReadDirectoryCommand(ui, uart, directory, {QStringLiteral("串口读文件目录"), port});
+        const CommandResult result =
+            ReadDirectoryCommand(ui, uart, directory, {Caption::kBtnUartInfo, port});
         QJsonArray entries;
-        for (int number = 1; number <= kDirectoryRows; ++number) {
+        for (int number = 1; number <= kSlotCount; ++number) {
             const DirectoryRow& row = directory.Row(number);
             if (row.IsEmpty()) continue;
             report.lines << QStringLiteral("%1\t%2\t%3").arg(number).arg(row.NameText()).arg(row.pages);
@@ -318,7 +176,7 @@ Report RunDir(CliContext& context, const QCommandLineParser&) {
         }
         report.data.insert(QStringLiteral("files"), entries);
         report.data.insert(QStringLiteral("count"), directory.FileCount());
-        return outcome;
+        return result;
     });
 }
 
@@ -343,12 +201,12 @@ Report RunPlay(CliContext& context, const QCommandLineParser& parser) {
     request.interval = static_cast<uint8_t>(value);
     request.files.fill(kPlayNothing);
     for (int i = 0; i < numbers.size(); ++i) {
-        if (!Number(numbers[i], 1, kDirectoryRows, QStringLiteral("a file number"), value, report))
+        if (!Number(numbers[i], 1, kSlotCount, QStringLiteral("a file number"), value, report))
             return report;
         request.files[i] = static_cast<uint8_t>(value);
     }
     return OnModule(context, false, [&request](CliUi& ui, Uart& uart, const PortSettings& port, Report&) {
-        return PlayCommand(ui, uart, request, {QStringLiteral("串口播放多文件"), port});
+        return PlayCommand(ui, uart, request, {Caption::kBtnUartPlay, port});
     });
 }
 
@@ -360,23 +218,23 @@ Report RunDelete(CliContext& context, const QCommandLineParser& parser) {
         report.usageError = QStringLiteral("delete needs one file number");
         return report;
     }
-    if (!Number(numbers[0], 1, kDirectoryRows, QStringLiteral("a file number"), number, report))
+    if (!Number(numbers[0], 1, kSlotCount, QStringLiteral("a file number"), number, report))
         return report;
     return OnModule(context, false, [number](CliUi& ui, Uart& uart, const PortSettings& port, Report&) {
         Directory directory;
-        return DeleteFileCommand(ui, uart, directory, number, {QStringLiteral("串口删除文件"), port});
+        return DeleteFileCommand(ui, uart, directory, number, {Caption::kBtnUartDelete, port});
     });
 }
 
 Report RunFormat(CliContext& context, const QCommandLineParser&) {
     return OnModule(context, false, [](CliUi& ui, Uart& uart, const PortSettings& port, Report&) {
-        return FormatCommand(ui, uart, {QStringLiteral("串口格式化设备"), port});
+        return FormatCommand(ui, uart, {Caption::kBtnUartFormat, port});
     });
 }
 
 Report RunInfo(CliContext& context, const QCommandLineParser&) {
     return OnModule(context, false, [](CliUi& ui, Uart& uart, const PortSettings& port, Report& report) {
-        return ReadStorageInfoCommand(ui, uart, {QStringLiteral("串口读存储信息"), port},
+        return ReadStorageInfoCommand(ui, uart, {Caption::kBtnUartMemory, port},
                                       [&report](const StorageInfo& info) {
                                           report.lines << FreeBlocksText(info) << FileCountText(info);
                                           report.data.insert(QStringLiteral("fileCount"), info.fileCount);
@@ -390,6 +248,21 @@ Report RunIndex(CliContext& context, const QCommandLineParser& parser) {
                                                              : context.appDir + IndexText::kFileName;
     return OnModule(context, false, [&path](CliUi& ui, Uart& uart, const PortSettings& port, Report& report) {
         report.data.insert(QStringLiteral("file"), path);
-        return DumpIndexTableCommand(ui, uart, path, {QStringLiteral("串口读索引表"), port});
+        return DumpIndexTableCommand(ui, uart, path, {Caption::kBtnUartDirFat, port});
+    });
+}
+
+Report RunSetBaud(CliContext& context, const QCommandLineParser& parser) {
+    Report report;
+    const QStringList rates = parser.positionalArguments();
+    const int target = rates.size() == 1 ? RateIndex(rates[0].toInt()) : -1;
+    if (target < 0) {
+        report.usageError = QStringLiteral("set-baud needs one rate: 115200, 230400, 345600 or 518400");
+        return report;
+    }
+    return OnModule(context, false, [target](CliUi& ui, Uart& uart, const PortSettings& port, Report& report) {
+        return SetBaudCommand(ui, uart, {Caption::kBtnBaudSetup, port}, target, [&report](int index) {
+            report.data.insert(QStringLiteral("baud"), kModuleBaudRates[index]);
+        });
     });
 }

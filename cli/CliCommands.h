@@ -9,6 +9,8 @@
 
 #include "CommandOutcome.h"
 
+class Uart;
+
 // What every command starts from: the common options, read once.
 struct CliContext {
     QString appDir;  // the current folder, where ports/COMn and bin/ are looked for
@@ -31,6 +33,14 @@ struct Report {
 
 // Reads --baud into the context; false with a usage error in the report.
 bool ParseBaud(CliContext& context, Report& report);
+
+// The outcome of several steps: the first that was not a success.
+CommandOutcome Worse(CommandOutcome a, CommandOutcome b);
+
+// The rate of the module on `port`: the one given, or the one detection finds (0 when none;
+// detection's messages then go into `messages` and its outcome into `outcome`).
+int FindRate(const CliContext& context, Uart& uart, const QString& port, QStringList& messages,
+             CommandOutcome& outcome);
 
 Report RunConvert(CliContext& context, const QCommandLineParser& parser);
 Report RunDecode(CliContext& context, const QCommandLineParser& parser);

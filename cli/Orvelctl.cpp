@@ -3,25 +3,15 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThread>
 #include <cstdio>
 #include <functional>
-#include <memory>
 
-#include "AudioImage.h"
-#include "Baud.h"
 #include "CliUi.h"
 #include "CliCommands.h"
-#include "Download.h"
-#include "ImageDecode.h"
-#include "QtSerialPort.h"
 #include "SlotList.h"
-#include "SlotListFile.h"
-#include "WavImport.h"
 
 namespace {
 
@@ -59,6 +49,7 @@ struct Command {
     QString summary;
     QList<QCommandLineOption> options;
     std::function<Report(CliContext&, const QCommandLineParser&)> run;
+    bool severalPorts = false;  // --port may name several modules at once
 };
 
 const std::vector<Command>& Commands() {
@@ -84,7 +75,7 @@ const std::vector<Command>& Commands() {
           {QStringLiteral("slot"),
            QStringLiteral("Slot number (1..240) and image, as two arguments; repeatable."),
            QStringLiteral("N IMAGE")}},
-         RunDownload},
+         RunDownload, true},
         {QStringLiteral("dir"), QString(), QStringLiteral("List the files the module holds."), {},
          RunDir},
         {QStringLiteral("play"), QStringLiteral("N..."),
@@ -214,7 +205,7 @@ int main(int argc, char* argv[]) {
         report.usageError = QStringLiteral("--port names no port");
     } else if (!ParseBaud(context, report)) {
         // the report says why
-    } else if (context.ports.size() > 1 && name != QLatin1String("download")) {
+    } else if (context.ports.size() > 1 && !command->severalPorts) {
         report.usageError = QStringLiteral("several ports work for download only");
     } else {
         report = command->run(context, parser);

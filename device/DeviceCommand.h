@@ -2,8 +2,9 @@
 
 #include <QString>
 
-#include "CommandOutcome.h"
+#include "CommandResult.h"
 #include "DeviceFrame.h"
+#include "PortSession.h"
 #include "Uart.h"
 #include "Ui.h"
 
@@ -13,12 +14,9 @@ struct DeviceCommand {
     QString caption;
     PortSettings port;
 
-    QString PortFailure() const { return caption + PortFailureText(port.name); }
-    QString Status(DeviceStatus status) const { return caption + DeviceStatusTexts().at(status); }
-    // Shows the status after the caption; how the command ended.
-    CommandOutcome Report(Ui& ui, DeviceStatus status) const {
-        ui.ShowMessage(Status(status));
-        return status == kStatusOk ? CommandOutcome::kSuccess : CommandOutcome::kDeviceFailure;
+    // Ends the command: shows the caption and the result's text.
+    CommandResult Show(Ui& ui, const CommandResult& result) const {
+        return ::Show(ui, caption, result);
     }
 };
 

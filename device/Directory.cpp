@@ -5,11 +5,9 @@
 
 namespace {
 
-// Payload offsets of a CMD_READ_DIR answer: the status, then the image header.
+// Payload offsets of a CMD_READ_DIR answer: the status, then the image header as stored.
 constexpr int kEntryStatus = 0;
-constexpr int kEntryNameLength = 1;
-constexpr int kEntryName = 2;
-constexpr int kEntryDataLength = kEntryName + kImageNameMax;  // 3 bytes, high first
+constexpr int kEntryHeader = 1;
 constexpr uint8_t kEntryValid = 0;
 
 }  // namespace
@@ -45,54 +43,54 @@ DirEntryResult DeviceReadDirEntry(Uart& uart, int number) {
     if (!UartExchange(uart, frame, kDirAnswerLength, kDeviceFirstByteMs, kDeviceInterByteMs))
         return result;
     const uint8_t* payload = frame + kPayloadOffset;
-    const int nameLength = payload[kEntryNameLength];
-    if (payload[kEntryStatus] != kEntryValid || nameLength < 1 || nameLength > kImageNameMax) {
+    const AudioImageHeader header = AudioImageHeader::Read(payload + kEntryHeader);
+    if (payload[kEntryStatus] != kEntryValid || header.NameLength < 1 ||
+        header.NameLength > kImageNameMax) {
         result.outcome = DirEntryResult::kNoEntry;
         return result;
     }
     result.outcome = DirEntryResult::kEntry;
-    result.entry.name = QByteArray(reinterpret_cast<const char*>(payload + kEntryName), nameLength);
-    const uint8_t* length = payload + kEntryDataLength;
-    result.entry.dataLength = static_cast<uint32_t>(length[0]) << 16 |
-                              static_cast<uint32_t>(length[1]) << 8 | length[2];
+    result.entry = {header.ImageName, header.DataLength};
     return result;
 }
 
-CommandOutcome ReadDirectoryCommand(Ui& ui, Uart& uart, Directory& directory,
-                                    const DeviceCommand& command, const ShowDirectory& show) {
+namespace {
+
+// Numbers 1..240 into `directory` on the open port, the window disabled. A communication
+// failure ends the run with the rows read so far kept and the bar where it was.
+CommandResult ReadEntries(Ui& ui, Uart& uart, Directory& directory, const ShowDirectory& show) {
     auto shown = [&] {
         if (show) show(directory);
     };
-    if (!ui.AskOkCancel(command.caption + DirectoryText::kQuestion)) return CommandOutcome::kNothing;
-    if (!uart.UartOpen(command.port.name, command.port.baud)) {
-        ui.ShowMessage(command.PortFailure());
-        return CommandOutcome::kPortFailure;
-    }
     directory.ClearAll();
     shown();
-    ui.BeginLongOperation(kDirectoryRows);
-    for (int number = 1; number <= kDirectoryRows; ++number) {
-        const DirEntryResult result = DeviceReadDirEntry(uart, number);
-        if (result.outcome == DirEntryResult::kCommFailure) {
-            // The bar and its label stay where they were; the rows read so far are kept.
-            ui.EndLongOperation();
-            directory.Recount();
-            shown();
-            uart.UartClose();
-            ui.ShowMessage(command.Status(kStatusCommFailure));
-            return CommandOutcome::kDeviceFailure;
+    ui.BeginLongOperation(kSlotCount);
+    CommandResult result = StatusResult(kStatusOk);
+    for (int number = 1; number <= kSlotCount; ++number) {
+        const DirEntryResult found = DeviceReadDirEntry(uart, number);
+        if (found.outcome == DirEntryResult::kCommFailure) {
+            result = StatusResult(kStatusCommFailure);
+            break;
         }
-        if (result.outcome == DirEntryResult::kEntry) directory.Set(number, result.entry);
+        if (found.outcome == DirEntryResult::kEntry) directory.Set(number, found.entry);
         if (number % kDirectoryRefreshRows == 0) {
             shown();
             ui.ShowProgress(number);
         }
     }
-    ui.ShowProgress(kDirectoryRows);
+    if (result.outcome == CommandOutcome::kSuccess) ui.ShowProgress(kSlotCount);
     ui.EndLongOperation();
     directory.Recount();
     shown();
-    uart.UartClose();
-    ui.ShowMessage(command.Status(kStatusOk));
-    return CommandOutcome::kSuccess;
+    return result;
+}
+
+}  // namespace
+
+CommandResult ReadDirectoryCommand(Ui& ui, Uart& uart, Directory& directory,
+                                   const DeviceCommand& command, const ShowDirectory& show) {
+    if (!ui.AskOkCancel(command.caption + DirectoryText::kQuestion))
+        return {CommandOutcome::kNothing, QString()};
+    return command.Show(ui, OnPort(uart, command.port,
+                                   [&] { return ReadEntries(ui, uart, directory, show); }));
 }

@@ -8,12 +8,12 @@
 
 #include "AudioImage.h"
 #include "DeviceCommand.h"
+#include "SlotList.h"
 
 class Ui;
 
-// The module's directory as ListUart shows it: row n stands for file number n (1..240) and
-// holds a file when it has a name.
-constexpr int kDirectoryRows = 240;
+// The module's directory as ListUart shows it: row n stands for file number n (1..kSlotCount)
+// and holds a file when it has a name.
 constexpr int kDirectoryRefreshRows = 64;     // the label and the window are served this often
 constexpr int kDirAnswerLength = 70;          // status, the 64 header bytes
 
@@ -51,7 +51,7 @@ public:
 
 private:
     static int Index(int number) { return number - 1; }
-    std::array<DirectoryRow, kDirectoryRows> rows_;
+    std::array<DirectoryRow, kSlotCount> rows_;
     int shownCount_ = 0;
 };
 
@@ -75,5 +75,5 @@ inline const QString kQuestion = QStringLiteral("将在音频文件列表内显�
 // BtnUartInfoClick: after the question, reads the entries of numbers 1..240 into `directory`
 // with the window disabled. A communication failure keeps the rows read so far. Nothing
 // changes on Cancel (kNothing) or when the port cannot be opened.
-CommandOutcome ReadDirectoryCommand(Ui& ui, Uart& uart, Directory& directory, const DeviceCommand& command,
-                          const ShowDirectory& show = nullptr);
+CommandResult ReadDirectoryCommand(Ui& ui, Uart& uart, Directory& directory,
+                                   const DeviceCommand& command, const ShowDirectory& show = nullptr);

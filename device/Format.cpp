@@ -10,13 +10,7 @@ DeviceStatus DeviceFormat(Uart& uart) {
                : kStatusCommFailure;
 }
 
-CommandOutcome FormatCommand(Ui& ui, Uart& uart, const DeviceCommand& command) {
-    if (!ui.AskOkCancel(FormatText::kQuestion)) return CommandOutcome::kNothing;
-    if (!uart.UartOpen(command.port.name, command.port.baud)) {
-        ui.ShowMessage(command.PortFailure());
-        return CommandOutcome::kPortFailure;
-    }
-    const DeviceStatus status = DeviceFormat(uart);
-    uart.UartClose();
-    return command.Report(ui, status);
+CommandResult FormatCommand(Ui& ui, Uart& uart, const DeviceCommand& command) {
+    if (!ui.AskOkCancel(FormatText::kQuestion)) return {CommandOutcome::kNothing, QString()};
+    return command.Show(ui, OnPort(uart, command.port, [&] { return StatusResult(DeviceFormat(uart)); }));
 }

@@ -18,4 +18,4 @@ DeviceStatus DeviceFormat(Uart& uart);
 
 // BtnUartFormatClick: after the question, formats the module's store. The window keeps
 // showing what it showed (the directory stays until it is read again).
-CommandOutcome FormatCommand(Ui& ui, Uart& uart, const DeviceCommand& command);
+CommandResult FormatCommand(Ui& ui, Uart& uart, const DeviceCommand& command);

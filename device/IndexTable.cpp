@@ -3,6 +3,7 @@
 #include <QSaveFile>
 #include <algorithm>
 
+#include "Files.h"
 #include "Ui.h"
 
 std::optional<IndexPart> DeviceReadIndexPart(Uart& uart, int part) {
@@ -19,37 +20,30 @@ std::optional<IndexPart> DeviceReadIndexPart(Uart& uart, int part) {
 
 namespace {
 
-// The text after the caption. `file` is open; it is committed only when every part is in it.
-QString DumpParts(Uart& uart, QSaveFile& file) {
+CommandResult CreateFailed() {
+    return {CommandOutcome::kFileFailure, IndexText::kCreateFailed};
+}
+
+// `file` is open; it is committed only when every part is in it.
+CommandResult DumpParts(Uart& uart, QSaveFile& file) {
     for (int part = 0; part < kIndexParts; ++part) {
         const std::optional<IndexPart> bytes = DeviceReadIndexPart(uart, part);
-        if (!bytes) return DeviceStatusTexts().at(kStatusCommFailure);
+        if (!bytes) return StatusResult(kStatusCommFailure);
         if (file.write(reinterpret_cast<const char*>(bytes->data()), kIndexPartSize) !=
             kIndexPartSize)
-            return IndexText::kCreateFailed;
+            return CreateFailed();
     }
-    // Qt 6.4's commit() does not notice a write that failed when the buffer is flushed at
-    // close, so flush first and judge that.
-    return file.flush() && file.commit() ? IndexText::kSuccess : IndexText::kCreateFailed;
+    if (!FlushAndCommit(file)) return CreateFailed();
+    return {CommandOutcome::kSuccess, IndexText::kSuccess};
 }
 
 }  // namespace
 
-CommandOutcome DumpIndexTableCommand(Ui& ui, Uart& uart, const QString& path,
-                                     const DeviceCommand& command) {
-    if (!uart.UartOpen(command.port.name, command.port.baud)) {
-        ui.ShowMessage(command.PortFailure());
-        return CommandOutcome::kPortFailure;
-    }
-    QString result;
-    {
+CommandResult DumpIndexTableCommand(Ui& ui, Uart& uart, const QString& path,
+                                    const DeviceCommand& command) {
+    return command.Show(ui, OnPort(uart, command.port, [&] {
         // Written beside the real name and renamed over it at commit; dropped otherwise.
         QSaveFile file(path);
-        result = file.open(QIODevice::WriteOnly) ? DumpParts(uart, file) : IndexText::kCreateFailed;
-    }
-    uart.UartClose();
-    ui.ShowMessage(command.caption + result);
-    if (result == IndexText::kSuccess) return CommandOutcome::kSuccess;
-    return result == IndexText::kCreateFailed ? CommandOutcome::kFileFailure
-                                              : CommandOutcome::kDeviceFailure;
+        return file.open(QIODevice::WriteOnly) ? DumpParts(uart, file) : CreateFailed();
+    }));
 }

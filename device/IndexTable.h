@@ -29,5 +29,5 @@ std::optional<IndexPart> DeviceReadIndexPart(Uart& uart, int part);
 // BtnUartDirFatClick: the four parts into `path` (the window's is AppDir + "DirFat.bin"). The
 // file is replaced only when the whole table arrived and was written; after any failure an
 // earlier file stays as it was.
-CommandOutcome DumpIndexTableCommand(Ui& ui, Uart& uart, const QString& path,
-                                     const DeviceCommand& command);
+CommandResult DumpIndexTableCommand(Ui& ui, Uart& uart, const QString& path,
+                                    const DeviceCommand& command);

@@ -1,5 +1,7 @@
 #include "Playback.h"
 
+#include "Captions.h"
+#include "SlotList.h"
 #include "Ui.h"
 
 PlayRequest MultiFilePlay(const PlaySelection& selection) {
@@ -31,13 +33,13 @@ DeviceStatus DevicePlay(Uart& uart, const PlayRequest& request) {
     return AnswerStatus(frame);
 }
 
-CommandOutcome PlayCommand(Ui& ui, Uart& uart, const PlayRequest& request,
-                           const DeviceCommand& command) {
-    if (!uart.UartOpen(command.port.name, command.port.baud)) {
-        ui.ShowMessage(command.PortFailure());
-        return CommandOutcome::kPortFailure;
-    }
-    const DeviceStatus status = DevicePlay(uart, request);
-    uart.UartClose();
-    return command.Report(ui, status);
+CommandResult PlayCommand(Ui& ui, Uart& uart, const PlayRequest& request,
+                          const DeviceCommand& command) {
+    return command.Show(ui, OnPort(uart, command.port, [&] { return StatusResult(DevicePlay(uart, request)); }));
+}
+
+CommandResult PlaySingleFileCommand(Ui& ui, Uart& uart, int number, int volume,
+                                    const PortSettings& port) {
+    if (number < 1 || number > kSlotCount) return {CommandOutcome::kNothing, QString()};
+    return PlayCommand(ui, uart, SingleFilePlay(number, volume), {Caption::kListUartDblClick, port});
 }

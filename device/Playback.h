@@ -36,15 +36,15 @@ constexpr uint8_t kSingleFileInterval = 20;  // 2.0 seconds
 // ListUartDblClick's request: file `number` once at `volume`, the other slots 0.
 PlayRequest SingleFilePlay(int number, int volume);
 
-namespace PlayText {
-// The double click has no caption of its own.
-inline const QString kSingleFileCaption = QStringLiteral("串口播放单文件");
-}  // namespace PlayText
-
 // One CMD_PLAY exchange in CommandFrame on the open port: the module's status, or
 // kStatusCommFailure.
 DeviceStatus DevicePlay(Uart& uart, const PlayRequest& request);
 
+// ListUartDblClick: file `number` (1..240; 0 when no row is selected: nothing happens) once at
+// `volume`.
+CommandResult PlaySingleFileCommand(Ui& ui, Uart& uart, int number, int volume,
+                                    const PortSettings& port);
+
 // Opens the port, plays, closes the port and shows the outcome.
-CommandOutcome PlayCommand(Ui& ui, Uart& uart, const PlayRequest& request,
-                           const DeviceCommand& command);
+CommandResult PlayCommand(Ui& ui, Uart& uart, const PlayRequest& request,
+                          const DeviceCommand& command);

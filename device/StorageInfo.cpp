@@ -18,14 +18,13 @@ std::optional<StorageInfo> DeviceReadStorageInfo(Uart& uart) {
     return StorageInfo{frame[kPayloadOffset], frame[kPayloadOffset + 1]};
 }
 
-CommandOutcome ReadStorageInfoCommand(Ui& ui, Uart& uart, const DeviceCommand& command,
-                                      const std::function<void(const StorageInfo&)>& show) {
-    if (!uart.UartOpen(command.port.name, command.port.baud)) {
-        ui.ShowMessage(command.PortFailure());
-        return CommandOutcome::kPortFailure;
-    }
-    const std::optional<StorageInfo> info = DeviceReadStorageInfo(uart);
-    uart.UartClose();
+CommandResult ReadStorageInfoCommand(Ui& ui, Uart& uart, const DeviceCommand& command,
+                                     const std::function<void(const StorageInfo&)>& show) {
+    std::optional<StorageInfo> info;
+    const CommandResult result = OnPort(uart, command.port, [&] {
+        info = DeviceReadStorageInfo(uart);
+        return StatusResult(info ? kStatusOk : kStatusCommFailure);
+    });
     if (info && show) show(*info);
-    return command.Report(ui, info ? kStatusOk : kStatusCommFailure);
+    return command.Show(ui, result);
 }

@@ -26,6 +26,6 @@ std::optional<StorageInfo> DeviceReadStorageInfo(Uart& uart);
 
 // BtnUartMemoryClick: reads the figures and, on success, hands them to `show` before the
 // message.
-CommandOutcome ReadStorageInfoCommand(
+CommandResult ReadStorageInfoCommand(
     Ui& ui, Uart& uart, const DeviceCommand& command,
     const std::function<void(const StorageInfo&)>& show = nullptr);

@@ -1,24 +1,14 @@
 #include "Verify.h"
 
-#include <QFile>
-
 #include "AudioImage.h"
+#include "Captions.h"
 #include "Directory.h"
+#include "Download.h"
 #include "Gbk.h"
 #include "SlotList.h"
 #include "Ui.h"
 
 namespace {
-
-// What the module should report for the image: its header as it was sent.
-bool ReadHeader(const QString& path, AudioImageHeader& header) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = file.read(kImageHeaderSize);
-    if (bytes.size() != kImageHeaderSize) return false;
-    header = AudioImageHeader::Read(bytes.constData());
-    return true;
-}
 
 // The differences between the image and the module's entry for `number`, one text each.
 QStringList Differences(int number, const AudioImageHeader& image, const DirEntryResult& found) {
@@ -35,38 +25,41 @@ QStringList Differences(int number, const AudioImageHeader& image, const DirEntr
     return differences;
 }
 
-}  // namespace
-
-CommandOutcome VerifyDownloadCommand(Ui& ui, Uart& uart, const SlotList& slots,
-                                     const PortSettings& port) {
-    const DeviceCommand command{VerifyText::kCaption, port};
-    if (!uart.UartOpen(port.name, port.baud)) {
-        ui.ShowMessage(command.PortFailure());
-        return CommandOutcome::kPortFailure;
-    }
-    QStringList differences;
+// Compares every filled slot on the open port; the differences go into `differences`. Ends
+// with a communication failure, or with how the comparison went and no text.
+CommandResult Compare(Uart& uart, const SlotList& slots, QStringList& differences) {
     CommandOutcome outcome = CommandOutcome::kSuccess;
     for (int number = 1; number <= kSlotCount; ++number) {
         const QString& path = slots.Slot(number).path;
         if (path.isEmpty()) continue;
-        AudioImageHeader image;
-        if (!ReadHeader(path, image)) {
-            differences << QStringLiteral("失败：音频文件错误") + path;
+        // What the module should report for the image: its header as it was sent.
+        const AudioImageCheck image = CheckAudioImage(path);
+        if (image.result != ImageCheck::Valid) {
+            differences << DownloadText::kBadImage + path;
             outcome = CommandOutcome::kFileFailure;
             continue;
         }
         const DirEntryResult found = DeviceReadDirEntry(uart, number);
-        if (found.outcome == DirEntryResult::kCommFailure) {
-            uart.UartClose();
-            return command.Report(ui, kStatusCommFailure);
-        }
-        const QStringList more = Differences(number, image, found);
+        if (found.outcome == DirEntryResult::kCommFailure) return StatusResult(kStatusCommFailure);
+        const QStringList more = Differences(number, image.header, found);
         if (!more.isEmpty() && outcome == CommandOutcome::kSuccess)
             outcome = CommandOutcome::kDeviceFailure;
         differences << more;
     }
-    uart.UartClose();
+    return {outcome, QString()};
+}
+
+}  // namespace
+
+CommandResult VerifyDownloadCommand(Ui& ui, Uart& uart, const SlotList& slots,
+                                    const PortSettings& port) {
+    const DeviceCommand command{Caption::kVerify, port};
+    QStringList differences;
+    const CommandResult compared =
+        OnPort(uart, port, [&] { return Compare(uart, slots, differences); });
+    if (!compared.GoesOn()) return command.Show(ui, compared);
     if (differences.isEmpty()) differences << VerifyText::kSuccess;
-    for (const QString& text : differences) ui.ShowMessage(command.caption + text);
-    return outcome;
+    QStringList shown;
+    for (const QString& text : differences) shown << command.Show(ui, {compared.outcome, text}).text;
+    return {compared.outcome, shown.join(QLatin1Char('\n'))};
 }

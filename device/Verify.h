@@ -8,12 +8,12 @@ class SlotList;
 class Ui;
 
 namespace VerifyText {
-inline const QString kCaption = QStringLiteral("校验模块文件");
 inline const QString kSuccess = QStringLiteral("成功：模块内的文件与音频文件一致");
 }  // namespace VerifyText
 
 // After a download: reads the directory entry of every filled slot's number back from the
 // module and compares the name and the data length with the slot's image. Each difference is
-// a message naming the file number and what differed.
-CommandOutcome VerifyDownloadCommand(Ui& ui, Uart& uart, const SlotList& slots,
-                                     const PortSettings& port);
+// a message naming the file number and what differed; the result's text holds them all, one
+// a line.
+CommandResult VerifyDownloadCommand(Ui& ui, Uart& uart, const SlotList& slots,
+                                    const PortSettings& port);

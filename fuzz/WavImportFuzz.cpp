@@ -18,10 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteInput(wav, data, size);
 
     ScriptedUi ui;
-    const QString result = ConvertWavFile(wav, appDir, ui);
+    const CommandResult result = ConvertWavFile(wav, appDir, ui);
     FUZZ_CHECK(!ui.busy);
     const QStringList bin = QDir(appDir + QStringLiteral("bin")).entryList(QDir::Files | QDir::Hidden);
-    if (result == kSuccess) {
+    if (result.outcome == CommandOutcome::kSuccess) {
+        FUZZ_CHECK(result.text == kSuccess);
         FUZZ_CHECK(bin == QStringList(QStringLiteral("in.bin")));
         const AudioImageCheck check = CheckAudioImage(image);
         FUZZ_CHECK(check.result == ImageCheck::Valid);
@@ -31,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         static const QStringList refusals{kOpenFailed, kNotWav,   kNotPcm,        kNotMono,
                                           kBadRate,    kNot16Bit, kTooShort,      kTooLong,
                                           kReadFailed, kWriteFailed, kCreateFailed};
-        FUZZ_CHECK(refusals.contains(result));
+        FUZZ_CHECK(result.outcome == CommandOutcome::kFileFailure);
+        FUZZ_CHECK(refusals.contains(result.text));
         FUZZ_CHECK(bin.isEmpty());
     }
     return 0;

@@ -1,5 +1,7 @@
 #include "Baud.h"
 
+#include "PortSession.h"
+
 namespace {
 
 // One CMD_BAUD exchange in CommandFrame: true when the answer echoes the code.
@@ -21,7 +23,8 @@ int BaudOfCode(int code) {
 
 BaudDetection DetectModuleBaud(Uart& uart, const QString& portName, const std::vector<int>& rates) {
     BaudDetection result;
-    if (!uart.UartOpen(portName, kModuleBaudRates[0])) {
+    const PortSession session(uart, {portName, kModuleBaudRates[0]});
+    if (!session.IsOpen()) {
         result.outcome = BaudDetection::kPortFailure;
         return result;
     }
@@ -35,15 +38,17 @@ BaudDetection DetectModuleBaud(Uart& uart, const QString& portName, const std::v
         }
         uart.DelayMicroseconds(kBaudProbePauseUs);
     }
-    uart.UartClose();
     return result;
 }
 
 BaudSwitch SetModuleBaud(Uart& uart, const QString& portName, int currentBaud, int targetIndex) {
-    if (!uart.UartOpen(portName, currentBaud)) return BaudSwitch::kPortFailure;
-    const bool echoed = BaudExchange(uart, static_cast<uint8_t>(BaudCode(targetIndex)),
-                                     kBaudSwitchFirstByteMs, kBaudSwitchInterByteMs);
-    uart.UartClose();
+    bool echoed = false;
+    {
+        const PortSession session(uart, {portName, currentBaud});
+        if (!session.IsOpen()) return BaudSwitch::kPortFailure;
+        echoed = BaudExchange(uart, static_cast<uint8_t>(BaudCode(targetIndex)),
+                              kBaudSwitchFirstByteMs, kBaudSwitchInterByteMs);
+    }
     if (!echoed) return BaudSwitch::kCommFailure;
     uart.DelayMicroseconds(kBaudSwitchSettleUs);
     return BaudSwitch::kSuccess;

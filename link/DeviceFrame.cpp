@@ -1,5 +1,7 @@
 #include "DeviceFrame.h"
 
+#include <algorithm>
+
 #include "SerialPort.h"
 
 const QStringList& DeviceStatusTexts() {
@@ -17,18 +19,31 @@ QString PortFailureText(const QString& portName) {
     return QStringLiteral("失败：无法访问计算机串口") + portName;
 }
 
+CommandResult PortFailure(const QString& portName) {
+    return {CommandOutcome::kPortFailure, PortFailureText(portName)};
+}
+
+CommandResult StatusResult(DeviceStatus status) {
+    return {status == kStatusOk ? CommandOutcome::kSuccess : CommandOutcome::kDeviceFailure,
+            DeviceStatusTexts().at(status)};
+}
+
 uint8_t FrameChecksum(const uint8_t* frame, int length) {
     uint8_t sum = 0;
     for (int i = 2; i < length - 1; ++i) sum = static_cast<uint8_t>(sum + frame[i]);
     return sum;
 }
 
-int FillFrame(uint8_t* frame, uint8_t command, const uint8_t* payload, int payloadLength) {
+uint8_t* FillFrameHeader(uint8_t* frame, uint8_t command, int payloadLength) {
     frame[0] = kFrameStart1;
     frame[1] = kFrameStart2;
     frame[2] = command;
     frame[3] = static_cast<uint8_t>(payloadLength);
-    for (int i = 0; i < payloadLength; ++i) frame[kPayloadOffset + i] = payload[i];
+    return frame + kPayloadOffset;
+}
+
+int FillFrame(uint8_t* frame, uint8_t command, const uint8_t* payload, int payloadLength) {
+    std::copy_n(payload, payloadLength, FillFrameHeader(frame, command, payloadLength));
     return payloadLength + kFrameOverhead;
 }
 

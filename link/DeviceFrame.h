@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "CommandResult.h"
+
 // Frame: 55 AA command length payload... checksum (low 8 bits of command + length + payload).
 constexpr uint8_t kFrameStart1 = 0x55;
 constexpr uint8_t kFrameStart2 = 0xAA;
@@ -42,10 +44,16 @@ const QStringList& DeviceStatusTexts();
 
 // What every device command says, after its caption, when the port cannot be opened.
 QString PortFailureText(const QString& portName);
+CommandResult PortFailure(const QString& portName);
+
+// A module status as the end of a command: a success or a device failure, with its text.
+CommandResult StatusResult(DeviceStatus status);
 
 // Checksum over bytes 2 .. length-2 of a whole frame of `length` bytes.
 uint8_t FrameChecksum(const uint8_t* frame, int length);
 
+// Writes start bytes, command and payload length; returns where the payload goes.
+uint8_t* FillFrameHeader(uint8_t* frame, uint8_t command, int payloadLength);
 // Writes start bytes, command, length and payload; returns the whole frame length
 // (the checksum byte itself is filled in when the frame is written).
 int FillFrame(uint8_t* frame, uint8_t command, const uint8_t* payload, int payloadLength);

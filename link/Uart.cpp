@@ -80,10 +80,19 @@ bool Uart::DelayMicroseconds(int us) {
     return true;
 }
 
+bool UartSendFrame(Uart& uart, uint8_t* frame) {
+    return uart.UartWriteFrame(frame, frame[3] + kFrameOverhead);
+}
+
+bool UartReadAnswer(Uart& uart, uint8_t* frame, uint8_t command, int answerLength,
+                    int firstByteLimitMs, int interByteLimitMs) {
+    const int length = uart.UartReadFrame(frame, firstByteLimitMs, interByteLimitMs);
+    return length == answerLength && frame[2] == command;
+}
+
 bool UartExchange(Uart& uart, uint8_t* frame, int answerLength, int firstByteLimitMs,
                   int interByteLimitMs) {
     const uint8_t command = frame[2];
-    if (!uart.UartWriteFrame(frame, frame[3] + kFrameOverhead)) return false;
-    const int length = uart.UartReadFrame(frame, firstByteLimitMs, interByteLimitMs);
-    return length == answerLength && frame[2] == command;
+    return UartSendFrame(uart, frame) &&
+           UartReadAnswer(uart, frame, command, answerLength, firstByteLimitMs, interByteLimitMs);
 }

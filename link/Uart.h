@@ -52,7 +52,13 @@ private:
     int baud_ = 0;
 };
 
-// One request and its answer in `frame`: the request is frame bytes 0..3+L as filled by the
-// caller; true when the answer is answerLength long and repeats the command.
+// The one way frames are exchanged with the module, for every command.
+// Writes the request filled in `frame` (bytes 0..3+L, the length taken from byte 3).
+bool UartSendFrame(Uart& uart, uint8_t* frame);
+// Receives the answer to `command` into `frame`; true when it is answerLength long and
+// repeats the command.
+bool UartReadAnswer(Uart& uart, uint8_t* frame, uint8_t command, int answerLength,
+                    int firstByteLimitMs, int interByteLimitMs);
+// One request and its answer in `frame`: UartSendFrame, then UartReadAnswer.
 bool UartExchange(Uart& uart, uint8_t* frame, int answerLength, int firstByteLimitMs,
                   int interByteLimitMs);

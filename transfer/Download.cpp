@@ -1,11 +1,12 @@
 #include "Download.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <memory>
 #include <vector>
 
 #include "AudioImage.h"
+#include "Files.h"
+#include "PortSession.h"
 #include "SlotList.h"
 #include "Transfer.h"
 #include "Ui.h"
@@ -20,48 +21,35 @@ struct DownloadFile {
     std::unique_ptr<QFile> file;  // open from the check on, or opened when its turn comes
 };
 
-// How a run, or one step of it, ended: nothing yet (go on), or the text after the caption.
-struct Ending {
-    CommandOutcome outcome = CommandOutcome::kSuccess;
-    QString text;
-
-    bool GoesOn() const { return text.isEmpty(); }
-};
-
-Ending BadImage(const QString& path) {
+CommandResult BadImage(const QString& path) {
     return {CommandOutcome::kFileFailure, DownloadText::kBadImage + path};
 }
 
-Ending Check(DeviceStatus status) {
-    if (status == kStatusOk) return {};
-    return {CommandOutcome::kDeviceFailure, DeviceStatusTexts().at(status)};
+CommandResult Check(DeviceStatus status) {
+    return status == kStatusOk ? CommandResult{} : StatusResult(status);
 }
 
-// A folder, device or pipe is no image; opening a pipe would wait for a writer.
-bool OpenImage(QFile& file) {
-    return QFileInfo(file.fileName()).isFile() && file.open(QIODevice::ReadOnly);
-}
-
-CommandOutcome Show(Ui& ui, const QString& caption, const Ending& ending) {
-    ui.ShowMessage(caption + ending.text);
-    return ending.outcome;
-}
 
 // One run over the files: the port is open from the start of Run to its end, the window
-// disabled while frames go out. Each step returns the text that ends the run, or nothing.
+// disabled while frames go out. Each step returns how it ended: no text (go on), or the text
+// after the caption that ends the run.
 class DownloadRun {
 public:
     DownloadRun(Ui& ui, Uart& uart, const DownloadCommand& command)
         : ui_(ui), uart_(uart), transfer_(uart), command_(command) {}
 
-    Ending Run(std::vector<DownloadFile>& files, int totalPages) {
-        if (!uart_.UartOpen(command_.port.name, command_.port.baud)) {
-            for (DownloadFile& file : files)
-                if (file.file) file.file->close();
-            return {CommandOutcome::kPortFailure, PortFailureText(command_.port.name)};
-        }
+    CommandResult Run(std::vector<DownloadFile>& files, int totalPages) {
+        const CommandResult ending = OnPort(uart_, command_.port, [&] { return SendFiles(files, totalPages); });
+        // Every image is closed before the ending is shown, also when the port never opened.
+        for (DownloadFile& file : files)
+            if (file.file) file.file->close();
+        return ending;
+    }
+
+private:
+    CommandResult SendFiles(std::vector<DownloadFile>& files, int totalPages) {
         ui_.BeginLongOperation(totalPages);
-        Ending ending;
+        CommandResult ending;
         for (DownloadFile& file : files) {
             ending = SendFile(file);
             if (file.file) file.file->close();
@@ -70,19 +58,16 @@ public:
         if (ending.GoesOn()) ending = Check(transfer_.DeviceSync());
         if (ending.GoesOn()) ui_.ShowProgress(totalPages);
         ui_.EndLongOperation();
-        uart_.UartClose();
-        return ending.GoesOn() ? Ending{CommandOutcome::kSuccess, DeviceStatusTexts().at(kStatusOk)}
-                               : ending;
+        return ending.GoesOn() ? StatusResult(kStatusOk) : ending;
     }
 
-private:
-    Ending SendFile(DownloadFile& image) {
-        Ending ending = Check(transfer_.DeviceSync());
+    CommandResult SendFile(DownloadFile& image) {
+        CommandResult ending = Check(transfer_.DeviceSync());
         if (ending.GoesOn()) ending = Check(transfer_.DeviceDeleteFile(image.number));
         if (!ending.GoesOn()) return ending;
         if (!image.file) {
             image.file = std::make_unique<QFile>(image.path);
-            if (!OpenImage(*image.file)) return BadImage(image.path);
+            if (!OpenRegularFile(*image.file, QIODevice::ReadOnly)) return BadImage(image.path);
         }
         // A file changed since its check would send a wrong page count or a cut tail.
         QFile& file = *image.file;
@@ -92,7 +77,7 @@ private:
         return command_.mode == DownloadMode::kRapid ? SendBlocks(image) : SendHalfPages(image);
     }
 
-    Ending SendHalfPages(DownloadFile& image) {
+    CommandResult SendHalfPages(DownloadFile& image) {
         uint8_t half[Transfer::kHalfPageSize];
         const int pages = PageCount(image.size);
         for (int page = 0; page < pages; ++page) {
@@ -100,7 +85,7 @@ private:
                 // A short read (the file shrank, the disk failed) must not send stale bytes.
                 if (image.file->read(reinterpret_cast<char*>(half), sizeof half) != sizeof half)
                     return BadImage(image.path);
-                const Ending ending = Check(transfer_.DeviceWriteHalfPage(page, part, half));
+                const CommandResult ending = Check(transfer_.DeviceWriteHalfPage(page, part, half));
                 if (!ending.GoesOn()) return ending;
             }
             if (++position_ % kNormalRefreshPages == 0) ui_.ShowProgress(position_);
@@ -108,7 +93,7 @@ private:
         return {};
     }
 
-    Ending SendBlocks(DownloadFile& image) {
+    CommandResult SendBlocks(DownloadFile& image) {
         block_.resize(static_cast<size_t>(kRapidBlockPages) * kPageSize);
         int page = 0;
         for (int left = PageCount(image.size); left > 0;) {
@@ -116,7 +101,7 @@ private:
             const qint64 bytes = static_cast<qint64>(pages) * kPageSize;
             if (image.file->read(reinterpret_cast<char*>(block_.data()), bytes) != bytes)
                 return BadImage(image.path);
-            const Ending ending = Check(transfer_.DeviceWritePagesRapid(page, pages, block_.data()));
+            const CommandResult ending = Check(transfer_.DeviceWritePagesRapid(page, pages, block_.data()));
             if (!ending.GoesOn()) return ending;
             page += pages;
             left -= pages;
@@ -136,23 +121,23 @@ private:
 
 }  // namespace
 
-CommandOutcome DownloadSingleCommand(Ui& ui, Uart& uart, const SlotList& slots, int slot,
-                                     const DownloadCommand& command) {
-    if (slot < 1 || slot > kSlotCount) return CommandOutcome::kNothing;
+CommandResult DownloadSingleCommand(Ui& ui, Uart& uart, const SlotList& slots, int slot,
+                                    const DownloadCommand& command) {
+    if (slot < 1 || slot > kSlotCount) return {CommandOutcome::kNothing, QString()};
     const QString& path = slots.Slot(slot).path;
     if (path.isEmpty()) return Show(ui, command.caption, {CommandOutcome::kFileFailure, DownloadText::kNoImage});
     // The single command sends from the file it checked.
     auto file = std::make_unique<QFile>(path);
     AudioImageCheck check;
-    if (OpenImage(*file)) check = CheckAudioImage(*file);
+    if (OpenRegularFile(*file, QIODevice::ReadOnly)) check = CheckAudioImage(*file);
     if (check.result != ImageCheck::Valid) return Show(ui, command.caption, BadImage(path));
     std::vector<DownloadFile> files;
     files.push_back({slot, path, check.size, std::move(file)});
     return Show(ui, command.caption, DownloadRun(ui, uart, command).Run(files, check.pages));
 }
 
-CommandOutcome DownloadAllCommand(Ui& ui, Uart& uart, const SlotList& slots,
-                                  const DownloadCommand& command) {
+CommandResult DownloadAllCommand(Ui& ui, Uart& uart, const SlotList& slots,
+                                 const DownloadCommand& command) {
     std::vector<DownloadFile> files;
     int totalPages = 0;
     for (int slot = 1; slot <= kSlotCount; ++slot) {

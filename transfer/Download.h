@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "CommandOutcome.h"
+#include "CommandResult.h"
 #include "Uart.h"
 
 class SlotList;
@@ -29,8 +29,8 @@ constexpr int kRapidBlockPages = 64;     // pages per DeviceWritePagesRapid call
 
 // Writes the image of `slot` (1..240; 0 when no row is selected: nothing happens) into the
 // module's file of that number.
-CommandOutcome DownloadSingleCommand(Ui& ui, Uart& uart, const SlotList& slots, int slot,
-                                     const DownloadCommand& command);
+CommandResult DownloadSingleCommand(Ui& ui, Uart& uart, const SlotList& slots, int slot,
+                                    const DownloadCommand& command);
 // Writes the image of every filled slot, after checking them all.
-CommandOutcome DownloadAllCommand(Ui& ui, Uart& uart, const SlotList& slots,
-                                  const DownloadCommand& command);
+CommandResult DownloadAllCommand(Ui& ui, Uart& uart, const SlotList& slots,
+                                 const DownloadCommand& command);

@@ -35,10 +35,13 @@ public:
     FrameBuffer TransferFrame{};
 
 private:
-    // Writes the frame of payloadLength bytes already in TransferFrame and judges the answer.
-    DeviceStatus Exchange(int payloadLength, int answerLength, int firstByteLimitMs);
+    // Writes the frame already in TransferFrame and judges the answer.
+    DeviceStatus Exchange(int answerLength, int firstByteLimitMs);
+    // Judges the answer to frames already written.
     DeviceStatus Answer(uint8_t command, int answerLength, int firstByteLimitMs);
-    bool Write(int payloadLength);
+    // The status of the answer of answerLength bytes in TransferFrame.
+    DeviceStatus Status(int answerLength) const;
+    bool Send();
     // Puts command, payload length and the page number in front of a page frame's payload.
     uint8_t* PageFrame(uint8_t command, int payloadLength, int page, uint8_t flag);
 

@@ -8,28 +8,24 @@
 #include "AppDir.h"
 #include "ScriptedUi.h"
 #include "SimulatedPort.h"
+#include "WindowFixture.h"
 #include "Unit1.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class BaudWindowTest : public ::testing::Test {
+class BaudWindowTest : public WindowFixture {
 protected:
     void Start(int moduleBaud) {
-        ASSERT_TRUE(folder.isValid());
         auto port = std::make_unique<SimulatedPort>(moduleBaud);
         sim = port.get();
-        form = std::make_unique<TForm1>(AppDirFrom(folder.path()), std::move(port));
-        form->SetUi(&ui);
-        form->show();
+        StartWindow(std::move(port), &ui);
     }
     QString Baud() const { return form->ComboUartBaud->currentText(); }
 
-    QTemporaryDir folder;
     ScriptedUi ui;
     SimulatedPort* sim = nullptr;
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(BaudWindowTest, DetectionFindsAModuleAt345600) {

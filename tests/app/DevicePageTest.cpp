@@ -14,6 +14,7 @@
 #include "Gbk.h"
 #include "ScriptedUi.h"
 #include "SimulatedPort.h"
+#include "WindowFixture.h"
 #include "Unit1.h"
 
 namespace {
@@ -47,19 +48,16 @@ Bytes NamedHeader(const QString& name, uint32_t dataLength) {
     return Header(bytes.size(), bytes, dataLength);
 }
 
-class DevicePageTest : public ::testing::Test {
+class DevicePageTest : public WindowFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
         auto port = std::make_unique<SimulatedPort>();
         sim = port.get();
         Start(std::move(port));
     }
     void Start(std::unique_ptr<SerialPort> port) {
-        form = std::make_unique<TForm1>(AppDirFrom(folder.path()), std::move(port));
+        StartWindow(std::move(port), &ui);
         ui.form = form.get();
-        form->SetUi(&ui);
-        form->show();
     }
     void Put(int number, const Bytes& bytes) { ASSERT_TRUE(sim->module.Store().Put(number, bytes)); }
     void Fault(const char* text) { sim->module.AddFault(*ParseModuleFault(QLatin1String(text))); }
@@ -74,10 +72,8 @@ protected:
     QString LastMessage() const { return ui.messages.isEmpty() ? QString() : ui.messages.last(); }
     void Select(int number) { form->ListUart->selectRow(number - 1); }
 
-    QTemporaryDir folder;
     WindowProgressUi ui;
     SimulatedPort* sim = nullptr;
-    std::unique_ptr<TForm1> form;
 };
 
 // ---- Directory ----

@@ -10,19 +10,17 @@
 #include "AudioImage.h"
 #include "ScriptedUi.h"
 #include "SimulatedPort.h"
+#include "WindowFixture.h"
 #include "Unit1.h"
 
 namespace {
 
-class DownloadWindowTest : public ::testing::Test {
+class DownloadWindowTest : public WindowFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
         auto port = std::make_unique<SimulatedPort>(230400);
         sim = port.get();
-        form = std::make_unique<TForm1>(AppDirFrom(folder.path()), std::move(port));
-        form->SetUi(&ui);
-        form->show();
+        StartWindow(std::move(port), &ui);
         form->ComboUartBaud->setCurrentIndex(1);  // where detection would have found it
     }
     std::vector<uint8_t> Image(int slot, int pages) {
@@ -37,10 +35,8 @@ protected:
         return std::vector<uint8_t>(bytes.begin(), bytes.end());
     }
 
-    QTemporaryDir folder;
     ScriptedUi ui;
     SimulatedPort* sim = nullptr;
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(DownloadWindowTest, EachMenuItemSendsWithItsOwnCaptionAndMode) {

@@ -20,20 +20,16 @@
 #include "AudioFixtures.h"
 #include "ScriptedPort.h"
 #include "ScriptedUi.h"
+#include "WindowFixture.h"
 #include "Unit1.h"
 #include "WavImport.h"
 
 namespace {
 
 // The file page's handlers driven through the window, with scripted dialogs.
-class FilePageTest : public ::testing::Test {
+class FilePageTest : public WindowFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        form = std::make_unique<TForm1>(AppDirFrom(folder.path()), std::make_unique<ScriptedPort>());
-        form->SetUi(&ui);
-        form->show();
-    }
+    void SetUp() override { StartWindow(std::make_unique<ScriptedPort>(), &ui); }
 
     QString Cell(int slot, int column) const { return form->ListFile->item(slot - 1, column)->text(); }
     void Select(int slot) { form->ListFile->selectRow(slot - 1); }
@@ -48,8 +44,6 @@ protected:
         return form->AppDir() + QStringLiteral("bin/") + name + QStringLiteral(".bin");
     }
 
-    QTemporaryDir folder;
-    std::unique_ptr<TForm1> form;
     ScriptedUi ui;
 };
 

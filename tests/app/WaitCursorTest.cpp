@@ -14,6 +14,7 @@
 #include "AppDir.h"
 #include "ScriptedUi.h"
 #include "SimulatedPort.h"
+#include "WindowFixture.h"
 #include "Unit1.h"
 
 namespace {
@@ -47,21 +48,16 @@ public:
     }
 };
 
-class WaitCursorTest : public ::testing::Test {
+class WaitCursorTest : public WindowFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
         auto owned = std::make_unique<CursorWatchingPort>();
         port = owned.get();
-        form = std::make_unique<TForm1>(AppDirFrom(folder.path()), std::move(owned));
-        form->SetUi(&ui);
-        form->show();
+        StartWindow(std::move(owned), &ui);
     }
 
-    QTemporaryDir folder;
     CursorUi ui;
     CursorWatchingPort* port = nullptr;
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(WaitCursorTest, ShownWhileACommandHoldsTheLineOnly) {

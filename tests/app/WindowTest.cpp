@@ -27,20 +27,14 @@
 #include "AppDir.h"
 #include "ScriptedPort.h"
 #include "ScriptedUi.h"
+#include "WindowFixture.h"
 #include "Unit1.h"
 
 namespace {
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public WindowFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        form = std::make_unique<TForm1>(AppDirFrom(folder.path()), std::make_unique<ScriptedPort>());
-        form->show();
-    }
-
-    QTemporaryDir folder;
-    std::unique_ptr<TForm1> form;
+    void SetUp() override { StartWindow(std::make_unique<ScriptedPort>()); }
 };
 
 TEST(AppDirTest, EndsInExactlyOneSeparator) {

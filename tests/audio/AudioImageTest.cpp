@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "AppDirFixture.h"
 #include "AudioFixtures.h"
 #include "FileFaults.h"
 #include "AudioImage.h"
@@ -13,17 +14,11 @@ namespace {
 
 using namespace fixtures;
 
-class AudioImageTest : public ::testing::Test {
+class AudioImageTest : public AppDirFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        appDir = folder.path() + QStringLiteral("/");
-        ASSERT_TRUE(QDir(appDir).mkpath(QStringLiteral("bin")));
-    }
+    AudioImageTest() : AppDirFixture({QStringLiteral("bin")}) {}
     QString Path(const QString& name) const { return appDir + QStringLiteral("bin/") + name; }
 
-    QTemporaryDir folder;
-    QString appDir;
     ScriptedUi ui;
 };
 

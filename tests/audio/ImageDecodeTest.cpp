@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "AppDirFixture.h"
 #include "Adpcm.h"
 #include "AudioFixtures.h"
 #include "ImageDecode.h"
@@ -15,24 +16,21 @@ namespace {
 
 using namespace fixtures;
 
-class ImageDecodeTest : public ::testing::Test {
+class ImageDecodeTest : public AppDirFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        appDir = folder.path() + QStringLiteral("/");
-        ASSERT_TRUE(QDir(appDir).mkpath(QStringLiteral("bin")));
-    }
-    QTemporaryDir folder;
-    QString appDir;
+    ImageDecodeTest() : AppDirFixture({QStringLiteral("bin")}) {}
+
     ScriptedUi ui;
 };
 
 TEST_F(ImageDecodeTest, AnImportedRecordingComesBackAsTheModulePlaysIt) {
     const QByteArray pcm = SpeechPcm(16001);  // an odd sample count: the last one is dropped
     ASSERT_TRUE(WriteFile(appDir + "语音.wav", Wav(pcm)));
-    ASSERT_EQ(ConvertWavFile(appDir + "语音.wav", appDir, ui), WavImportText::kSuccess);
+    ASSERT_EQ(ConvertWavFile(appDir + "语音.wav", appDir, ui).outcome, CommandOutcome::kSuccess);
     const QString out = appDir + "回放.wav";
-    EXPECT_EQ(DecodeImageToWav(appDir + "bin/语音.bin", out), ImageDecodeText::kSuccess);
+    const CommandResult decoded = DecodeImageToWav(appDir + "bin/语音.bin", out);
+    EXPECT_EQ(decoded.outcome, CommandOutcome::kSuccess);
+    EXPECT_EQ(decoded.text, ImageDecodeText::kSuccess);
 
     const QByteArray wav = ReadFile(out);
     ASSERT_EQ(wav.size(), 44 + 16000 * 2);
@@ -55,10 +53,19 @@ TEST_F(ImageDecodeTest, RefusalsLeaveNoRecording) {
     ASSERT_TRUE(WriteImage(appDir + "bad.bin", 512, 5, 192));  // one page too long
     ASSERT_TRUE(WriteValidImage(appDir + "good.bin", 2));
     const QString out = appDir + "out.wav";
-    EXPECT_EQ(DecodeImageToWav(appDir + "none.bin", out), "获取文件信息失败：" + appDir + "none.bin");
-    EXPECT_EQ(DecodeImageToWav(appDir + "bad.bin", out), "发现文件数据异常：" + appDir + "bad.bin");
     const QString nowhere = appDir + "missing/out.wav";
-    EXPECT_EQ(DecodeImageToWav(appDir + "good.bin", nowhere), ImageDecodeText::kWriteFailed + nowhere);
+    const struct {
+        QString image, wav, text;
+    } cases[] = {
+        {appDir + "none.bin", out, "获取文件信息失败：" + appDir + "none.bin"},
+        {appDir + "bad.bin", out, "发现文件数据异常：" + appDir + "bad.bin"},
+        {appDir + "good.bin", nowhere, ImageDecodeText::kWriteFailed + nowhere},
+    };
+    for (const auto& c : cases) {
+        const CommandResult result = DecodeImageToWav(c.image, c.wav);
+        EXPECT_EQ(result.outcome, CommandOutcome::kFileFailure);
+        EXPECT_EQ(result.text, c.text);
+    }
     EXPECT_EQ(QDir(appDir).entryList({"*.wav"}), QStringList());
 }
 

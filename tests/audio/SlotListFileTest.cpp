@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "AppDirFixture.h"
 #include "AudioFixtures.h"
 #include "FileFaults.h"
 #include "Gbk.h"
@@ -15,11 +16,10 @@ namespace {
 
 using namespace fixtures;
 
-class SlotListFileTest : public ::testing::Test {
+class SlotListFileTest : public AppDirFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        appDir = folder.path() + QStringLiteral("/");
+        AppDirFixture::SetUp();
         list = appDir + QStringLiteral("File.lst");
     }
     QString Image(const QString& name, int pages = 1) {
@@ -28,8 +28,6 @@ protected:
         return path;
     }
 
-    QTemporaryDir folder;
-    QString appDir;
     QString list;
     ScriptedUi ui;
     SlotList slots;

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <vector>
 
+#include "AppDirFixture.h"
 #include "Adpcm.h"
 #include "AudioFixtures.h"
 #include "AudioImage.h"
@@ -15,32 +16,35 @@
 
 namespace {
 
+// The import's text, after checking that its outcome goes with it: success with kSuccess, a
+// file failure with any other text, nothing done without text (the old image kept).
+QString Text(const CommandResult& result) {
+    const CommandOutcome expected = result.text == WavImportText::kSuccess ? CommandOutcome::kSuccess
+                                    : result.text.isEmpty()               ? CommandOutcome::kNothing
+                                                                          : CommandOutcome::kFileFailure;
+    EXPECT_EQ(result.outcome, expected) << result.text.toStdString();
+    return result.text;
+}
+
 using namespace fixtures;
 using namespace WavImportText;
 
-class WavImportTest : public ::testing::Test {
+class WavImportTest : public AppDirFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        appDir = folder.path() + QStringLiteral("/");
-        ASSERT_TRUE(QDir(appDir).mkpath(QStringLiteral("bin")));
-        ASSERT_TRUE(QDir(appDir).mkpath(QStringLiteral("wave")));
-    }
+    WavImportTest() : AppDirFixture({QStringLiteral("bin"), QStringLiteral("wave")}) {}
 
     QString WavPath(const QString& name) const { return appDir + QStringLiteral("wave/") + name; }
     QString BinPath(const QString& name) const { return appDir + QStringLiteral("bin/") + name; }
 
     QString Convert(const QByteArray& wav, const QString& name = QStringLiteral("in.wav")) {
         EXPECT_TRUE(WriteFile(WavPath(name), wav));
-        return ConvertWavFile(WavPath(name), appDir, ui);
+        return Text(ConvertWavFile(WavPath(name), appDir, ui));
     }
 
     QStringList BinFiles() const {
         return QDir(appDir + QStringLiteral("bin")).entryList(QDir::Files | QDir::Hidden);
     }
 
-    QTemporaryDir folder;
-    QString appDir;
     ScriptedUi ui;
 };
 
@@ -97,7 +101,7 @@ TEST_F(WavImportTest, RefusesWithTheFirstFailingTestsText) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Convert(c.wav), c.message);
     }
-    EXPECT_EQ(ConvertWavFile(WavPath(QStringLiteral("missing.wav")), appDir, ui), kOpenFailed);
+    EXPECT_EQ(Text(ConvertWavFile(WavPath(QStringLiteral("missing.wav")), appDir, ui)), kOpenFailed);
     EXPECT_TRUE(BinFiles().isEmpty());
     EXPECT_TRUE(ui.questions.isEmpty());
     EXPECT_TRUE(ui.events.isEmpty());
@@ -110,11 +114,11 @@ TEST_F(WavImportTest, RefusesInputTooLongForAnImageBeforeCreatingOne) {
     wav.write(head);
     ASSERT_TRUE(wav.resize(head.size() + kMaxPcmBytes + 4));  // sparse
     wav.close();
-    EXPECT_EQ(ConvertWavFile(wav.fileName(), appDir, ui), kTooLong);
+    EXPECT_EQ(Text(ConvertWavFile(wav.fileName(), appDir, ui)), kTooLong);
     EXPECT_TRUE(BinFiles().isEmpty());
 
     ASSERT_TRUE(wav.resize(head.size() + kMaxPcmBytes + 3));  // the most that fits: accepted
-    EXPECT_EQ(ConvertWavFile(wav.fileName(), appDir, ui), kSuccess);
+    EXPECT_EQ(Text(ConvertWavFile(wav.fileName(), appDir, ui)), kSuccess);
     const AudioImageCheck check = CheckAudioImage(BinPath(QStringLiteral("long.bin")));
     EXPECT_EQ(check.result, ImageCheck::Valid);
     EXPECT_EQ(check.size, kMaxImageSize);
@@ -243,7 +247,7 @@ TEST_F(WavImportTest, RefusesWhatIsNoRegularFile) {
     ASSERT_TRUE(QDir().mkpath(folderPath));
     for (const QString& path : {pipe, folderPath, QStringLiteral("/dev/zero")}) {
         SCOPED_TRACE(path.toStdString());
-        EXPECT_EQ(ConvertWavFile(path, appDir, ui), kOpenFailed);  // a pipe used to block here
+        EXPECT_EQ(Text(ConvertWavFile(path, appDir, ui)), kOpenFailed);  // a pipe used to block here
     }
     EXPECT_TRUE(BinFiles().isEmpty());
     EXPECT_TRUE(ui.events.isEmpty());
@@ -258,7 +262,7 @@ TEST_F(WavImportTest, FileFaultsLeaveTheOldImage) {
     ui.answers = {true, true, true};
     {
         FileSizeLimit diskFull(64 * 1024);  // the new image needs 200 KB
-        EXPECT_EQ(ConvertWavFile(WavPath(QStringLiteral("in.wav")), appDir, ui), kWriteFailed);
+        EXPECT_EQ(Text(ConvertWavFile(WavPath(QStringLiteral("in.wav")), appDir, ui)), kWriteFailed);
     }
     EXPECT_FALSE(ui.busy);
     EXPECT_EQ(ReadFile(image), old);
@@ -268,7 +272,7 @@ TEST_F(WavImportTest, FileFaultsLeaveTheOldImage) {
     ASSERT_TRUE(WriteFile(WavPath(QStringLiteral("in.wav")), Wav(SpeechPcm(4000))));
     {
         FileSizeLimit diskFull(1000);  // the new image needs 2304 bytes
-        EXPECT_EQ(ConvertWavFile(WavPath(QStringLiteral("in.wav")), appDir, ui), kWriteFailed);
+        EXPECT_EQ(Text(ConvertWavFile(WavPath(QStringLiteral("in.wav")), appDir, ui)), kWriteFailed);
     }
     EXPECT_EQ(ReadFile(image), old);
     EXPECT_EQ(BinFiles(), QStringList("in.bin"));
@@ -277,7 +281,7 @@ TEST_F(WavImportTest, FileFaultsLeaveTheOldImage) {
     ASSERT_TRUE(SetWritable(bin, false));
     {
         WithoutFileCapabilities asUser;
-        EXPECT_EQ(ConvertWavFile(WavPath(QStringLiteral("in.wav")), appDir, ui), kCreateFailed);
+        EXPECT_EQ(Text(ConvertWavFile(WavPath(QStringLiteral("in.wav")), appDir, ui)), kCreateFailed);
     }
     ASSERT_TRUE(SetWritable(bin, true));
     EXPECT_EQ(ReadFile(image), old);

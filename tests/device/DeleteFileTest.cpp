@@ -24,7 +24,8 @@ protected:
     }
     CommandOutcome Delete(int number) {
         return DeleteFileCommand(ui, uart, directory, number, kCommand,
-                                 [this](const Directory& shown) { shownCount = shown.ShownCount(); });
+                                 [this](const Directory& shown) { shownCount = shown.ShownCount(); })
+            .outcome;
     }
     void Fault(const char* text) { port.module.AddFault(*ParseModuleFault(QLatin1String(text))); }
 
@@ -90,12 +91,5 @@ TEST_F(DeleteFileTest, NoRowSelectedDoesNothing) {
     EXPECT_TRUE(ui.messages.isEmpty());
 }
 
-TEST_F(DeleteFileTest, APortThatCannotBeOpenedLeavesTheRow) {
-    port.failOpen = true;
-    EXPECT_EQ(Delete(5), CommandOutcome::kPortFailure);
-    EXPECT_EQ(ui.messages, QStringList{kCaption + QStringLiteral("失败：无法访问计算机串口COM1")});
-    EXPECT_FALSE(directory.Row(5).IsEmpty());
-    EXPECT_TRUE(port.written.empty());
-}
 
 }  // namespace

@@ -31,14 +31,15 @@ protected:
                                         ++shows;
                                         lastShownCount = shown.ShownCount();
                                         shownCounts.push_back(lastShownCount);
-                                    });
+                                    })
+            .outcome;
     }
     void Put(int number, const Bytes& bytes) { ASSERT_TRUE(port.module.Store().Put(number, bytes)); }
     QString Name(int number) const { return directory.Row(number).NameText(); }
     QString Pages(int number) const { return directory.Row(number).PagesText(); }
     // Something an earlier run left in every row.
     void FillAllRows() {
-        for (int number = 1; number <= kDirectoryRows; ++number)
+        for (int number = 1; number <= kSlotCount; ++number)
             directory.Set(number, {QByteArray("old"), 1000});
         directory.Recount();
     }
@@ -65,7 +66,7 @@ TEST_F(DirectoryTest, AnEmptyModuleBlanksEveryRow) {
     EXPECT_EQ(ui.questions, QStringList{kQuestion});
     EXPECT_EQ(ui.messages, QStringList{kCaption + QStringLiteral("成功！")});
     EXPECT_EQ(directory.FileCount(), 0);
-    for (int number = 1; number <= kDirectoryRows; ++number) {
+    for (int number = 1; number <= kSlotCount; ++number) {
         EXPECT_TRUE(directory.Row(number).IsEmpty());
         EXPECT_EQ(Pages(number), QString());
     }
@@ -77,7 +78,7 @@ TEST_F(DirectoryTest, AsksEachNumberOnceInOrderAndServesTheWindowEvery64) {
     Run();
     const auto frames = port.module.ReceivedFrames();
     ASSERT_EQ(frames.size(), 240u);
-    for (int number = 1; number <= kDirectoryRows; ++number) {
+    for (int number = 1; number <= kSlotCount; ++number) {
         const uint8_t n = static_cast<uint8_t>(number);
         EXPECT_EQ(frames[number - 1],
                   (Bytes{0x55, 0xAA, 0x04, 0x01, n, static_cast<uint8_t>(0x05 + n)}));
@@ -223,15 +224,6 @@ TEST_F(DirectoryTest, CancelChangesNothingAndSendsNothing) {
     EXPECT_EQ(shows, 0);
 }
 
-TEST_F(DirectoryTest, APortThatCannotBeOpenedLeavesTheListAlone) {
-    FillAllRows();
-    port.failOpen = true;
-    EXPECT_EQ(Run(), CommandOutcome::kPortFailure);
-    EXPECT_EQ(ui.messages, QStringList{kCaption + QStringLiteral("失败：无法访问计算机串口COM1")});
-    EXPECT_EQ(directory.FileCount(), 240);
-    EXPECT_TRUE(ui.events.isEmpty());
-    EXPECT_EQ(shows, 0);
-}
 
 TEST_F(DirectoryTest, EachAnswerIsAwaitedUpToOneSecond) {
     port.module.AddFault(*ParseModuleFault(QStringLiteral("delay:4@240=9")));

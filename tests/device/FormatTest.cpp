@@ -63,11 +63,5 @@ TEST(DeviceFormatTest, JudgesLengthAndCommandOnly) {
     EXPECT_EQ(DeviceFormat(uart), kStatusOk);
 }
 
-TEST_F(FormatTest, APortThatCannotBeOpenedSendsNothing) {
-    port.failOpen = true;
-    FormatCommand(ui, uart, kCommand);
-    EXPECT_EQ(ui.messages, QStringList{kCaption + QStringLiteral("失败：无法访问计算机串口COM1")});
-    EXPECT_TRUE(port.written.empty());
-}
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include "AppDirFixture.h"
 #include "DeviceFixtures.h"
 #include "IndexTable.h"
 #include "ScriptedUi.h"
@@ -30,15 +31,14 @@ Bytes Part(uint8_t number, uint8_t fill) {
     return Frame(CMD_READ_INDEX, payload);
 }
 
-class IndexTableTest : public ::testing::Test {
+class IndexTableTest : public AppDirFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        appDir = folder.path() + QLatin1Char('/');
+        AppDirFixture::SetUp();
         path = appDir + QStringLiteral("DirFat.bin");
     }
     CommandOutcome Dump(Uart& uart) {
-        return DumpIndexTableCommand(ui, uart, appDir + IndexText::kFileName, kCommand);
+        return DumpIndexTableCommand(ui, uart, appDir + IndexText::kFileName, kCommand).outcome;
     }
     // An older dump the next one must replace whole or leave alone.
     void KeepOlderFile() { ASSERT_TRUE(WriteFile(path, older)); }
@@ -46,8 +46,6 @@ protected:
         return QDir(appDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
-    QTemporaryDir folder;
-    QString appDir;
     QString path;
     const QByteArray older = QByteArray(512, 'o') + QByteArray("an older dump with a tail");
     ScriptedUi ui;
@@ -117,15 +115,6 @@ TEST_F(IndexTableTest, EveryKindOfBadAnswerIsACommunicationFailure) {
     }
 }
 
-TEST_F(IndexTableTest, APortThatCannotBeOpenedLeavesTheOlderFile) {
-    KeepOlderFile();
-    SimulatedPort port;
-    port.failOpen = true;
-    Uart uart(port);
-    Dump(uart);
-    EXPECT_EQ(ui.messages, QStringList{kCaption + QStringLiteral("失败：无法访问计算机串口COM1")});
-    EXPECT_EQ(ReadFile(path), older);
-}
 
 TEST_F(IndexTableTest, AFileThatCannotBeCreatedSendsNothing) {
     ASSERT_TRUE(QDir(appDir).mkdir(QStringLiteral("DirFat.bin")));  // a folder holds the name

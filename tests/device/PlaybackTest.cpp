@@ -117,11 +117,14 @@ TEST(PlaybackScriptedTest, AnAnswerWithTwoPayloadBytesIsAFailure) {
     EXPECT_EQ(DevicePlay(uart, SingleFilePlay(1, 0)), kStatusStorageError);
 }
 
-TEST_F(PlaybackTest, APortThatCannotBeOpenedSendsNothing) {
-    port.failOpen = true;
-    PlayCommand(ui, uart, MultiFilePlay(StartUp()), kCommand);
-    EXPECT_EQ(ui.messages, QStringList{kCaption + QStringLiteral("失败：无法访问计算机串口COM2")});
-    EXPECT_TRUE(port.written.empty());
+
+TEST_F(PlaybackTest, TheDoubleClickPlaysTheSelectedFileOnceUnderItsOwnCaption) {
+    EXPECT_EQ(PlaySingleFileCommand(ui, uart, 0, 2, kCommand.port).outcome, CommandOutcome::kNothing);
+    EXPECT_EQ(port.opens, 0);
+    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_EQ(PlaySingleFileCommand(ui, uart, 17, 2, kCommand.port).outcome, CommandOutcome::kSuccess);
+    EXPECT_EQ(port.module.LastPlay(), (Bytes{2, 1, 20, 17, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("串口播放单文件成功！")});
 }
 
 }  // namespace

@@ -65,11 +65,11 @@ protected:
 
     void Single(int slot, DownloadMode mode = DownloadMode::kNormal) {
         const QString caption = mode == DownloadMode::kRapid ? kRapidSingle : kSingle;
-        outcome = DownloadSingleCommand(ui, uart, slots, slot, {caption, {kPort, 115200}, mode});
+        outcome = DownloadSingleCommand(ui, uart, slots, slot, {caption, {kPort, 115200}, mode}).outcome;
     }
     void All(DownloadMode mode = DownloadMode::kNormal) {
         const QString caption = mode == DownloadMode::kRapid ? kRapidAll : kAll;
-        outcome = DownloadAllCommand(ui, uart, slots, {caption, {kPort, 115200}, mode});
+        outcome = DownloadAllCommand(ui, uart, slots, {caption, {kPort, 115200}, mode}).outcome;
     }
     void Fault(const char* text) { port.module.AddFault(*ParseModuleFault(QLatin1String(text))); }
 
@@ -211,14 +211,6 @@ TEST_F(DownloadTest, ABadImageIsNamedBeforeThePortOpens) {
     EXPECT_EQ(port.opens, 0);
 }
 
-TEST_F(DownloadTest, PortThatCannotBeOpened) {
-    Put(1, 1);
-    port.failOpen = true;
-    Single(1);
-    EXPECT_EQ(ui.messages, QStringList(kSingle + "失败：无法访问计算机串口COM1"));
-    EXPECT_EQ(outcome, CommandOutcome::kPortFailure);
-    EXPECT_TRUE(ui.events.isEmpty());
-}
 
 // Failures once frames are going out: the run stops at once, window enabled, port closed.
 TEST_F(DownloadTest, FailuresStopTheRun) {

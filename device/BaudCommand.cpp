@@ -1,0 +1,37 @@
+#include "BaudCommand.h"
+
+#include <vector>
+
+#include "Baud.h"
+#include "Ui.h"
+
+CommandResult DetectBaudCommand(Ui& ui, Uart& uart, const DeviceCommand& command,
+                                const ShowRate& found) {
+    const QString& port = command.port.name;
+    const BaudDetection detection = DetectModuleBaud(
+        uart, port, std::vector<int>(kModuleBaudRates.begin(), kModuleBaudRates.end()));
+    switch (detection.outcome) {
+    case BaudDetection::kPortFailure:
+        return command.Show(ui, PortFailure(port));
+    case BaudDetection::kNotFound:
+        return command.Show(ui, {CommandOutcome::kDeviceFailure, BaudText::kNotFound + port});
+    case BaudDetection::kFound:
+        break;
+    }
+    if (found) found(detection.index);
+    return command.Show(ui, {CommandOutcome::kSuccess, BaudText::kFound});
+}
+
+CommandResult SetBaudCommand(Ui& ui, Uart& uart, const DeviceCommand& command, int targetIndex,
+                             const ShowRate& switched) {
+    switch (SetModuleBaud(uart, command.port.name, command.port.baud, targetIndex)) {
+    case BaudSwitch::kPortFailure:
+        return command.Show(ui, PortFailure(command.port.name));
+    case BaudSwitch::kCommFailure:
+        return command.Show(ui, StatusResult(kStatusCommFailure));
+    case BaudSwitch::kSuccess:
+        break;
+    }
+    if (switched) switched(targetIndex);
+    return command.Show(ui, StatusResult(kStatusOk));
+}
