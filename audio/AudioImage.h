@@ -13,6 +13,9 @@ constexpr int kDataLengthOffset = 61;
 constexpr uint32_t kDataLengthMask = 0xFFFFFF;          // DataLength is 24 bits wide
 constexpr qint64 kMaxImageSize = 16776960;             // 65,535 pages
 constexpr qint64 kMaxImageData = kMaxImageSize - kImageHeaderSize;
+// An empty module holds 254 blocks of 64 KiB: fewer pages than the format allows.
+constexpr int kEmptyModuleBlocks = 254;
+constexpr int kEmptyModulePages = kEmptyModuleBlocks * 65536 / kPageSize;  // 65,024
 
 struct AudioImageHeader {
     int NameLength = 0;       // meaningful bytes of ImageName

@@ -1,9 +1,14 @@
 #include "CliCommands.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
+#include "AudioImage.h"
 #include "Baud.h"
 #include "BaudCommand.h"
 #include "Captions.h"
@@ -13,6 +18,8 @@
 #include "Format.h"
 #include "ImageDecode.h"
 #include "IndexTable.h"
+#include "Gbk.h"
+#include "PortName.h"
 #include "Playback.h"
 #include "QtSerialPort.h"
 #include "StorageInfo.h"
@@ -62,6 +69,58 @@ bool ParseBaud(CliContext& context, Report& report) {
     return true;
 }
 
+QString PortOpenErrorText(const QtSerialPort& port, const QString& appDir, const QString& name) {
+    const QString device = SerialDevicePath(appDir, name);
+    const QString where = device == name ? name : name + QStringLiteral("（") + device + QStringLiteral("）");
+    switch (port.LastOpenError()) {
+    case QtSerialPort::OpenError::kMissing: return where + QStringLiteral("：设备不存在");
+    case QtSerialPort::OpenError::kBusy:
+        return where + QStringLiteral("：串口正被其他程序使用");
+    case QtSerialPort::OpenError::kPermission:
+        return where + QStringLiteral("：没有访问权限（把用户加入dialout组：sudo usermod -aG dialout $USER，再重新登录）");
+    case QtSerialPort::OpenError::kNotSerial: return where + QStringLiteral("：不是串口设备");
+    case QtSerialPort::OpenError::kOther:
+    case QtSerialPort::OpenError::kNone: break;
+    }
+    return where + QStringLiteral("：无法打开");
+}
+
+namespace {
+
+// What convert says beside its result: an image no empty module holds, a name the image header
+// cannot carry as it is.
+QStringList ConvertWarnings(const QString& wav, const QString& image) {
+    QStringList warnings;
+    QFile file(image);
+    const AudioImageCheck check =
+        file.open(QIODevice::ReadOnly) ? CheckAudioImage(file) : AudioImageCheck{};
+    if (check.result == ImageCheck::Valid && check.pages > kEmptyModulePages)
+        warnings << QStringLiteral("警告：音频文件有%1页，空模块最多可容纳%2页，无法下载")
+                        .arg(check.pages)
+                        .arg(kEmptyModulePages);
+    const QString name = ImageNameFor(wav);
+    bool exact = false;
+    const QByteArray gbk = ToGbk(name, &exact);
+    for (qsizetype i = 0; !exact && i < name.size(); ++i) {
+        const qsizetype length = name[i].isHighSurrogate() && i + 1 < name.size() ? 2 : 1;
+        const QString character = name.mid(i, length);
+        bool fits = false;
+        ToGbk(character, &fits);
+        if (!fits) {
+            warnings << QStringLiteral("警告：文件名中的字符“%1”不能用GBK表示，模块内显示为“?”").arg(character);
+            break;
+        }
+        i += length - 1;
+    }
+    if (check.result == ImageCheck::Valid && gbk.size() > kImageNameMax)
+        warnings << QStringLiteral("警告：文件名超过%1字节，模块内的文件名为“%2”")
+                        .arg(kImageNameMax)
+                        .arg(FromGbk(check.header.ImageName));
+    return warnings;
+}
+
+}  // namespace
+
 Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
     Report report;
     const QStringList wavs = parser.positionalArguments();
@@ -76,6 +135,11 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
     ProgressBoard board;
     QJsonArray files;
     for (const QString& wav : wavs) {
+        if (context.stop && context.stop->load()) {
+            report.interrupted = true;
+            report.messages << QStringLiteral("已中断：%1及其后的文件未转换").arg(wav);
+            break;
+        }
         CliUi ui(context.yes, &board, QFileInfo(wav).fileName());
         const CommandResult result = ConvertWavFileInto(wav, folder, ui);
         const QString image = folder + ImageNameFor(wav);
@@ -83,6 +147,7 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
         report.messages << wav + QStringLiteral(": ") +
                                (result.text.isEmpty() ? image + QStringLiteral(" 已存在，未替换")
                                                       : result.text);
+        if (result.outcome == CommandOutcome::kSuccess) report.messages << ConvertWarnings(wav, image);
         report.outcome = Worse(report.outcome, result.outcome);
         files.append(QJsonObject{{QStringLiteral("wav"), wav},
                                  {QStringLiteral("image"), image},
@@ -94,11 +159,39 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
     return report;
 }
 
-Report RunDecode(CliContext&, const QCommandLineParser& parser) {
+namespace {
+
+// Two names of one file (links, another spelling of the folder): same device and inode.
+bool SameFile(const QString& a, const QString& b) {
+#ifdef Q_OS_UNIX
+    struct stat first {}, second {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+#else
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+#endif
+}
+
+}  // namespace
+
+Report RunDecode(CliContext& context, const QCommandLineParser& parser) {
     Report report;
     const QStringList paths = parser.positionalArguments();
     if (paths.size() != 2) {
         report.usageError = QStringLiteral("decode needs an image and the WAV file to write");
+        return report;
+    }
+    if (SameFile(paths[0], paths[1])) {
+        report.outcome = CommandOutcome::kFileFailure;
+        report.messages << QStringLiteral("写入WAV文件失败：输出文件就是音频文件本身：") + paths[1];
+        return report;
+    }
+    CliUi ui(context.yes);
+    if (!AskToReplace(ui, paths[1])) {
+        report.outcome = CommandOutcome::kNothing;
+        report.messages << paths[1] + QStringLiteral(" 已存在，未替换（加 --yes 以替换）");
         return report;
     }
     const CommandResult result = DecodeImageToWav(paths[0], paths[1]);
@@ -123,10 +216,24 @@ Report RunDetect(CliContext& context, const QCommandLineParser&) {
                                        })
                          .outcome;
     report.messages << ui.messages;
+    if (report.outcome == CommandOutcome::kPortFailure)
+        report.messages << PortOpenErrorText(port, context.appDir, context.ports.first());
     return report;
 }
 
 namespace {
+
+// Why the port did not open, or that nothing answered at the rate given.
+void AddFailureHints(const CliContext& context, const QtSerialPort& port, const QString& name,
+                     int baud, Report& report) {
+    if (report.outcome == CommandOutcome::kPortFailure)
+        report.messages << PortOpenErrorText(port, context.appDir, name);
+    else if (baud != 0 && context.baud != 0 && report.outcome == CommandOutcome::kDeviceFailure &&
+             !report.messages.isEmpty() &&
+             report.messages.last().endsWith(DeviceStatusTexts()[kStatusCommFailure]))
+        report.messages << QStringLiteral("提示：模块在%1波特率下没有应答，可用 --baud auto 查找其速率")
+                               .arg(context.baud);
+}
 
 // A command on one module: finds its rate when asked to, runs, and keeps what it showed. A
 // question that was not confirmed is said so.
@@ -137,13 +244,15 @@ Report OnModule(const CliContext& context, bool answerYes, Run run) {
     Uart uart(port);
     const QString name = context.ports.first();
     const int baud = FindRate(context, uart, name, report.messages, report.outcome);
-    if (baud == 0) return report;
-    CliUi ui(answerYes || context.yes);
-    report.outcome = run(ui, uart, PortSettings{name, baud}, report).outcome;
-    report.messages << ui.messages;
-    if (report.outcome == CommandOutcome::kNothing)
-        for (const QString& question : ui.questions)
-            report.messages << question + QStringLiteral("（未确认：加 --yes 以确认）");
+    if (baud != 0) {
+        CliUi ui(answerYes || context.yes);
+        report.outcome = run(ui, uart, PortSettings{name, baud}, report).outcome;
+        report.messages << ui.messages;
+        if (report.outcome == CommandOutcome::kNothing)
+            for (const QString& question : ui.questions)
+                report.messages << question + QStringLiteral("（未确认：加 --yes 以确认）");
+    }
+    AddFailureHints(context, port, name, baud, report);
     return report;
 }
 
@@ -221,8 +330,19 @@ Report RunDelete(CliContext& context, const QCommandLineParser& parser) {
     if (!Number(numbers[0], 1, kSlotCount, QStringLiteral("a file number"), number, report))
         return report;
     return OnModule(context, false, [number](CliUi& ui, Uart& uart, const PortSettings& port, Report&) {
+        // The module agrees to delete a number it does not hold: ask first, so that a wrong
+        // number is not reported as done.
+        const DeviceCommand command{Caption::kBtnUartDelete, port};
+        const CommandResult held = OnPort(uart, port, [&]() -> CommandResult {
+            const DirEntryResult found = DeviceReadDirEntry(uart, number);
+            if (found.outcome == DirEntryResult::kCommFailure) return StatusResult(kStatusCommFailure);
+            if (found.outcome == DirEntryResult::kNoEntry)
+                return {CommandOutcome::kNothing, QStringLiteral("失败：模块内没有文件序号%1").arg(number)};
+            return {};
+        });
+        if (!held.GoesOn()) return command.Show(ui, held);
         Directory directory;
-        return DeleteFileCommand(ui, uart, directory, number, {Caption::kBtnUartDelete, port});
+        return DeleteFileCommand(ui, uart, directory, number, command);
     });
 }
 
@@ -246,9 +366,10 @@ Report RunInfo(CliContext& context, const QCommandLineParser&) {
 Report RunIndex(CliContext& context, const QCommandLineParser& parser) {
     const QString path = parser.isSet(QStringLiteral("out")) ? parser.value(QStringLiteral("out"))
                                                              : context.appDir + IndexText::kFileName;
-    return OnModule(context, false, [&path](CliUi& ui, Uart& uart, const PortSettings& port, Report& report) {
+    return OnModule(context, false, [&](CliUi& ui, Uart& uart, const PortSettings& port, Report& report) {
         report.data.insert(QStringLiteral("file"), path);
-        return DumpIndexTableCommand(ui, uart, path, {Caption::kBtnUartDirFat, port});
+        return DumpIndexTableCommand(ui, uart, path, {Caption::kBtnUartDirFat, port},
+                                     parser.isSet(QStringLiteral("out")) ? path : QString());
     });
 }
 

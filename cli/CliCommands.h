@@ -4,11 +4,13 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <utility>
 #include <vector>
 
 #include "CommandOutcome.h"
 
+class QtSerialPort;
 class Uart;
 
 // What every command starts from: the common options, read once.
@@ -20,6 +22,7 @@ struct CliContext {
     bool json = false;
     bool yes = false;
     std::vector<std::pair<int, QString>> slots;  // download --slot N IMAGE
+    const std::atomic<bool>* stop = nullptr;      // set by Ctrl-C or a termination request
 };
 
 // How a command ended and what it has to say.
@@ -29,6 +32,7 @@ struct Report {
     QStringList lines;     // what the command prints besides (directory rows, a rate)
     QJsonObject data;      // the same for --json
     QString usageError;
+    bool interrupted = false;  // Ctrl-C or a termination request cut it short
 };
 
 // Reads --baud into the context; false with a usage error in the report.
@@ -41,6 +45,9 @@ CommandOutcome Worse(CommandOutcome a, CommandOutcome b);
 // detection's messages then go into `messages` and its outcome into `outcome`).
 int FindRate(const CliContext& context, Uart& uart, const QString& port, QStringList& messages,
              CommandOutcome& outcome);
+
+// Why `port` could not open `name`, for the line after the window's port failure text.
+QString PortOpenErrorText(const QtSerialPort& port, const QString& appDir, const QString& name);
 
 Report RunConvert(CliContext& context, const QCommandLineParser& parser);
 Report RunDecode(CliContext& context, const QCommandLineParser& parser);

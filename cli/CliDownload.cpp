@@ -4,9 +4,11 @@
 #include <memory>
 #include <vector>
 
+#include "AudioImage.h"
 #include "Captions.h"
 #include "CliCommands.h"
 #include "CliUi.h"
+#include "Directory.h"
 #include "Download.h"
 #include "QtSerialPort.h"
 #include "SlotList.h"
@@ -44,6 +46,46 @@ struct PortRun {
     QStringList messages;
 };
 
+// Which of the slots' numbers the module holds a file of before the download deletes them;
+// empty when the module could not be asked (the download will say why).
+std::vector<bool> HeldFiles(Uart& uart, const PortSettings& port, const SlotList& slots) {
+    std::vector<bool> held(kSlotCount + 1, false);
+    const CommandResult asked = OnPort(uart, port, [&]() -> CommandResult {
+        for (int number = 1; number <= kSlotCount; ++number) {
+            if (slots.Slot(number).IsEmpty()) continue;
+            const DirEntryResult found = DeviceReadDirEntry(uart, number);
+            if (found.outcome == DirEntryResult::kCommFailure) return StatusResult(kStatusCommFailure);
+            held[number] = found.outcome == DirEntryResult::kEntry;
+        }
+        return {};
+    });
+    return asked.GoesOn() ? held : std::vector<bool>();
+}
+
+// What a download that did not succeed left in the module, for the lines after its message.
+QStringList AftermathTexts(const DownloadAftermath& after, const std::vector<bool>& held,
+                           const CommandResult& result) {
+    QStringList texts;
+    if (after.number == 0 || after.stage == DownloadAftermath::kUntouched) return texts;
+    const int n = after.number;
+    const bool hadFile = held.empty() || held[n];
+    if (hadFile)
+        texts << (held.empty() ? QStringLiteral("模块中文件序号%1的原有文件（如有）已删除")
+                               : QStringLiteral("模块中原有的文件序号%1已删除"))
+                     .arg(n);
+    if (after.stage == DownloadAftermath::kDeleted &&
+        result.text.endsWith(DeviceStatusTexts()[kStatusNoSpace]))
+        texts << QStringLiteral("文件序号%1的音频文件有%2页（空模块可容纳%3页）")
+                     .arg(n)
+                     .arg(after.pages)
+                     .arg(kEmptyModulePages);
+    if (after.cleanup == DownloadAftermath::kRemoved)
+        texts << QStringLiteral("文件序号%1写入不完整，已从模块删除").arg(n);
+    else if (after.cleanup == DownloadAftermath::kIncomplete)
+        texts << QStringLiteral("模块中的文件序号%1写入不完整（模块未应答，未能删除）").arg(n);
+    return texts;
+}
+
 // One module: its own port, link and progress line, so that modules run side by side.
 void DownloadTo(const CliContext& context, const SlotList& slots, bool rapid, bool verify,
                 ProgressBoard& board, PortRun& run) {
@@ -51,21 +93,36 @@ void DownloadTo(const CliContext& context, const SlotList& slots, bool rapid, bo
     Uart uart(port);
     CliUi ui(context.yes, &board, run.port);
     const int baud = FindRate(context, uart, run.port, run.messages, run.outcome);
-    if (baud == 0) return;
+    if (baud == 0) {
+        if (run.outcome == CommandOutcome::kPortFailure)
+            run.messages << PortOpenErrorText(port, context.appDir, run.port);
+        return;
+    }
     const DownloadMode mode = rapid ? DownloadMode::kRapid : DownloadMode::kNormal;
     const bool single = slots.FilledCount() == 1;
     // The menu item the window would use for the same download.
     const QString& caption = rapid ? (single ? Caption::kFileRapidSingle : Caption::kFileRapidAll)
                                    : (single ? Caption::kFileDownloadSingle : Caption::kFileDownloadAll);
-    const DownloadCommand command{caption, {run.port, baud}, mode};
+    DownloadAftermath aftermath;
+    const std::vector<bool> held = HeldFiles(uart, {run.port, baud}, slots);
+    const DownloadCommand command{caption, {run.port, baud}, mode, context.stop, &aftermath};
     int first = 1;
     while (slots.Slot(first).IsEmpty()) ++first;
-    run.outcome = (single ? DownloadSingleCommand(ui, uart, slots, first, command)
-                          : DownloadAllCommand(ui, uart, slots, command))
-                      .outcome;
-    if (run.outcome == CommandOutcome::kSuccess && verify)
-        run.outcome = VerifyDownloadCommand(ui, uart, slots, command.port).outcome;
+    const CommandResult result = single ? DownloadSingleCommand(ui, uart, slots, first, command)
+                                        : DownloadAllCommand(ui, uart, slots, command);
+    run.outcome = result.outcome;
     run.messages << ui.messages;
+    if (run.outcome == CommandOutcome::kPortFailure)
+        run.messages << PortOpenErrorText(port, context.appDir, run.port);
+    if (run.outcome != CommandOutcome::kSuccess) {
+        run.messages << AftermathTexts(aftermath, held, result);
+        return;
+    }
+    if (verify) {
+        CliUi checkUi(context.yes);
+        run.outcome = VerifyDownloadCommand(checkUi, uart, slots, command.port).outcome;
+        run.messages << checkUi.messages;
+    }
 }
 
 }  // namespace
@@ -106,8 +163,13 @@ Report RunDownload(CliContext& context, const QCommandLineParser& parser) {
     if (several) {
         int succeeded = 0;
         for (const PortRun& run : runs) succeeded += run.outcome == CommandOutcome::kSuccess;
-        report.lines << QStringLiteral("%1 of %2 modules written").arg(succeeded).arg(runs.size());
+        report.lines << QStringLiteral("%1个模块中%2个写入成功").arg(runs.size()).arg(succeeded);
+        for (const PortRun& run : runs)
+            if (run.outcome != CommandOutcome::kSuccess)
+                report.lines << QStringLiteral("未写入%1：%2")
+                                    .arg(run.port, run.messages.value(0, OutcomeName(run.outcome)));
     }
+    report.interrupted = context.stop && context.stop->load();
     report.data.insert(QStringLiteral("ports"), ports);
     return report;
 }

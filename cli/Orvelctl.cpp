@@ -6,14 +6,36 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 
 #include "CliUi.h"
 #include "CliCommands.h"
+#include "QtSerialPort.h"
 #include "SlotList.h"
 
 namespace {
+
+constexpr int kExitInterrupted = 130;  // as a shell reports a process ended by SIGINT
+const char kVersion[] = "orvelctl 1.0.0";
+
+std::atomic<bool> stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+// The first Ctrl-C (or SIGTERM) asks the command to stop at the next safe point and clean up;
+// a second one ends the process at once.
+extern "C" void RequestStop(int signal) {
+    stopRequested.store(true);
+    std::signal(signal, SIG_DFL);
+}
+
+void CatchStopSignals() {
+    std::signal(SIGINT, RequestStop);
+    std::signal(SIGTERM, RequestStop);
+}
 
 void Print(FILE* to, const QString& text) {
     std::fprintf(to, "%s\n", text.toLocal8Bit().constData());
@@ -25,8 +47,12 @@ int Usage(const QString& error) {
     return kExitUsage;
 }
 
-const QList<QCommandLineOption>& CommonOptions() {
-    static const QList<QCommandLineOption> options{
+// Which of the common options a command takes.
+enum CommonOption { kPortOption = 1, kBaudOption = 2, kJsonOption = 4, kYesOption = 8 };
+constexpr int kModuleOptions = kPortOption | kBaudOption | kJsonOption;
+
+QList<QCommandLineOption> CommonOptions(int which) {
+    const QList<QCommandLineOption> options{
         {QStringLiteral("port"),
          QStringLiteral("Serial port: COMn as in the window (ports/COMn in the current folder, "
                         "else /dev/ttyS(n-1)) or a device path. Comma-separated for several "
@@ -39,7 +65,10 @@ const QList<QCommandLineOption>& CommonOptions() {
         {QStringLiteral("json"), QStringLiteral("Print one JSON document with the outcome.")},
         {QStringLiteral("yes"), QStringLiteral("Answer OK to every question.")},
     };
-    return options;
+    QList<QCommandLineOption> taken;
+    for (int i = 0; i < options.size(); ++i)
+        if (which & (1 << i)) taken << options[i];
+    return taken;
 }
 
 // One command of the table: its options, and what it does with them.
@@ -49,7 +78,10 @@ struct Command {
     QString summary;
     QList<QCommandLineOption> options;
     std::function<Report(CliContext&, const QCommandLineParser&)> run;
-    bool severalPorts = false;  // --port may name several modules at once
+    int common = kModuleOptions;  // the common options it takes
+    bool takesArguments = false;
+    bool severalPorts = false;    // --port may name several modules at once
+    bool printsData = false;      // standard output carries its data alone
 };
 
 const std::vector<Command>& Commands() {
@@ -58,14 +90,15 @@ const std::vector<Command>& Commands() {
          QStringLiteral("Convert 16 kHz mono 16-bit WAV recordings into audio images (into bin/ "
                         "of the current folder, or --out)."),
          {{QStringLiteral("out"), QStringLiteral("Folder for the images."), QStringLiteral("dir")}},
-         RunConvert},
+         RunConvert, kJsonOption | kYesOption, true},
         {QStringLiteral("decode"), QStringLiteral("IMAGE.bin OUT.wav"),
-         QStringLiteral("Write the signal the module plays for an image as a WAV recording."), {},
-         RunDecode},
+         QStringLiteral("Write the signal the module plays for an image as a WAV recording (asks "
+                        "before replacing a file: confirm with --yes)."),
+         {}, RunDecode, kJsonOption | kYesOption, true},
         {QStringLiteral("detect"), QString(), QStringLiteral("Find the module's rate."), {},
-         RunDetect},
+         RunDetect, kPortOption | kJsonOption, false, false, true},
         {QStringLiteral("set-baud"), QStringLiteral("RATE"),
-         QStringLiteral("Switch the module (at --baud) to RATE."), {}, RunSetBaud},
+         QStringLiteral("Switch the module (at --baud) to RATE."), {}, RunSetBaud, kModuleOptions, true},
         {QStringLiteral("download"), QStringLiteral("(--slot N IMAGE ... | --list FILE.lst)"),
          QStringLiteral("Write images into the module's files of the slots' numbers."),
          {{QStringLiteral("rapid"), QStringLiteral("Rapid mode: one answer per 64 pages.")},
@@ -75,9 +108,9 @@ const std::vector<Command>& Commands() {
           {QStringLiteral("slot"),
            QStringLiteral("Slot number (1..240) and image, as two arguments; repeatable."),
            QStringLiteral("N IMAGE")}},
-         RunDownload, true},
+         RunDownload, kModuleOptions | kYesOption, false, true},
         {QStringLiteral("dir"), QString(), QStringLiteral("List the files the module holds."), {},
-         RunDir},
+         RunDir, kModuleOptions, false, false, true},
         {QStringLiteral("play"), QStringLiteral("N..."),
          QStringLiteral("Play up to eight of the module's files, one after another."),
          {{QStringLiteral("volume"), QStringLiteral("0 loudest .. 3 softest (default 0)."),
@@ -87,14 +120,15 @@ const std::vector<Command>& Commands() {
           {QStringLiteral("interval"),
            QStringLiteral("Pause between repeats in tenths of a second (default 20)."),
            QStringLiteral("0-255"), QStringLiteral("20")}},
-         RunPlay},
+         RunPlay, kModuleOptions, true},
         {QStringLiteral("delete"), QStringLiteral("N"), QStringLiteral("Delete the module's file N."),
-         {}, RunDelete},
+         {}, RunDelete, kModuleOptions, true},
         {QStringLiteral("format"), QString(),
          QStringLiteral("Delete every file in the module (asks: confirm with --yes)."), {},
-         RunFormat},
+         RunFormat, kModuleOptions | kYesOption},
         {QStringLiteral("info"), QString(),
-         QStringLiteral("The module's free storage blocks and file count."), {}, RunInfo},
+         QStringLiteral("The module's free storage blocks and file count."), {}, RunInfo,
+         kModuleOptions, false, false, true},
         {QStringLiteral("index"), QString(),
          QStringLiteral("Save the module's index table (512 bytes) as DirFat.bin or --out."),
          {{QStringLiteral("out"), QStringLiteral("The file to write."), QStringLiteral("file")}},
@@ -109,13 +143,15 @@ void PrintHelp() {
         Print(stdout, QStringLiteral("  %1 %2\n      %3")
                           .arg(command.name, command.arguments, command.summary));
     Print(stdout, QStringLiteral(
-        "\nCommon options: --port, --baud, --json, --yes. 'orvelctl COMMAND --help' for more.\n"
+        "\nCommon options: --port, --baud, --json, --yes, as each command takes them.\n"
+        "'orvelctl COMMAND --help' lists a command's options; 'orvelctl --version' the version.\n"
         "Exit status: 0 success, 1 nothing done (a question refused), 2 usage, 3 port failure,\n"
-        "4 communication or module failure, 5 file failure."));
+        "4 communication or module failure, 5 file failure, 130 interrupted (Ctrl-C)."));
 }
 
 // Takes every "--slot N IMAGE" out of the arguments, since the parser knows single values only.
 bool TakeSlots(QStringList& arguments, std::vector<std::pair<int, QString>>& slots, QString& error) {
+    QSet<int> seen;
     for (int i = 0; i < arguments.size();) {
         if (arguments[i] != QLatin1String("--slot")) {
             ++i;
@@ -131,31 +167,96 @@ bool TakeSlots(QStringList& arguments, std::vector<std::pair<int, QString>>& slo
             error = QStringLiteral("slot numbers run from 1 to 240: ") + arguments[i + 1];
             return false;
         }
+        // The window's list has one image per slot: a second one would silently win.
+        if (seen.contains(slot)) {
+            error = QStringLiteral("slot %1 is given twice").arg(slot);
+            return false;
+        }
+        seen.insert(slot);
         slots.emplace_back(slot, arguments[i + 2]);
         arguments.remove(i, 3);
     }
     return true;
 }
 
-void Output(const CliContext& context, const QString& command, const Report& report) {
-    const int status = report.usageError.isEmpty() ? ExitStatusOf(report.outcome) : kExitUsage;
+// The --port list: names trimmed, each device once, whatever names it goes by.
+bool TakePorts(const QString& list, const QString& appDir, QStringList& ports, QString& error) {
+    QHash<QString, QString> devices;  // device -> the name that named it first
+    for (const QString& item : list.split(QLatin1Char(','))) {
+        const QString name = item.trimmed();
+        if (name.isEmpty()) continue;
+        const QString device = QtSerialPort::DevicePath(appDir, name);
+        if (devices.contains(device)) {
+            const QString first = devices.value(device);
+            error = first == name ? QStringLiteral("port %1 is given twice").arg(name)
+                                  : QStringLiteral("ports %1 and %2 are the same device %3")
+                                        .arg(first, name, device);
+            return false;
+        }
+        devices.insert(device, name);
+        ports << name;
+    }
+    if (ports.isEmpty()) error = QStringLiteral("--port names no port");
+    return !ports.isEmpty();
+}
+
+void Output(const CliContext& context, const Command& command, const Report& report, int status) {
     if (context.json) {
         QJsonObject document = report.data;
-        document.insert(QStringLiteral("command"), command);
-        document.insert(QStringLiteral("outcome"), report.usageError.isEmpty()
-                                                        ? OutcomeName(report.outcome)
-                                                        : QStringLiteral("usage"));
+        document.insert(QStringLiteral("command"), command.name);
+        document.insert(QStringLiteral("outcome"), !report.usageError.isEmpty() ? QStringLiteral("usage")
+                                                   : report.interrupted ? QStringLiteral("interrupted")
+                                                                        : OutcomeName(report.outcome));
         document.insert(QStringLiteral("exitStatus"), status);
         document.insert(QStringLiteral("messages"), QJsonArray::fromStringList(report.messages));
         if (!report.usageError.isEmpty())
             document.insert(QStringLiteral("error"), report.usageError);
         std::fputs(QJsonDocument(document).toJson(QJsonDocument::Indented).constData(), stdout);
+        std::fflush(stdout);
         return;
     }
     if (!report.usageError.isEmpty()) Usage(report.usageError);
     for (const QString& line : report.lines) Print(stdout, line);
-    FILE* to = report.outcome == CommandOutcome::kSuccess ? stdout : stderr;
+    // $(orvelctl dir) is the rows alone: a data command's messages go beside its data.
+    const bool success = report.outcome == CommandOutcome::kSuccess && !report.interrupted;
+    FILE* to = success && !command.printsData ? stdout : stderr;
     for (const QString& message : report.messages) Print(to, message);
+    std::fflush(stdout);
+}
+
+int StatusOf(const Report& report) {
+    if (!report.usageError.isEmpty()) return kExitUsage;
+    if (report.interrupted) return kExitInterrupted;
+    return ExitStatusOf(report.outcome);
+}
+
+// The report of a command given wrong arguments or options before it ran.
+Report CheckArguments(CliContext& context, const Command& command, const QCommandLineParser& parser) {
+    Report report;
+    if (!command.takesArguments && !parser.positionalArguments().isEmpty()) {
+        report.usageError = QStringLiteral("%1 takes no arguments: %2")
+                                .arg(command.name, parser.positionalArguments().join(QLatin1Char(' ')));
+        return report;
+    }
+    if (command.common & kPortOption) {
+        const QStringList given = parser.values(QStringLiteral("port"));
+        if (given.size() > 1) {
+            report.usageError = QStringLiteral("--port is given more than once (several modules: --port A,B)");
+            return report;
+        }
+        if (!TakePorts(given.value(0, QStringLiteral("COM1")), context.appDir, context.ports,
+                       report.usageError))
+            return report;
+        if (context.ports.size() > 1 && !command.severalPorts) {
+            report.usageError = QStringLiteral("several ports work for download only");
+            return report;
+        }
+    }
+    if (command.common & kBaudOption) {
+        context.baudText = parser.value(QStringLiteral("baud"));
+        ParseBaud(context, report);
+    }
+    return report;
 }
 
 }  // namespace
@@ -169,6 +270,10 @@ int main(int argc, char* argv[]) {
         PrintHelp();
         return arguments.size() < 2 ? kExitUsage : kExitSuccess;
     }
+    if (arguments[1] == QLatin1String("--version")) {
+        Print(stdout, QString::fromLatin1(kVersion));
+        return kExitSuccess;
+    }
     const QString name = arguments[1];
     const Command* command = nullptr;
     for (const Command& c : Commands())
@@ -178,11 +283,12 @@ int main(int argc, char* argv[]) {
     CliContext context;
     QString error;
     arguments.removeAt(1);
-    if (!TakeSlots(arguments, context.slots, error)) return Usage(error);
+    if (command->name == QLatin1String("download") && !TakeSlots(arguments, context.slots, error))
+        return Usage(error);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(command->summary);
-    parser.addOptions(CommonOptions());
+    parser.addOptions(CommonOptions(command->common));
     parser.addOptions(command->options);
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help."));
@@ -196,20 +302,21 @@ int main(int argc, char* argv[]) {
     }
 
     context.appDir = QDir::currentPath() + QLatin1Char('/');
-    context.json = parser.isSet(QStringLiteral("json"));
-    context.yes = parser.isSet(QStringLiteral("yes"));
-    context.ports = parser.value(QStringLiteral("port")).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    context.baudText = parser.value(QStringLiteral("baud"));
-    Report report;
-    if (context.ports.isEmpty()) {
-        report.usageError = QStringLiteral("--port names no port");
-    } else if (!ParseBaud(context, report)) {
-        // the report says why
-    } else if (context.ports.size() > 1 && !command->severalPorts) {
-        report.usageError = QStringLiteral("several ports work for download only");
-    } else {
+    context.json = (command->common & kJsonOption) && parser.isSet(QStringLiteral("json"));
+    context.yes = (command->common & kYesOption) && parser.isSet(QStringLiteral("yes"));
+    context.baudText = QStringLiteral("115200");
+    context.stop = &stopRequested;
+    Report report = CheckArguments(context, *command, parser);
+    if (report.usageError.isEmpty()) {
+        CatchStopSignals();
         report = command->run(context, parser);
+        // A request to stop during a command that ran to its end still ends as interrupted.
+        if (stopRequested.load() && !report.interrupted) {
+            report.interrupted = true;
+            report.messages << QStringLiteral("已中断（命令已执行完毕）");
+        }
     }
-    Output(context, name, report);
-    return report.usageError.isEmpty() ? ExitStatusOf(report.outcome) : kExitUsage;
+    const int status = StatusOf(report);
+    Output(context, *command, report, status);
+    return status;
 }

@@ -1,5 +1,6 @@
 #include "IndexTable.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
 
@@ -20,30 +21,31 @@ std::optional<IndexPart> DeviceReadIndexPart(Uart& uart, int part) {
 
 namespace {
 
-CommandResult CreateFailed() {
-    return {CommandOutcome::kFileFailure, IndexText::kCreateFailed};
+CommandResult CreateFailed(const QString& name) {
+    return {CommandOutcome::kFileFailure, IndexText::CreateFailed(name)};
 }
 
 // `file` is open; it is committed only when every part is in it.
-CommandResult DumpParts(Uart& uart, QSaveFile& file) {
+CommandResult DumpParts(Uart& uart, QSaveFile& file, const QString& name) {
     for (int part = 0; part < kIndexParts; ++part) {
         const std::optional<IndexPart> bytes = DeviceReadIndexPart(uart, part);
         if (!bytes) return StatusResult(kStatusCommFailure);
         if (file.write(reinterpret_cast<const char*>(bytes->data()), kIndexPartSize) !=
             kIndexPartSize)
-            return CreateFailed();
+            return CreateFailed(name);
     }
-    if (!FlushAndCommit(file)) return CreateFailed();
-    return {CommandOutcome::kSuccess, IndexText::kSuccess};
+    if (!FlushAndCommit(file)) return CreateFailed(name);
+    return {CommandOutcome::kSuccess, IndexText::Success(name)};
 }
 
 }  // namespace
 
 CommandResult DumpIndexTableCommand(Ui& ui, Uart& uart, const QString& path,
-                                    const DeviceCommand& command) {
+                                    const DeviceCommand& command, const QString& shownName) {
+    const QString name = shownName.isEmpty() ? QFileInfo(path).fileName() : shownName;
     return command.Show(ui, OnPort(uart, command.port, [&] {
         // Written beside the real name and renamed over it at commit; dropped otherwise.
         QSaveFile file(path);
-        return file.open(QIODevice::WriteOnly) ? DumpParts(uart, file) : CreateFailed();
+        return file.open(QIODevice::WriteOnly) ? DumpParts(uart, file, name) : CreateFailed(name);
     }));
 }

@@ -18,8 +18,14 @@ using IndexPart = std::array<uint8_t, kIndexPartSize>;
 
 namespace IndexText {
 inline const QString kFileName = QStringLiteral("DirFat.bin");
-inline const QString kCreateFailed = QStringLiteral("失败：创建输出文件DirFat.bin异常！");
-inline const QString kSuccess = QStringLiteral("成功，请查看\"DirFat.bin\"文件！");
+inline QString CreateFailed(const QString& name) {
+    return QStringLiteral("失败：创建输出文件%1异常！").arg(name);
+}
+inline QString Success(const QString& name) {
+    return QStringLiteral("成功，请查看\"%1\"文件！").arg(name);
+}
+inline const QString kCreateFailed = CreateFailed(kFileName);
+inline const QString kSuccess = Success(kFileName);
 }  // namespace IndexText
 
 // One CMD_READ_INDEX exchange in CommandFrame on the open port: the 128 bytes of `part`
@@ -28,6 +34,8 @@ std::optional<IndexPart> DeviceReadIndexPart(Uart& uart, int part);
 
 // BtnUartDirFatClick: the four parts into `path` (the window's is AppDir + "DirFat.bin"). The
 // file is replaced only when the whole table arrived and was written; after any failure an
-// earlier file stays as it was.
+// earlier file stays as it was. The messages name the file as `shownName`, by default its file
+// name.
 CommandResult DumpIndexTableCommand(Ui& ui, Uart& uart, const QString& path,
-                                    const DeviceCommand& command);
+                                    const DeviceCommand& command,
+                                    const QString& shownName = QString());

@@ -8,7 +8,8 @@ class SlotList;
 class Ui;
 
 namespace VerifyText {
-inline const QString kSuccess = QStringLiteral("成功：模块内的文件与音频文件一致");
+// Says what was compared: the directory entry, not the stored bytes.
+inline const QString kSuccess = QStringLiteral("成功：模块内的文件名和数据长度与音频文件一致");
 }  // namespace VerifyText
 
 // After a download: reads the directory entry of every filled slot's number back from the

@@ -1,6 +1,8 @@
 #include "QtSerialPort.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <cstring>
 
 #include "PortName.h"
@@ -8,6 +10,8 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 #ifdef Q_OS_LINUX
@@ -33,11 +37,56 @@ void AskForLowLatency(int fd) {
 
 }  // namespace
 
+QString QtSerialPort::DevicePath(const QString& appDir, const QString& name) {
+    const QString path = SerialDevicePath(appDir, name);
+#ifdef Q_OS_UNIX
+    // Links (ports/COMn, /dev/serial/by-id/...) resolved, so that every name of one device
+    // shares one lock.
+    const QString real = QFileInfo(path).canonicalFilePath();
+    if (!real.isEmpty()) return real;
+#endif
+    return path;
+}
+
+QtSerialPort::OpenError QtSerialPort::ClassifyOpenFailure(const QString& device) const {
+#ifdef Q_OS_UNIX
+    struct stat info {};
+    if (::stat(QFile::encodeName(device).constData(), &info) != 0) return OpenError::kMissing;
+    if (!S_ISCHR(info.st_mode)) return OpenError::kNotSerial;
+    if (::access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0) return OpenError::kPermission;
+    // Qt reports a held lock as a permission error too; with access granted it is someone else.
+    if (port_.error() == QSerialPort::PermissionError) return OpenError::kBusy;
+    return OpenError::kNotSerial;
+#else
+    switch (port_.error()) {
+    case QSerialPort::DeviceNotFoundError: return OpenError::kMissing;
+    case QSerialPort::PermissionError: return OpenError::kBusy;
+    default: return OpenError::kOther;
+    }
+#endif
+}
+
 bool QtSerialPort::Open(const QString& name, int baud) {
     if (port_.isOpen()) Close();
-    port_.setPortName(SerialDevicePath(appDir_, name));
-    // Qt restores the saved settings at close and opens the device exclusively (lock file and TIOCEXCL on Unix, no sharing on Windows).
-    if (!port_.open(QIODevice::ReadWrite)) return false;
+    openError_ = OpenError::kNone;
+    const QString device = DevicePath(appDir_, name);
+    port_.setPortName(device);
+    // Qt restores the saved settings at close and opens the device exclusively (a lock file
+    // named after the real device, whatever link led there, and TIOCEXCL on Unix; no sharing on
+    // Windows).
+    if (!port_.open(QIODevice::ReadWrite)) {
+        openError_ = ClassifyOpenFailure(device);
+        return false;
+    }
+#ifdef Q_OS_UNIX
+    // TIOCEXCL does not stop root, nor a program that keeps its lock files elsewhere: a lock on
+    // the device itself does, held until the descriptor closes (also when the process dies).
+    if (flock(port_.handle(), LOCK_EX | LOCK_NB) != 0) {
+        port_.close();
+        openError_ = OpenError::kBusy;
+        return false;
+    }
+#endif
     const bool configured = port_.setBaudRate(baud) && port_.setDataBits(QSerialPort::Data8) &&
                             port_.setParity(QSerialPort::NoParity) &&
                             port_.setStopBits(QSerialPort::OneStop) &&

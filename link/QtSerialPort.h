@@ -12,7 +12,13 @@ class QtSerialPort : public SerialPort {
 public:
     static constexpr int kQueueBytes = 16384;
 
+    // Why the last Open failed.
+    enum class OpenError { kNone, kMissing, kBusy, kPermission, kNotSerial, kOther };
+
     explicit QtSerialPort(QString appDir) : appDir_(std::move(appDir)) {}
+
+    // The device a port name opens, links resolved: one name (and one lock) per device.
+    static QString DevicePath(const QString& appDir, const QString& name);
 
     bool Open(const QString& name, int baud) override;
     bool SetBaud(int baud) override;
@@ -20,14 +26,17 @@ public:
     int Read(uint8_t* data, int size) override;
     void Close() override;
     bool IsOpen() const override { return port_.isOpen(); }
+    OpenError LastOpenError() const { return openError_; }
 
 private:
     // Hands over what the last read from the device brought and nobody took yet.
     int TakeBuffered(uint8_t* data, int size);
+    OpenError ClassifyOpenFailure(const QString& device) const;
 
     QString appDir_;
     QSerialPort port_;
     std::array<uint8_t, kQueueBytes> inbox_{};
     int inboxAt_ = 0;
     int inboxSize_ = 0;
+    OpenError openError_ = OpenError::kNone;
 };

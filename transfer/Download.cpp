@@ -29,6 +29,10 @@ CommandResult Check(DeviceStatus status) {
     return status == kStatusOk ? CommandResult{} : StatusResult(status);
 }
 
+CommandResult Interrupted() {
+    return {CommandOutcome::kNothing, DownloadText::kInterrupted};
+}
+
 
 // One run over the files: the port is open from the start of Run to its end, the window
 // disabled while frames go out. Each step returns how it ended: no text (go on), or the text
@@ -53,7 +57,11 @@ private:
         for (DownloadFile& file : files) {
             ending = SendFile(file);
             if (file.file) file.file->close();
-            if (!ending.GoesOn()) break;
+            if (!ending.GoesOn()) {
+                CleanUp(file);
+                break;
+            }
+            Finished();
         }
         if (ending.GoesOn()) ending = Check(transfer_.DeviceSync());
         if (ending.GoesOn()) ui_.ShowProgress(totalPages);
@@ -61,10 +69,43 @@ private:
         return ending.GoesOn() ? StatusResult(kStatusOk) : ending;
     }
 
+    bool Stopped() const { return command_.stop && command_.stop->load(); }
+
+    // Records where the file stands for the aftermath.
+    void Reached(const DownloadFile& image, DownloadAftermath::Stage stage) {
+        stage_ = stage;
+        if (!command_.aftermath) return;
+        command_.aftermath->number = image.number;
+        command_.aftermath->pages = PageCount(image.size);
+        command_.aftermath->stage = stage;
+    }
+
+    void Finished() {
+        stage_ = DownloadAftermath::kUntouched;
+        if (command_.aftermath) *command_.aftermath = DownloadAftermath{};
+    }
+
+    // A begun file that did not finish would read as whole in the directory: delete it while
+    // the module answers. A stale answer to the failed frame may still come, which the sync
+    // takes; the delete is tried once more when the sync found none.
+    void CleanUp(const DownloadFile& image) {
+        DownloadAftermath* aftermath = command_.aftermath;
+        if (!aftermath) return;
+        aftermath->interrupted = Stopped();
+        if (stage_ != DownloadAftermath::kBegun) return;
+        const bool synced = transfer_.DeviceSync() == kStatusOk;
+        bool removed = transfer_.DeviceDeleteFile(image.number) == kStatusOk;
+        if (!removed && !synced) removed = transfer_.DeviceDeleteFile(image.number) == kStatusOk;
+        aftermath->cleanup = removed ? DownloadAftermath::kRemoved : DownloadAftermath::kIncomplete;
+    }
+
     CommandResult SendFile(DownloadFile& image) {
+        Reached(image, DownloadAftermath::kUntouched);
+        if (Stopped()) return Interrupted();
         CommandResult ending = Check(transfer_.DeviceSync());
         if (ending.GoesOn()) ending = Check(transfer_.DeviceDeleteFile(image.number));
         if (!ending.GoesOn()) return ending;
+        Reached(image, DownloadAftermath::kDeleted);
         if (!image.file) {
             image.file = std::make_unique<QFile>(image.path);
             if (!OpenRegularFile(*image.file, QIODevice::ReadOnly)) return BadImage(image.path);
@@ -74,6 +115,7 @@ private:
         if (file.size() != image.size || !file.seek(0)) return BadImage(image.path);
         ending = Check(transfer_.DeviceBeginFile(image.number, PageCount(image.size)));
         if (!ending.GoesOn()) return ending;
+        Reached(image, DownloadAftermath::kBegun);
         return command_.mode == DownloadMode::kRapid ? SendBlocks(image) : SendHalfPages(image);
     }
 
@@ -81,6 +123,7 @@ private:
         uint8_t half[Transfer::kHalfPageSize];
         const int pages = PageCount(image.size);
         for (int page = 0; page < pages; ++page) {
+            if (Stopped()) return Interrupted();
             for (int part = 0; part < 2; ++part) {
                 // A short read (the file shrank, the disk failed) must not send stale bytes.
                 if (image.file->read(reinterpret_cast<char*>(half), sizeof half) != sizeof half)
@@ -97,6 +140,7 @@ private:
         block_.resize(static_cast<size_t>(kRapidBlockPages) * kPageSize);
         int page = 0;
         for (int left = PageCount(image.size); left > 0;) {
+            if (Stopped()) return Interrupted();
             const int pages = qMin(left, kRapidBlockPages);
             const qint64 bytes = static_cast<qint64>(pages) * kPageSize;
             if (image.file->read(reinterpret_cast<char*>(block_.data()), bytes) != bytes)
@@ -116,6 +160,7 @@ private:
     Transfer transfer_;
     const DownloadCommand& command_;
     int position_ = 0;  // pages sent, across files
+    DownloadAftermath::Stage stage_ = DownloadAftermath::kUntouched;
     std::vector<uint8_t> block_;
 };
 

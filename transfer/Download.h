@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 
 #include "CommandResult.h"
 #include "Uart.h"
@@ -11,17 +12,36 @@ class Ui;
 // Normal mode acknowledges every page; rapid mode every block of up to 64 pages.
 enum class DownloadMode { kNormal, kRapid };
 
+// Where a run that did not succeed left the module's file it was writing.
+struct DownloadAftermath {
+    enum Stage {
+        kUntouched,  // the file was not reached, or its delete was refused
+        kDeleted,    // the earlier file of that number is gone, the new one was not begun
+        kBegun,      // begun and not finished
+    };
+    enum Cleanup { kNoCleanup, kRemoved, kIncomplete };
+    int number = 0;  // the file the run ended in; 0 when it ended outside any file
+    int pages = 0;   // that image's page count
+    Stage stage = kUntouched;
+    Cleanup cleanup = kNoCleanup;  // for a begun file
+    bool interrupted = false;
+};
+
 // What a download menu item hands over: its caption (the front of every message), where the
-// module is, and the mode.
+// module is, and the mode. orvelctl adds a way to stop and asks for no half-written file to be
+// left behind; the window leaves the module as the failure left it.
 struct DownloadCommand {
     QString caption;
     PortSettings port;
     DownloadMode mode = DownloadMode::kNormal;
+    const std::atomic<bool>* stop = nullptr;  // checked before every page or block
+    DownloadAftermath* aftermath = nullptr;   // when set, a begun file that failed is deleted
 };
 
 namespace DownloadText {
 inline const QString kNoImage = QStringLiteral("失败：没有音频文件！");
 inline const QString kBadImage = QStringLiteral("失败：音频文件错误");  // followed by the path
+inline const QString kInterrupted = QStringLiteral("已中断！");
 }  // namespace DownloadText
 
 constexpr int kNormalRefreshPages = 64;  // the label and the window are served this often

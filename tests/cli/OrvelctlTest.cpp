@@ -12,9 +12,12 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <memory>
+#include <QFileInfo>
 #include <sys/prctl.h>
+#include <utility>
 
 #include "AudioFixtures.h"
+#include "QtSerialPort.h"
 
 namespace {
 
@@ -44,10 +47,19 @@ public:
         process_.waitForFinished(kWaitMs);
     }
     bool Started() const { return started_; }
+    // Waits until the simulator (run with --verbose) has printed `text`.
+    bool WaitForOutput(const QByteArray& text) {
+        while (!seen_.contains(text)) {
+            if (!process_.waitForReadyRead(kWaitMs)) return false;
+            seen_ += process_.readAllStandardOutput();
+        }
+        return true;
+    }
 
 private:
     QProcess process_;
     bool started_ = false;
+    QByteArray seen_;
 };
 
 class OrvelctlTest : public ::testing::Test {
@@ -60,6 +72,9 @@ protected:
         QProcess ctl;
         ctl.setWorkingDirectory(folder.path());
         ctl.start(QStringLiteral(ORVELCTL), arguments);
+        return Finish(ctl);
+    }
+    static CtlRun Finish(QProcess& ctl) {
         CtlRun run;
         if (!ctl.waitForFinished(kWaitMs)) return run;
         run.status = ctl.exitCode();
@@ -117,7 +132,9 @@ TEST_F(OrvelctlTest, EveryCommandAgainstASimulatedModule) {
         {{"info", b, rate, "--json"}, 0, {}, {{"fileCount", 3}, {"freeBlocks", 251}}},
         {{"info", b, rate}, 0, "剩余：251个存储块", {}},
         {{"delete", b, rate, "7"}, 0, "串口删除文件成功！", {}},
-        {{"index", b, rate, "--out", dir + "table.bin"}, 0, "串口读索引表成功，请查看\"DirFat.bin\"文件！", {}},
+        {{"index", b, rate, "--out", dir + "table.bin"}, 0, "串口读索引表成功，请查看\"" + dir + "table.bin\"文件！", {}},
+        {{"index", b, rate, "--out", dir + "no/such/table.bin"}, 5,
+         "串口读索引表失败：创建输出文件" + dir + "no/such/table.bin异常！", {}},
         {{"format", b, rate}, 1, "串口格式化设备将删除所有已下载的音频文件，继续吗？（未确认：加 --yes 以确认）", {}},
         {{"set-baud", b, rate, "518400"}, 0, "通信速率设置成功！", {}},
         {{"info", b, rate}, 4, "串口读存储信息通信失败！", {}},
@@ -169,7 +186,7 @@ TEST_F(OrvelctlTest, ThreeModulesAtOnceOneOfWhichFails) {
         EXPECT_EQ(Stored(port, 2), fixtures::ReadFile(second)) << port.toStdString();
     }
     const CtlRun text = Ctl({"download", "--baud", "230400", "--port", "COM1,COM2,COM3", "--slot", "1", first});
-    EXPECT_TRUE(text.out.split('\n').contains("2 of 3 modules written")) << text.out.toStdString();
+    EXPECT_EQ(text.out.split('\n'), QStringList({"3个模块中2个写入成功", "未写入COM2：下载一个文件通信失败！"}));
     EXPECT_TRUE(text.err.split('\n').contains("COM2: 下载一个文件通信失败！")) << text.err.toStdString();
 }
 
@@ -183,6 +200,148 @@ TEST_F(OrvelctlTest, VerifyCatchesAFileStoredWithAnotherLength) {
     EXPECT_TRUE(run.err.split('\n').contains("校验模块文件失败：文件序号6的数据长度不一致（音频文件：10000，模块：10001）"))
         << run.err.toStdString();
     EXPECT_EQ(Stored("COM1", 6), fixtures::ReadFile(image));  // it did arrive; the module says otherwise
+}
+
+// Arguments that cannot mean what they say, refused before any port is opened.
+TEST_F(OrvelctlTest, UsageErrorsNameWhatIsWrong) {
+    const QString image = Image("a", 4000);
+    ASSERT_TRUE(QDir(dir).mkpath("ports"));
+    ASSERT_TRUE(QFile::link(dir + "a.wav", dir + "ports/COM7"));  // any file stands for the device
+    const struct {
+        QStringList arguments;
+        QString error;
+    } cases[] = {
+        {{"download", "--slot", "4", image, "--slot", "4", image}, "slot 4 is given twice"},
+        {{"download", "--port", "COM2, COM2", "--slot", "1", image}, "port COM2 is given twice"},
+        {{"download", "--port", "COM7," + dir + "a.wav", "--slot", "1", image},
+         "ports COM7 and " + dir + "a.wav are the same device " + QFileInfo(dir + "a.wav").canonicalFilePath()},
+        {{"dir", "--port", "COM1", "--port", "COM2"}, "--port is given more than once (several modules: --port A,B)"},
+        {{"dir", "extra"}, "dir takes no arguments: extra"},
+        {{"dir", "--yes"}, "Unknown option 'yes'."},
+        {{"convert", "--port", "COM1", dir + "a.wav"}, "Unknown option 'port'."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CtlRun run = Ctl(c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.split('\n').value(0), "orvelctl: " + c.error) << run.err.toStdString();
+    }
+    EXPECT_EQ(Ctl({"--version"}).out, "orvelctl 1.0.0");
+    EXPECT_FALSE(Ctl({"dir", "--help"}).out.contains("--yes"));
+}
+
+TEST_F(OrvelctlTest, DecodeNeverWritesOverItsInputAndAsksBeforeReplacing) {
+    const QString image = Image("hello", 4000);
+    const QByteArray bytes = fixtures::ReadFile(image);
+    ASSERT_TRUE(QFile::link(image, dir + "link.bin"));
+    const QString wav = dir + "out.wav";
+    ASSERT_TRUE(fixtures::WriteFile(wav, "keep"));
+    const struct {
+        QStringList arguments;
+        int status;
+        QString message;
+    } cases[] = {
+        {{"decode", image, image}, 5, "写入WAV文件失败：输出文件就是音频文件本身：" + image},
+        {{"decode", image, dir + "link.bin", "--yes"}, 5, "写入WAV文件失败：输出文件就是音频文件本身：" + dir + "link.bin"},
+        {{"decode", image, wav}, 1, wav + " 已存在，未替换（加 --yes 以替换）"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CtlRun run = Ctl(c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.message);
+    }
+    EXPECT_EQ(fixtures::ReadFile(image), bytes);
+    EXPECT_EQ(fixtures::ReadFile(wav), "keep");
+    EXPECT_EQ(Ctl({"decode", image, wav, "--yes"}).status, 0);
+    EXPECT_EQ(fixtures::ReadFile(wav).size(), 44 + 4000 * 2);
+}
+
+// The format takes 65,535 pages; an empty module 65,024.
+TEST_F(OrvelctlTest, ConvertWarnsOfAnImageNoEmptyModuleHolds) {
+    const QString wav = dir + "long.wav";
+    ASSERT_TRUE(fixtures::WriteFile(wav, fixtures::Wav(QByteArray(33292673 * 2, '\0'))));
+    const CtlRun run = Ctl({"convert", wav});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.out.split('\n').contains("警告：音频文件有65025页，空模块最多可容纳65024页，无法下载"))
+        << run.out.toStdString();
+    EXPECT_EQ(QFileInfo(dir + "bin/long.bin").size(), 65025 * 256);
+}
+
+// COM1 is a link to the simulator's pseudo-terminal: held under one name, the device is busy
+// under the other.
+TEST_F(OrvelctlTest, ADeviceHeldUnderOneNameIsBusyUnderAnother) {
+    Module module(folder.path(), "COM1");
+    ASSERT_TRUE(module.Started());
+    const QString device = QFileInfo(dir + "ports/COM1").canonicalFilePath();
+    ASSERT_TRUE(device.startsWith("/dev/"));
+    for (const auto& [held, asked] : {std::pair<QString, QString>{"COM1", device}, {device, "COM1"}}) {
+        SCOPED_TRACE(held.toStdString());
+        QtSerialPort holder(dir);
+        ASSERT_TRUE(holder.Open(held, 230400));
+        const CtlRun run = Ctl({"info", "--baud", "230400", "--port", asked});
+        EXPECT_EQ(run.status, 3);
+        const QString where = asked == device ? device : "COM1（" + dir + "ports/COM1）";
+        EXPECT_EQ(run.err.split('\n'), QStringList({"串口读存储信息失败：无法访问计算机串口" + asked,
+                                                    where + "：串口正被其他程序使用"}));
+    }
+    EXPECT_EQ(Ctl({"info", "--baud", "230400", "--port", device}).status, 0);
+}
+
+// A write that fails after its begin was accepted leaves no file the directory calls whole; a
+// refused begin says that the earlier file is gone.
+TEST_F(OrvelctlTest, AFailedDownloadLeavesNoFileThatLooksWhole) {
+    const QString image = Image("hello", 40000);  // 79 pages
+    const struct {
+        QStringList fault;
+        int status;
+        QStringList messages;  // after the first
+    } cases[] = {
+        {{"--fault", "checksum:0x06@30"}, 4, {"模块中原有的文件序号5已删除", "文件序号5写入不完整，已从模块删除"}},
+        {{"--fault", "status:0x05=2"}, 4,
+         {"模块中原有的文件序号5已删除", "文件序号5的音频文件有79页（空模块可容纳65024页）"}},
+        {{"--fault", "disconnect:0x06@30"}, 4,
+         {"模块中原有的文件序号5已删除", "模块中的文件序号5写入不完整（模块未应答，未能删除）"}},
+    };
+    int port = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault.join(' ').toStdString());
+        const QString name = QStringLiteral("COM%1").arg(port++);
+        ASSERT_TRUE(QDir(dir).mkpath("module-" + name));
+        ASSERT_TRUE(fixtures::WriteFile(dir + "module-" + name + "/005.bin", fixtures::ReadFile(image)));
+        Module module(folder.path(), name, c.fault);
+        ASSERT_TRUE(module.Started());
+        const CtlRun run = Ctl({"download", "--port", name, "--baud", "230400", "--slot", "5", image});
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err.split('\n').mid(1), c.messages) << run.err.toStdString();
+        if (!c.fault.join(' ').startsWith("--fault disconnect")) {
+            const CtlRun listed = Ctl({"dir", "--port", name, "--baud", "230400"});
+            EXPECT_EQ(listed.status, 0);
+            EXPECT_TRUE(listed.out.isEmpty()) << listed.out.toStdString();
+        }
+    }
+}
+
+TEST_F(OrvelctlTest, CtrlCStopsADownloadCleansUpAndSaysSo) {
+    Module module(folder.path(), "COM1", {"--verbose", "--fault", "delay:0x06=3"});
+    ASSERT_TRUE(module.Started());
+    const QString image = Image("hello", 40000);
+    QProcess ctl;
+    ctl.setWorkingDirectory(folder.path());
+    ctl.start(QStringLiteral(ORVELCTL), {"download", "--baud", "230400", "--slot", "5", image, "--json"});
+    ASSERT_TRUE(module.WaitForOutput("<- PAGE_DATA"));
+    ::kill(static_cast<pid_t>(ctl.processId()), SIGINT);
+    const CtlRun run = Finish(ctl);
+    EXPECT_EQ(run.status, 130);
+    const QJsonObject document = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    EXPECT_EQ(document.value("outcome").toString(), "interrupted");
+    EXPECT_EQ(document.value("exitStatus").toInt(), 130);
+    const QJsonArray messages = document.value("ports").toArray().first().toObject().value("messages").toArray();
+    EXPECT_EQ(messages, QJsonArray({"下载一个文件已中断！", "文件序号5写入不完整，已从模块删除"}));
+    // The port and its lock are free again, and the module holds no file 5.
+    const CtlRun listed = Ctl({"dir", "--baud", "230400"});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_TRUE(listed.out.isEmpty()) << listed.out.toStdString();
 }
 
 }  // namespace

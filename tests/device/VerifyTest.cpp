@@ -62,7 +62,7 @@ TEST_F(VerifyTest, OnlyTheFilledSlotsAreAskedAndAllAgree) {
     Store(3, QStringLiteral("other.bin"), 10);  // in the module but in no slot: not asked
     EXPECT_EQ(Verify(), CommandOutcome::kSuccess);
     EXPECT_EQ(Asked(), (std::vector<int>{2, 240}));
-    EXPECT_EQ(ui.messages, QStringList{kCaption + QStringLiteral("成功：模块内的文件与音频文件一致")});
+    EXPECT_EQ(ui.messages, QStringList{kCaption + QStringLiteral("成功：模块内的文件名和数据长度与音频文件一致")});
 }
 
 TEST_F(VerifyTest, EachDifferenceIsNamedInSlotOrder) {
