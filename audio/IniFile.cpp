@@ -11,6 +11,7 @@
 namespace {
 
 const QByteArray kLineEnd("\r\n");
+const char kUtf8Mark[] = "\xEF\xBB\xBF";
 
 // Whether the line is a section header "[name]", and its name.
 bool IsSection(const QString& line, QString* name = nullptr) {
@@ -55,10 +56,21 @@ bool IniFile::Load(const QString& path) {
     if (!QFileInfo::exists(path)) return true;
     QFile file(path);
     if (!OpenRegularFile(file, QIODevice::ReadOnly)) return false;
-    const QByteArray content = file.readAll();
+    QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError) return false;
+    // Editors that save UTF-8 mark it; without the mark the file is GBK.
+    utf8_ = content.startsWith(kUtf8Mark);
+    if (utf8_) content.remove(0, sizeof kUtf8Mark - 1);
     SetContent(content);
     return true;
+}
+
+QString IniFile::Text(int line) const {
+    return utf8_ ? QString::fromUtf8(Raw(line)) : FromGbk(Raw(line));
+}
+
+QByteArray IniFile::GbkLine(int line) const {
+    return utf8_ ? ToGbk(QString::fromUtf8(Raw(line))) : Raw(line).toByteArray();
 }
 
 void IniFile::SetContent(const QByteArray& content) {
@@ -79,7 +91,7 @@ template <typename Visit>
 int IniFile::ForEachKeyLine(const QString& section, Visit visit) const {
     int header = -1;
     for (int i = 0; i < lines_.size(); ++i) {
-        const QString text = FromGbk(Raw(i));
+        const QString text = Text(i);
         if (header >= 0) {
             if (IsSection(text)) break;
             if (!IsBlank(text)) visit(i, text);
@@ -137,7 +149,7 @@ void IniFile::WriteSection(const QString& section, const Entries& entries) {
     for (int i = 0; i < lines_.size(); ++i) {
         const auto update = updates.constFind(i);
         if (update == updates.cend())
-            content.append(Raw(i)).append(kLineEnd);
+            content.append(GbkLine(i)).append(kLineEnd);
         else
             add(update->keyName + QLatin1Char('=') + entries[update->entry].second);
         if (i == insertAfter) addNewKeys();
@@ -146,6 +158,7 @@ void IniFile::WriteSection(const QString& section, const Entries& entries) {
         add(QLatin1Char('[') + section + QLatin1Char(']'));
         addNewKeys();
     }
+    utf8_ = false;
     SetContent(content);
 }
 
@@ -154,6 +167,6 @@ bool IniFile::Save(const QString& path) const {
     if (!file.open(QIODevice::WriteOnly)) return false;
     QByteArray content;
     content.reserve(content_.size() + lines_.size());
-    for (int i = 0; i < lines_.size(); ++i) content.append(Raw(i)).append(kLineEnd);
+    for (int i = 0; i < lines_.size(); ++i) content.append(GbkLine(i)).append(kLineEnd);
     return file.write(content) == content.size() && FlushAndCommit(file);
 }

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-// A GBK INI file with the Windows profile-file rules: section and key names compared without
+// A GBK INI file (read as UTF-8 when it starts with the UTF-8 mark; always written as GBK) with the Windows profile-file rules: section and key names compared without
 // regard to case, the first section and the first line of a name count, a missing key reads as
 // the default, a write updates the key in place and keeps every other line byte for byte. Lines
 // end in CR LF when written. A whole section is read or written in one pass over the file, so
@@ -37,6 +37,8 @@ private:
         return QByteArrayView(content_).sliced(lines_[line].offset, lines_[line].length);
     }
     void SetContent(const QByteArray& content);
+    QString Text(int line) const;
+    QByteArray GbkLine(int line) const;  // the line as it is written back
     // Index of the first header line of the section, or -1; calls visit(line, text) for each
     // non-blank line after it up to the next section.
     template <typename Visit>
@@ -44,4 +46,5 @@ private:
 
     QByteArray content_;  // the file as read, or as last written
     QList<Span> lines_;   // each line of content_, without its end
+    bool utf8_ = false;   // content_ is UTF-8 (its mark taken off), until written as GBK
 };

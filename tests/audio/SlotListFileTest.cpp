@@ -106,6 +106,29 @@ TEST_F(SlotListFileTest, ReadsAFileWrittenOnWindows) {
     EXPECT_EQ(slots.FilledCount(), 2);     // File1 is in another section, File5 in a second [files]
 }
 
+// What most editors write today: UTF-8, with or without the mark. Only the mark says UTF-8; a
+// file without it is GBK, as the list files of the window always were.
+TEST_F(SlotListFileTest, AFileMarkedAsUtf8IsReadAsUtf8AndSavedAsGbk) {
+    const QString image = Image(QStringLiteral("你好 世界.bin"));
+    const QByteArray utf8 = "[Files]\r\n; 注释\r\nFile4=" + image.toUtf8() + "\r\n";
+    ASSERT_TRUE(WriteFile(list, "\xEF\xBB\xBF" + utf8));
+    LoadSlotList(ui, slots, list);
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join('\n').toStdString();
+    EXPECT_EQ(slots.Slot(4).path, image);
+
+    ASSERT_EQ(SaveSlotList(slots, list), QString());
+    const QByteArray saved = ReadFile(list);
+    EXPECT_TRUE(saved.startsWith("[Files]\r\n" + ToGbk(QStringLiteral("; 注释")) + "\r\n")) << saved.left(40).toStdString();
+    EXPECT_TRUE(saved.contains("File4=" + ToGbk(image) + "\r\n"));
+
+    // Without the mark the same bytes are GBK: the path does not name the image.
+    ASSERT_TRUE(WriteFile(list, utf8));
+    SlotList other;
+    LoadSlotList(ui, other, list);
+    EXPECT_TRUE(other.Slot(4).IsEmpty());
+    EXPECT_EQ(ui.messages.size(), 1);
+}
+
 TEST_F(SlotListFileTest, SavingOverAFileUpdatesItsKeysAndKeepsTheRest) {
     const QByteArray before = "[Other]\r\nFile1=keep\r\n[files]\r\nFILE3=old\r\nName=x\r\n\r\n[Tail]\r\nk=v\r\n";
     ASSERT_TRUE(WriteFile(list, before));
