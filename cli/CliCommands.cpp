@@ -268,6 +268,18 @@ bool Number(const QString& text, int low, int high, const QString& what, int& va
 
 }  // namespace
 
+namespace {
+
+// A name with a tab or a line break would break the rows apart.
+QString Escaped(QString name) {
+    return name.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('\t'), QStringLiteral("\\t"))
+        .replace(QLatin1Char('\n'), QStringLiteral("\\n"))
+        .replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+}
+
+}  // namespace
+
 Report RunDir(CliContext& context, const QCommandLineParser&) {
     // The window's question is about replacing its list; here there is nothing to replace.
     return OnModule(context, true, [](CliUi& ui, Uart& uart, const PortSettings& port, Report& report) {
@@ -278,7 +290,7 @@ Report RunDir(CliContext& context, const QCommandLineParser&) {
         for (int number = 1; number <= kSlotCount; ++number) {
             const DirectoryRow& row = directory.Row(number);
             if (row.IsEmpty()) continue;
-            report.lines << QStringLiteral("%1\t%2\t%3").arg(number).arg(row.NameText()).arg(row.pages);
+            report.lines << QStringLiteral("%1\t%2\t%3").arg(number).arg(Escaped(row.NameText())).arg(row.pages);
             entries.append(QJsonObject{{QStringLiteral("number"), number},
                                        {QStringLiteral("name"), row.NameText()},
                                        {QStringLiteral("pages"), row.pages}});

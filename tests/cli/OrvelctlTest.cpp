@@ -132,12 +132,13 @@ TEST_F(OrvelctlTest, EveryCommandAgainstASimulatedModule) {
         {{"info", b, rate, "--json"}, 0, {}, {{"fileCount", 3}, {"freeBlocks", 251}}},
         {{"info", b, rate}, 0, "剩余：251个存储块", {}},
         {{"delete", b, rate, "7"}, 0, "串口删除文件成功！", {}},
+        {{"delete", b, rate, "7"}, 1, "串口删除文件失败：模块内没有文件序号7", {}},
         {{"index", b, rate, "--out", dir + "table.bin"}, 0, "串口读索引表成功，请查看\"" + dir + "table.bin\"文件！", {}},
         {{"index", b, rate, "--out", dir + "no/such/table.bin"}, 5,
          "串口读索引表失败：创建输出文件" + dir + "no/such/table.bin异常！", {}},
         {{"format", b, rate}, 1, "串口格式化设备将删除所有已下载的音频文件，继续吗？（未确认：加 --yes 以确认）", {}},
         {{"set-baud", b, rate, "518400"}, 0, "通信速率设置成功！", {}},
-        {{"info", b, rate}, 4, "串口读存储信息通信失败！", {}},
+        {{"info", b, rate}, 4, "提示：模块在230400波特率下没有应答，可用 --baud auto 查找其速率", {}},
         {{"format", "--baud", "auto", "--yes"}, 0, "串口格式化设备成功！", {}},
         {{"info", "--port", "COM9"}, 3, "串口读存储信息失败：无法访问计算机串口COM9", {}},
         {{"nonsense"}, 2, "orvelctl: unknown command 'nonsense'", {}},
@@ -161,6 +162,12 @@ TEST_F(OrvelctlTest, EveryCommandAgainstASimulatedModule) {
         }
     }
     EXPECT_EQ(fixtures::ReadFile(dir + "table.bin").size(), 512);
+    // Data alone on standard output, for $(orvelctl ...).
+    EXPECT_EQ(Ctl({"detect"}).out, "518400");
+    ASSERT_EQ(Ctl({"download", b, "518400", "--slot", "3", image}).status, 0);
+    const CtlRun listed = Ctl({"dir", b, "518400"});
+    EXPECT_EQ(listed.out, "3\t问候.bin\t59");
+    EXPECT_EQ(listed.err, "串口读文件目录成功！");
     EXPECT_EQ(fixtures::ReadFile(dir + "play.wav").size(), 44 + 30000 * 2);
 }
 
