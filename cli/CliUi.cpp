@@ -1,11 +1,38 @@
 #include "CliUi.h"
 
 #include <cstdio>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kBarWidth = 30;
+
+// Columns of the terminal on standard error; a line longer than that would wrap and scroll.
+int TerminalColumns() {
+    winsize size{};
+    return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+}
+
+// Chinese characters take two columns of a terminal.
+int Columns(QChar c) {
+    return c.unicode() >= 0x2E80 && !c.isLowSurrogate() ? 2 : 1;
+}
+
+// The label cut from the front (a by-id path differs at its end) so that the line fits.
+QString Fitted(const QString& label, int room) {
+    int width = 0;
+    for (const QChar c : label) width += Columns(c);
+    if (width <= room) return label;
+    if (room <= 1) return QString();
+    QString tail;
+    width = 1;  // the mark of the cut
+    for (qsizetype i = label.size() - 1; i >= 0 && width + Columns(label[i]) <= room; --i) {
+        width += Columns(label[i]);
+        tail.prepend(label[i]);
+    }
+    return QStringLiteral("…") + tail;
+}
 
 QString Bar(int position, int steps) {
     const int percent = steps > 0 ? static_cast<int>(position * 100LL / steps) : 0;
@@ -40,8 +67,10 @@ void ProgressBoard::Draw(int line) {
         drawn_ = true;
     }
     const int up = lines - line;
-    const QString text = (labels_[line].isEmpty() ? QString() : labels_[line] + QStringLiteral("  ")) +
-                         texts_[line];
+    // Room for the bar and two spaces, and one column spare so the cursor never wraps.
+    const int room = TerminalColumns() - 1 - static_cast<int>(texts_[line].size()) - 2;
+    const QString label = Fitted(labels_[line], room);
+    const QString text = (label.isEmpty() ? QString() : label + QStringLiteral("  ")) + texts_[line];
     std::fprintf(stderr, "\x1b[%dA\r\x1b[2K%s\x1b[%dB\r", up, text.toLocal8Bit().constData(), up);
     std::fflush(stderr);
 }
