@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kBlockBytes = 1 << 16;  // ADPCM bytes decoded at a time
+constexpr int kDecodeBlockBytes = 1 << 16;  // ADPCM bytes decoded at a time
 constexpr int kWavHeaderSize = 44;
 
 QByteArray WavHeader(qint64 pcmBytes) {
@@ -52,10 +52,10 @@ CommandResult DecodeImageToWav(const QString& imagePath, const QString& wavPath)
     if (wav.write(WavHeader(pcmBytes)) != kWavHeaderSize) return failed(writeFailed);
     AdpcmState state;
     AdpcmReset(state);
-    std::vector<int16_t> samples(2 * kBlockBytes);
-    QByteArray little(4 * kBlockBytes, '\0');
+    std::vector<int16_t> samples(2 * kDecodeBlockBytes);
+    QByteArray little(4 * kDecodeBlockBytes, '\0');
     for (qint64 left = dataLength; left > 0;) {
-        const int bytes = static_cast<int>(qMin<qint64>(left, kBlockBytes));
+        const int bytes = static_cast<int>(qMin<qint64>(left, kDecodeBlockBytes));
         const QByteArray adpcm = image.read(bytes);
         if (adpcm.size() != bytes) return failed(ImageCheckMessage({ImageCheck::Invalid, 0, 0, {}}, imagePath));
         AdpcmDecodeBytes(state, reinterpret_cast<const uint8_t*>(adpcm.constData()), bytes,
