@@ -6,11 +6,12 @@
 #include <QString>
 #include <QStringList>
 
-// A GBK INI file (read as UTF-8 when it starts with the UTF-8 mark; always written as GBK) with the Windows profile-file rules: section and key names compared without
-// regard to case, the first section and the first line of a name count, a missing key reads as
-// the default, a write updates the key in place and keeps every other line byte for byte. Lines
-// end in CR LF when written. A whole section is read or written in one pass over the file, so
-// a large file costs its size once, not once per key.
+// A GBK INI file (read as UTF-8 when it starts with the UTF-8 mark; always written as GBK)
+// with the Windows profile-file rules: section and key names compared without regard to case,
+// the first section and the first line of a name count, a missing key reads as the default, a
+// write updates the key in place and keeps every other line byte for byte. Lines end in CR LF
+// when written. A whole section is read or written in one pass over the file, so a large file
+// costs its size once, not once per key.
 class IniFile {
 public:
     using Entries = QList<QPair<QString, QString>>;  // key, value
