@@ -63,8 +63,7 @@ std::vector<bool> HeldFiles(Uart& uart, const PortSettings& port, const SlotList
 }
 
 // What a download that did not succeed left in the module, for the lines after its message.
-QStringList AftermathTexts(const DownloadAftermath& after, const std::vector<bool>& held,
-                           const CommandResult& result) {
+QStringList AftermathTexts(const DownloadAftermath& after, const std::vector<bool>& held) {
     QStringList texts;
     if (after.number == 0 || after.stage == DownloadAftermath::kUntouched) return texts;
     const int n = after.number;
@@ -73,8 +72,7 @@ QStringList AftermathTexts(const DownloadAftermath& after, const std::vector<boo
         texts << (held.empty() ? QStringLiteral("模块中文件序号%1的原有文件（如有）已删除")
                                : QStringLiteral("模块中原有的文件序号%1已删除"))
                      .arg(n);
-    if (after.stage == DownloadAftermath::kDeleted &&
-        result.text.endsWith(DeviceStatusTexts()[kStatusNoSpace]))
+    if (after.stage == DownloadAftermath::kDeleted && after.beginStatus == kStatusNoSpace)
         texts << QStringLiteral("文件序号%1的音频文件有%2页（空模块可容纳%3页）")
                      .arg(n)
                      .arg(after.pages)
@@ -115,7 +113,7 @@ void DownloadTo(const CliContext& context, const SlotList& slots, bool rapid, bo
     if (run.outcome == CommandOutcome::kPortFailure)
         run.messages << PortOpenErrorText(port, context.appDir, run.port);
     if (run.outcome != CommandOutcome::kSuccess) {
-        run.messages << AftermathTexts(aftermath, held, result);
+        run.messages << AftermathTexts(aftermath, held);
         return;
     }
     if (verify) {

@@ -113,7 +113,9 @@ private:
         // A file changed since its check would send a wrong page count or a cut tail.
         QFile& file = *image.file;
         if (file.size() != image.size || !file.seek(0)) return BadImage(image.path);
-        ending = Check(transfer_.DeviceBeginFile(image.number, PageCount(image.size)));
+        const DeviceStatus begun = transfer_.DeviceBeginFile(image.number, PageCount(image.size));
+        if (command_.aftermath) command_.aftermath->beginStatus = begun;
+        ending = Check(begun);
         if (!ending.GoesOn()) return ending;
         Reached(image, DownloadAftermath::kBegun);
         return command_.mode == DownloadMode::kRapid ? SendBlocks(image) : SendHalfPages(image);

@@ -23,6 +23,7 @@ struct DownloadAftermath {
     int number = 0;  // the file the run ended in; 0 when it ended outside any file
     int pages = 0;   // that image's page count
     Stage stage = kUntouched;
+    DeviceStatus beginStatus = kStatusOk;  // the module's answer to that file's begin
     Cleanup cleanup = kNoCleanup;  // for a begun file
     bool interrupted = false;
 };
