@@ -1,0 +1,252 @@
+#include "Recording.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+namespace {
+
+struct FormatCloser {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct CodecFreer {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct PacketFreer {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct FrameFreer {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct SwrFreer {
+    void operator()(SwrContext* s) const { swr_free(&s); }
+};
+using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecFreer>;
+
+QString AvErrorText(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+
+RecordingResult Failed(RecordingError error, const QString& detail = QString()) {
+    return {error, detail, 0};
+}
+
+// The decoder of an open recording, ready to take its packets.
+struct OpenRecording {
+    FormatPtr format;
+    CodecPtr codec;
+    int stream = -1;
+};
+
+RecordingResult Open(const QString& path, RecordingSource& source, OpenRecording& open) {
+    // FFmpeg says nothing on the terminal: what goes wrong is reported in our own words.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    if (!QFileInfo(path).isFile()) return Failed(RecordingError::kNotAFile);
+
+    // "file:" keeps a name with a colon from being taken for a protocol, and the whitelist keeps
+    // a playlist inside the file from opening anything but local files.
+    const QByteArray url = "file:" + QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    AVFormatContext* raw = nullptr;
+    int rc = avformat_open_input(&raw, url.constData(), nullptr, &options);
+    av_dict_free(&options);
+    if (rc < 0) return Failed(RecordingError::kUnreadable, AvErrorText(rc));
+    open.format.reset(raw);
+    if ((rc = avformat_find_stream_info(raw, nullptr)) < 0)
+        return Failed(RecordingError::kUnreadable, AvErrorText(rc));
+
+    const AVCodec* decoder = nullptr;
+    open.stream = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    if (open.stream == AVERROR_STREAM_NOT_FOUND) return Failed(RecordingError::kNoAudio);
+    const AVStream* stream = open.stream >= 0 ? raw->streams[open.stream] : nullptr;
+    source.format = QString::fromUtf8(raw->iformat->name);
+    if (stream) {
+        source.codec = QString::fromUtf8(avcodec_get_name(stream->codecpar->codec_id));
+        source.rate = stream->codecpar->sample_rate;
+        source.channels = stream->codecpar->ch_layout.nb_channels;
+    }
+    if (raw->duration > 0) source.seconds = raw->duration / static_cast<double>(AV_TIME_BASE);
+    if (!decoder)
+        return Failed(RecordingError::kUnreadable,
+                      QStringLiteral("no decoder for %1").arg(source.codec));
+
+    open.codec.reset(avcodec_alloc_context3(decoder));
+    if (!open.codec) return Failed(RecordingError::kUnreadable, AvErrorText(AVERROR(ENOMEM)));
+    if ((rc = avcodec_parameters_to_context(open.codec.get(), stream->codecpar)) < 0 ||
+        (rc = avcodec_open2(open.codec.get(), decoder, nullptr)) < 0)
+        return Failed(RecordingError::kUnreadable, AvErrorText(rc));
+    return {};
+}
+
+// Frames in, 16 kHz mono float out; rebuilt when a stream changes its format part way.
+class MonoResampler {
+public:
+    // False when the frame's format cannot be converted.
+    bool Take(const AVFrame* frame) {
+        if (!swr_ || frame->format != format_ || frame->sample_rate != rate_ ||
+            av_channel_layout_compare(&frame->ch_layout, &layout_) != 0) {
+            if (swr_ && !Drain()) return false;
+            if (!Configure(frame)) return false;
+        }
+        return Convert(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    }
+
+    // Everything the resampler still holds.
+    bool Drain() { return !swr_ || Convert(nullptr, 0); }
+
+    const std::vector<float>& Output() const { return out_; }
+    size_t OutputCount() const { return count_; }
+    void Consumed() { count_ = 0; }
+
+    ~MonoResampler() { av_channel_layout_uninit(&layout_); }
+
+private:
+    bool Configure(const AVFrame* frame) {
+        const int channels = frame->ch_layout.nb_channels;
+        if (channels <= 0 || frame->sample_rate <= 0) return false;
+        av_channel_layout_uninit(&layout_);
+        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&layout_, channels);
+        else if (av_channel_layout_copy(&layout_, &frame->ch_layout) < 0)
+            return false;
+        AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+        SwrContext* raw = nullptr;
+        if (swr_alloc_set_opts2(&raw, &mono, AV_SAMPLE_FMT_FLT, kRecordingRate, &layout_,
+                                static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
+                                nullptr) < 0)
+            return false;
+        swr_.reset(raw);
+        av_opt_set_int(raw, "resampler", SWR_ENGINE_SOXR, 0);
+        // The plain average of the channels: swresample's own downmix weighs a stereo pair by
+        // 0.707 each, which lifts a centred voice by 3 dB and can clip it.
+        std::vector<double> matrix(static_cast<size_t>(channels), 1.0 / channels);
+        if (swr_set_matrix(raw, matrix.data(), channels) < 0 || swr_init(raw) < 0) return false;
+        format_ = frame->format;
+        rate_ = frame->sample_rate;
+        // The original layout compares equal to the frames that follow.
+        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+            av_channel_layout_uninit(&layout_);
+            av_channel_layout_copy(&layout_, &frame->ch_layout);
+        }
+        return true;
+    }
+
+    bool Convert(const uint8_t** in, int count) {
+        const int room = swr_get_out_samples(swr_.get(), count);
+        if (room < 0) return false;
+        if (out_.size() < count_ + static_cast<size_t>(room)) out_.resize(count_ + room);
+        uint8_t* dest = reinterpret_cast<uint8_t*>(out_.data() + count_);
+        const int got = swr_convert(swr_.get(), &dest, room, in, count);
+        if (got < 0) return false;
+        count_ += static_cast<size_t>(got);
+        return true;
+    }
+
+    std::unique_ptr<SwrContext, SwrFreer> swr_;
+    int format_ = -1;
+    int rate_ = 0;
+    AVChannelLayout layout_{};
+    std::vector<float> out_;
+    size_t count_ = 0;
+};
+
+// A damaged packet or frame costs its own samples only, as in any player.
+bool Skippable(int rc) {
+    return rc == AVERROR_INVALIDDATA || rc == AVERROR(EAGAIN);
+}
+
+}  // namespace
+
+qint64 RecordingSource::EstimatedSamples() const {
+    return seconds < 0 ? -1 : static_cast<qint64>(std::ceil(seconds * kRecordingRate));
+}
+
+RecordingResult ProbeRecording(const QString& path, RecordingSource& source) {
+    OpenRecording open;
+    return Open(path, source, open);
+}
+
+RecordingResult ReadRecording(const QString& path, RecordingSource& source, const SampleSink& sink,
+                              const ReadProgress& progress) {
+    OpenRecording open;
+    RecordingResult result = Open(path, source, open);
+    if (result.error != RecordingError::kNone) return result;
+
+    std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+    if (!packet || !frame) return Failed(RecordingError::kReadFailed, AvErrorText(AVERROR(ENOMEM)));
+    MonoResampler resampler;
+    const int64_t fileSize = open.format->pb ? avio_size(open.format->pb) : -1;
+
+    auto deliver = [&]() {
+        const size_t count = resampler.OutputCount();
+        resampler.Consumed();
+        result.samples += static_cast<qint64>(count);
+        return count == 0 || sink(resampler.Output().data(), count);
+    };
+    // Every frame the decoder has ready; false when the reading has to end.
+    auto receive = [&]() -> bool {
+        for (;;) {
+            const int rc = avcodec_receive_frame(open.codec.get(), frame.get());
+            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
+            if (rc < 0) {
+                if (Skippable(rc)) continue;
+                result = Failed(RecordingError::kReadFailed, AvErrorText(rc));
+                return false;
+            }
+            if (source.rate <= 0) source.rate = frame->sample_rate;
+            if (source.channels <= 0) source.channels = frame->ch_layout.nb_channels;
+            const bool taken = resampler.Take(frame.get());
+            av_frame_unref(frame.get());
+            if (!taken) {
+                result = Failed(RecordingError::kReadFailed, QStringLiteral("unsupported sample format"));
+                return false;
+            }
+            if (!deliver()) {
+                result.error = RecordingError::kStopped;
+                return false;
+            }
+        }
+    };
+
+    for (;;) {
+        int rc = av_read_frame(open.format.get(), packet.get());
+        // A damaged or cut tail ends the recording there; a failing disk does not.
+        if (rc == AVERROR_EOF || rc == AVERROR_INVALIDDATA) break;
+        if (rc < 0) {
+            if (rc == AVERROR(EAGAIN)) continue;
+            return Failed(RecordingError::kReadFailed, AvErrorText(rc));
+        }
+        if (packet->stream_index == open.stream) {
+            rc = avcodec_send_packet(open.codec.get(), packet.get());
+            if (rc < 0 && !Skippable(rc)) {
+                av_packet_unref(packet.get());
+                return Failed(RecordingError::kReadFailed, AvErrorText(rc));
+            }
+        }
+        av_packet_unref(packet.get());
+        if (!receive()) return result;
+        if (progress && fileSize > 0)
+            progress(std::min(1.0, static_cast<double>(avio_tell(open.format->pb)) / fileSize));
+    }
+    avcodec_send_packet(open.codec.get(), nullptr);
+    if (!receive()) return result;
+    if (!resampler.Drain()) return Failed(RecordingError::kReadFailed, QStringLiteral("resampler"));
+    if (!deliver()) result.error = RecordingError::kStopped;
+    return result;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <functional>
+
+// Any recording FFmpeg reads (WAV of any kind, MP3, M4A/AAC, FLAC, Ogg, Opus, AMR), streamed
+// as 16 kHz mono float samples: the channels averaged, resampled by soxr, nothing rounded.
+
+constexpr int kRecordingRate = 16000;
+
+// What the recording was before conversion.
+struct RecordingSource {
+    QString format;        // the container, e.g. "mp3", "mov,mp4,m4a,3gp,3g2,mj2", "wav"
+    QString codec;         // e.g. "mp3", "aac", "pcm_f32le"
+    int rate = 0;
+    int channels = 0;
+    double seconds = -1;   // from the container; negative when it does not say
+    // Samples at 16 kHz the container's duration stands for; -1 when unknown.
+    qint64 EstimatedSamples() const;
+};
+
+// Gets each block of samples; returning false stops the reading.
+using SampleSink = std::function<bool(const float* samples, size_t count)>;
+// Gets the share of the file read so far, 0..1.
+using ReadProgress = std::function<void(double done)>;
+
+enum class RecordingError {
+    kNone,
+    kNotAFile,     // a folder, a pipe, a device, or nothing at all
+    kUnreadable,   // no demuxer or decoder takes it; `detail` says why
+    kNoAudio,      // a file without an audio stream
+    kReadFailed,   // it failed part way
+    kStopped,      // the sink said stop
+};
+
+struct RecordingResult {
+    RecordingError error = RecordingError::kNone;
+    QString detail;   // FFmpeg's reason, for kUnreadable and kReadFailed
+    qint64 samples = 0;  // handed to the sink
+};
+
+// Opens the recording and describes it without decoding it.
+RecordingResult ProbeRecording(const QString& path, RecordingSource& source);
+
+// Decodes the whole recording into `sink`, in blocks of a few thousand samples.
+RecordingResult ReadRecording(const QString& path, RecordingSource& source, const SampleSink& sink,
+                              const ReadProgress& progress = nullptr);
