@@ -30,6 +30,7 @@
 #include "IndexTable.h"
 #include "Playback.h"
 #include "QtSerialPort.h"
+#include "RecordingImport.h"
 #include "SlotListFile.h"
 #include "StorageInfo.h"
 #include "WaitCursorPort.h"
@@ -229,6 +230,8 @@ void TForm1::CreatePopupMenu() {
     N3 = separator("N3");
     FileRapidSingle = item("FileRapidSingle", Caption::kFileRapidSingle);
     FileRapidAll = item("FileRapidAll", Caption::kFileRapidAll);
+    N4 = separator("N4");
+    FileImportAny = item("FileImportAny", Caption::kFileImportAny);
 }
 
 void TForm1::CreateDialogs() {
@@ -265,6 +268,7 @@ void TForm1::ConnectHandlers() {
     menu(FileDownloadAll, &TForm1::FileDownloadAllClick);
     menu(FileRapidSingle, &TForm1::FileRapidSingleClick);
     menu(FileRapidAll, &TForm1::FileRapidAllClick);
+    menu(FileImportAny, &TForm1::FileImportAnyClick);
     connect(ListFile, &QTableWidget::cellDoubleClicked, this,
             [this] { Guard(&TForm1::ListFileDblClick); });
     connect(ListUart, &QTableWidget::cellDoubleClicked, this,
@@ -436,6 +440,11 @@ void TForm1::FileListLoadClick() {
 
 void TForm1::FileListSaveClick() {
     SaveSlotListCommand(ui(), fileSlots_, appDir_, FileListSave->text());
+}
+
+void TForm1::FileImportAnyClick() {
+    if (ImportAnyRecordingCommand(ui(), fileSlots_, appDir_, SelectedFileSlot(), FileImportAny->text()))
+        UpdateFileCount();
 }
 
 void TForm1::UpdateFileCount() {

@@ -125,6 +125,8 @@ public:
     QAction* N3;
     QAction* FileRapidSingle;
     QAction* FileRapidAll;
+    QAction* N4;
+    QAction* FileImportAny;
 
     FileDialogKind OpenDialog;
     FileDialogKind SaveDialog;
@@ -144,6 +146,7 @@ public Q_SLOTS:
     void FileDownloadAllClick();
     void FileRapidSingleClick();
     void FileRapidAllClick();
+    void FileImportAnyClick();
     void BtnUartInfoClick();
     void BtnUartDeleteClick();
     void BtnUartFormatClick();

@@ -184,6 +184,13 @@ QString ImageNameFor(const QString& wavPath) {
     return base + QStringLiteral(".bin");
 }
 
+QString CheckWavRecording(const QString& wavPath) {
+    QFile wav(wavPath);
+    if (!OpenRegularFile(wav, QIODevice::ReadOnly)) return kOpenFailed;
+    PcmData data;
+    return FindPcmData(wav, data);
+}
+
 CommandResult ConvertWavFile(const QString& wavPath, const QString& appDir, Ui& ui) {
     return ConvertWavFileInto(wavPath, appDir + QStringLiteral("bin/"), ui);
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <cmath>
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #endif
@@ -22,6 +23,7 @@
 #include "PortName.h"
 #include "Playback.h"
 #include "QtSerialPort.h"
+#include "RecordingImport.h"
 #include "StorageInfo.h"
 #include "WavImport.h"
 
@@ -121,13 +123,80 @@ QStringList ConvertWarnings(const QString& wav, const QString& image) {
 
 }  // namespace
 
+namespace {
+
+// A number option within low..high, or a usage error.
+bool Decibels(const QCommandLineParser& parser, const QString& name, double low, double high,
+              double& value, Report& report) {
+    bool ok = false;
+    value = parser.value(name).toDouble(&ok);
+    if (ok && value >= low && value <= high) return true;
+    report.usageError = QStringLiteral("--%1 runs from %2 to %3: %4").arg(name).arg(low).arg(high).arg(parser.value(name));
+    return false;
+}
+
+// Reads --loudness, --peak, --encoder and --strict; false with a usage error.
+bool ParseRecordingOptions(const QCommandLineParser& parser, RecordingOptions& options, bool& strict,
+                           Report& report) {
+    const bool loudness = parser.isSet(QStringLiteral("loudness"));
+    const bool peak = parser.isSet(QStringLiteral("peak"));
+    strict = parser.isSet(QStringLiteral("strict"));
+    if (loudness && !Decibels(parser, QStringLiteral("loudness"), -70, 0, options.level.loudness, report))
+        return false;
+    if (peak && !Decibels(parser, QStringLiteral("peak"), -60, 0, options.level.peak, report)) return false;
+    options.level.mode = loudness ? LevelRequest::Mode::kLoudness
+                         : peak   ? LevelRequest::Mode::kPeak
+                                  : LevelRequest::Mode::kNone;
+    if (parser.isSet(QStringLiteral("encoder"))) {
+        const QString encoder = parser.value(QStringLiteral("encoder"));
+        if (encoder != QLatin1String("standard") && encoder != QLatin1String("search")) {
+            report.usageError = QStringLiteral("--encoder is standard or search: ") + encoder;
+            return false;
+        }
+        if (encoder == QLatin1String("search")) options.encoder = AdpcmEncoderKind::kSearch;
+    }
+    if (strict && (loudness || peak || options.encoder == AdpcmEncoderKind::kSearch)) {
+        report.usageError = QStringLiteral("--strict converts as the window's import does: no --loudness, --peak or --encoder search");
+        return false;
+    }
+    return true;
+}
+
+QJsonValue Finite(double value) {
+    return std::isfinite(value) ? QJsonValue(value) : QJsonValue();
+}
+
+QJsonObject ReportJson(const RecordingReport& report) {
+    return QJsonObject{
+        {QStringLiteral("format"), report.source.format},
+        {QStringLiteral("codec"), report.source.codec},
+        {QStringLiteral("rate"), report.source.rate},
+        {QStringLiteral("channels"), report.source.channels},
+        {QStringLiteral("seconds"), report.samples / double(kRecordingRate)},
+        {QStringLiteral("samples"), report.samples},
+        {QStringLiteral("gainDb"), report.gainDb},
+        {QStringLiteral("peakDbfs"), Finite(report.peakDb)},
+        {QStringLiteral("loudnessLufs"), Finite(report.loudness)},
+        {QStringLiteral("clippedSamples"), report.clipped},
+        {QStringLiteral("encoder"), report.encoder == AdpcmEncoderKind::kSearch ? QStringLiteral("search")
+                                                                                : QStringLiteral("standard")}};
+}
+
+}  // namespace
+
 Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
     Report report;
     const QStringList wavs = parser.positionalArguments();
     if (wavs.isEmpty()) {
-        report.usageError = QStringLiteral("convert needs at least one WAV file");
+        report.usageError = QStringLiteral("convert needs at least one recording");
         return report;
     }
+    RecordingOptions options;
+    bool strict = false;
+    if (!ParseRecordingOptions(parser, options, strict, report)) return report;
+    // Without options a recording the window's import takes gets exactly its image.
+    const bool plain = options.level.mode == LevelRequest::Mode::kNone &&
+                       options.encoder == AdpcmEncoderKind::kStandard;
     QString folder = parser.isSet(QStringLiteral("out")) ? parser.value(QStringLiteral("out"))
                                                          : context.appDir + QStringLiteral("bin");
     QDir().mkpath(folder);
@@ -141,18 +210,30 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
             break;
         }
         CliUi ui(context.yes, &board, QFileInfo(wav).fileName());
-        const CommandResult result = ConvertWavFileInto(wav, folder, ui);
+        const bool exact = strict || (plain && CheckWavRecording(wav).isEmpty());
+        RecordingReport converted;
+        const CommandResult result = exact ? ConvertWavFileInto(wav, folder, ui)
+                                           : ConvertRecordingInto(wav, folder, options, ui, converted);
         const QString image = folder + ImageNameFor(wav);
         // Without text the old image was kept.
         report.messages << wav + QStringLiteral(": ") +
                                (result.text.isEmpty() ? image + QStringLiteral(" 已存在，未替换")
                                                       : result.text);
-        if (result.outcome == CommandOutcome::kSuccess) report.messages << ConvertWarnings(wav, image);
+        QJsonObject file{{QStringLiteral("wav"), wav},
+                         {QStringLiteral("image"), image},
+                         {QStringLiteral("outcome"), OutcomeName(result.outcome)},
+                         {QStringLiteral("message"), result.text},
+                         {QStringLiteral("conversion"), exact ? QStringLiteral("exact")
+                                                              : QStringLiteral("converted")}};
+        if (result.outcome == CommandOutcome::kSuccess) {
+            if (!exact) {
+                report.messages << DescribeConversion(converted).split(QLatin1Char('\n'));
+                file.insert(QStringLiteral("report"), ReportJson(converted));
+            }
+            report.messages << ConvertWarnings(wav, image);
+        }
         report.outcome = Worse(report.outcome, result.outcome);
-        files.append(QJsonObject{{QStringLiteral("wav"), wav},
-                                 {QStringLiteral("image"), image},
-                                 {QStringLiteral("outcome"), OutcomeName(result.outcome)},
-                                 {QStringLiteral("message"), result.text}});
+        files.append(file);
     }
     board.Finish();
     report.data.insert(QStringLiteral("files"), files);

@@ -86,10 +86,26 @@ struct Command {
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands{
-        {QStringLiteral("convert"), QStringLiteral("IN.wav..."),
-         QStringLiteral("Convert 16 kHz mono 16-bit WAV recordings into audio images (into bin/ "
-                        "of the current folder, or --out)."),
-         {{QStringLiteral("out"), QStringLiteral("Folder for the images."), QStringLiteral("dir")}},
+        {QStringLiteral("convert"), QStringLiteral("RECORDING..."),
+         QStringLiteral("Convert recordings into audio images (into bin/ of the current folder, or "
+                        "--out). A 16 kHz mono 16-bit WAV without options is imported exactly as "
+                        "the window does; anything else (any WAV, MP3, M4A/AAC, FLAC, Ogg, Opus, "
+                        "AMR) is mixed to mono and resampled to 16 kHz."),
+         {{QStringLiteral("out"), QStringLiteral("Folder for the images."), QStringLiteral("dir")},
+          {QStringLiteral("loudness"),
+           QStringLiteral("Level to this EBU R128 loudness, no sample peak above --peak (default "
+                          "-1 dBFS)."),
+           QStringLiteral("LUFS")},
+          {QStringLiteral("peak"),
+           QStringLiteral("Alone: normalise the sample peak to this level. With --loudness: the "
+                          "ceiling."),
+           QStringLiteral("DBFS")},
+          {QStringLiteral("encoder"),
+           QStringLiteral("standard (the window's import) or search (a trellis: better sound, "
+                          "same decoder, slower)."),
+           QStringLiteral("standard|search")},
+          {QStringLiteral("strict"),
+           QStringLiteral("Refuse what the window's import refuses, with its texts.")}},
          RunConvert, kJsonOption | kYesOption, true},
         {QStringLiteral("decode"), QStringLiteral("IMAGE.bin OUT.wav"),
          QStringLiteral("Write the signal the module plays for an image as a WAV recording (asks "

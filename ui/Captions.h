@@ -18,6 +18,7 @@ inline const QString kFileDownloadSingle = QStringLiteral("下载一个文件");
 inline const QString kFileDownloadAll = QStringLiteral("下载全部文件");
 inline const QString kFileRapidSingle = QStringLiteral("快速下载一个文件");
 inline const QString kFileRapidAll = QStringLiteral("快速下载全部文件");
+inline const QString kFileImportAny = QStringLiteral("导入任意录音文件");
 inline const QString kBtnUartInfo = QStringLiteral("串口读文件目录");
 inline const QString kBtnUartDelete = QStringLiteral("串口删除文件");
 inline const QString kBtnUartFormat = QStringLiteral("串口格式化设备");

@@ -1,0 +1,268 @@
+#include "RecordingImport.h"
+
+#include <QSaveFile>
+#include <QtEndian>
+#include <cmath>
+#include <vector>
+
+#include "Adpcm.h"
+#include "AdpcmSearch.h"
+#include "AudioImage.h"
+#include "Files.h"
+#include "SlotList.h"
+#include "Ui.h"
+#include "WavImport.h"
+
+namespace {
+
+namespace RText = RecordingImportText;
+
+constexpr int kProgressSteps = 100;
+constexpr double kFullScale = 32768.0;
+
+CommandResult FileFailure(const QString& text) {
+    return {CommandOutcome::kFileFailure, text};
+}
+
+CommandResult RecordingFailure(const RecordingResult& read, const QString& path) {
+    switch (read.error) {
+    case RecordingError::kNotAFile: return FileFailure(RText::kNotAFile + path);
+    case RecordingError::kUnreadable:
+        return FileFailure(RText::kUnreadable + path + QStringLiteral("（") + read.detail + QStringLiteral("）"));
+    case RecordingError::kNoAudio: return FileFailure(RText::kNoAudio + path);
+    case RecordingError::kStopped: return FileFailure(RText::kTooLong + path);
+    case RecordingError::kReadFailed:
+    case RecordingError::kNone: break;
+    }
+    return FileFailure(RText::kReadFailed + path + QStringLiteral("（") + read.detail + QStringLiteral("）"));
+}
+
+// The bar over one or two passes through the recording, moved only when its figure changes.
+class PassProgress {
+public:
+    PassProgress(Ui& ui, int passes) : ui_(ui), passes_(passes) {}
+    void StartPass(int pass) { pass_ = pass; }
+    void operator()(double done) {
+        const int position = static_cast<int>((pass_ + done) * kProgressSteps / passes_);
+        if (position > position_ && position < kProgressSteps) ui_.ShowProgress(position_ = position);
+    }
+
+private:
+    Ui& ui_;
+    int passes_;
+    int pass_ = 0;
+    int position_ = 0;
+};
+
+// Rounds the levelled samples to 16 bits once, encodes them a block at a time and writes the
+// codes after the image header.
+class ImageEncoder {
+public:
+    ImageEncoder(QSaveFile& image, AdpcmEncoderKind kind, double gain)
+        : image_(image), kind_(kind), gain_(gain), samples_(kAdpcmSearchBlock),
+          bytes_(kAdpcmSearchBlock * 2), codes_(kAdpcmSearchBlock / 2) {
+        AdpcmReset(state_);
+    }
+
+    bool Add(const float* in, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            const double value = std::nearbyint(in[i] * gain_ * kFullScale);
+            const bool over = value > 32767 || value < -32768;
+            clipped_ += over;
+            samples_[fill_++] = static_cast<int16_t>(over ? (value > 0 ? 32767 : -32768) : value);
+            if (fill_ == samples_.size() && !Flush()) return false;
+        }
+        return true;
+    }
+
+    // The last block, a silent sample to make the pairs whole, and the fill to whole pages.
+    bool Finish() {
+        if (fill_ % 2) samples_[fill_++] = 0;
+        if (!Flush()) return false;
+        const QByteArray fill((kPageSize - (kImageHeaderSize + written_) % kPageSize) % kPageSize, '\0');
+        return image_.write(fill) == fill.size();
+    }
+
+    qint64 DataLength() const { return written_; }
+    qint64 Clipped() const { return clipped_; }
+
+private:
+    bool Flush() {
+        const size_t pairs = fill_ / 2;
+        if (kind_ == AdpcmEncoderKind::kSearch) {
+            AdpcmSearchEncodePairs(state_, samples_.data(), pairs, codes_.data());
+        } else {
+            for (size_t i = 0; i < fill_; ++i)
+                qToLittleEndian<qint16>(samples_[i], bytes_.data() + 2 * i);
+            AdpcmEncodePairs(state_, bytes_.data(), pairs, codes_.data());
+        }
+        fill_ = 0;
+        written_ += static_cast<qint64>(pairs);
+        const auto size = static_cast<qint64>(pairs);
+        return image_.write(reinterpret_cast<const char*>(codes_.data()), size) == size;
+    }
+
+    QSaveFile& image_;
+    AdpcmEncoderKind kind_;
+    double gain_;
+    AdpcmState state_;
+    std::vector<int16_t> samples_;
+    std::vector<uint8_t> bytes_;
+    std::vector<uint8_t> codes_;
+    size_t fill_ = 0;
+    qint64 written_ = 0;
+    qint64 clipped_ = 0;
+};
+
+// The first pass when levelling: loudness, peak and length, before anything is written.
+CommandResult Measure(const QString& path, RecordingReport& report, PassProgress& progress,
+                      LevelMeasure& measure) {
+    LoudnessMeter meter(kRecordingRate);
+    const RecordingResult read = ReadRecording(
+        path, report.source,
+        [&](const float* samples, size_t count) {
+            meter.Add(samples, count);
+            return meter.Result().samples <= kMaxRecordingSamples;
+        },
+        [&](double done) { progress(done); });
+    measure = meter.Result();
+    if (read.error != RecordingError::kNone) return RecordingFailure(read, path);
+    if (measure.samples == 0) return FileFailure(RText::kNoSamples + path);
+    return {};
+}
+
+// The pass that writes: levelled samples into the encoder, and what they measure.
+CommandResult Encode(const QString& path, QSaveFile& image, double gain, RecordingReport& report,
+                     PassProgress& progress) {
+    ImageEncoder encoder(image, report.encoder, gain);
+    LoudnessMeter meter(kRecordingRate);
+    std::vector<float> levelled;
+    bool written = true;
+    const RecordingResult read = ReadRecording(
+        path, report.source,
+        [&](const float* samples, size_t count) {
+            levelled.assign(samples, samples + count);
+            for (float& sample : levelled) sample = static_cast<float>(sample * gain);
+            meter.Add(levelled.data(), count);
+            if (meter.Result().samples > kMaxRecordingSamples) return false;
+            written = encoder.Add(samples, count);
+            return written;
+        },
+        [&](double done) { progress(done); });
+    if (!written) return FileFailure(WavImportText::kWriteFailed);
+    if (read.error != RecordingError::kNone) return RecordingFailure(read, path);
+    const LevelMeasure result = meter.Result();
+    if (result.samples == 0) return FileFailure(RText::kNoSamples + path);
+    if (!encoder.Finish()) return FileFailure(WavImportText::kWriteFailed);
+    report.samples = result.samples;
+    report.loudness = result.loudness;
+    report.peakDb = GainToDb(result.peak);
+    report.clipped = encoder.Clipped();
+    // The header goes in last, when the length is known.
+    const QByteArray header =
+        AudioImageHeader::ForImage(ImageNameFor(path), static_cast<uint32_t>(encoder.DataLength())).Write();
+    if (!image.seek(0) || image.write(header) != header.size())
+        return FileFailure(WavImportText::kWriteFailed);
+    return {};
+}
+
+QString Signed(double value) {
+    return (value >= 0 ? QStringLiteral("+") : QString()) + QString::number(value, 'f', 1);
+}
+
+QString Level(double value, const QString& unit) {
+    return std::isfinite(value) ? QString::number(value, 'f', 1) + unit : QStringLiteral("静音");
+}
+
+}  // namespace
+
+CommandResult ConvertRecordingInto(const QString& path, const QString& imageFolder,
+                                   const RecordingOptions& options, Ui& ui, RecordingReport& report) {
+    report = RecordingReport{};
+    report.encoder = options.encoder;
+    const RecordingResult probe = ProbeRecording(path, report.source);
+    if (probe.error != RecordingError::kNone) return RecordingFailure(probe, path);
+    // Said before the question, when the container already knows.
+    if (report.source.EstimatedSamples() > kMaxRecordingSamples) return FileFailure(RText::kTooLong + path);
+
+    const QString imageName = ImageNameFor(path);
+    report.image = imageFolder + imageName;
+    if (!AskToReplace(ui, report.image)) return {CommandOutcome::kNothing, QString()};
+
+    const bool levelling = options.level.mode != LevelRequest::Mode::kNone;
+    PassProgress progress(ui, levelling ? 2 : 1);
+    ui.BeginLongOperation(kProgressSteps);
+    auto failed = [&ui](const CommandResult& result) {
+        ui.EndLongOperation();
+        return result;
+    };
+    if (levelling) {
+        LevelMeasure measure;
+        const CommandResult measured = Measure(path, report, progress, measure);
+        if (!measured.GoesOn()) return failed(measured);
+        report.gainDb = LevelGainDb(options.level, measure);
+        progress.StartPass(1);
+    }
+
+    // Written under a temporary name and renamed when complete: a failure leaves the old image.
+    QSaveFile image(report.image);
+    if (!image.open(QIODevice::WriteOnly)) return failed(FileFailure(WavImportText::kCreateFailed));
+    if (image.write(QByteArray(kImageHeaderSize, '\0')) != kImageHeaderSize)
+        return failed(FileFailure(WavImportText::kWriteFailed));
+    const CommandResult encoded = Encode(path, image, DbToGain(report.gainDb), report, progress);
+    if (!encoded.GoesOn()) {
+        image.cancelWriting();
+        return failed(encoded);
+    }
+    if (!FlushAndCommit(image)) return failed(FileFailure(WavImportText::kWriteFailed));
+    ui.ShowProgress(kProgressSteps);
+    ui.EndLongOperation();
+    return {CommandOutcome::kSuccess, RText::kSuccess};
+}
+
+QString DescribeConversion(const RecordingReport& report) {
+    const RecordingSource& s = report.source;
+    const QString channels = s.channels == 1   ? QStringLiteral("单声道")
+                             : s.channels == 2 ? QStringLiteral("立体声")
+                                               : QStringLiteral("%1声道").arg(s.channels);
+    QStringList lines;
+    lines << QStringLiteral("格式：%1，%2Hz，%3，%4秒 → 16000Hz单声道")
+                 .arg(s.codec)
+                 .arg(s.rate)
+                 .arg(channels)
+                 .arg(QString::number(report.samples / double(kRecordingRate), 'f', 1));
+    lines << QStringLiteral("增益：%1dB（响度%2，峰值%3）")
+                 .arg(Signed(report.gainDb), Level(report.loudness, QStringLiteral("LUFS")),
+                      Level(report.peakDb, QStringLiteral("dBFS")));
+    if (report.clipped > 0) lines << QStringLiteral("削波采样：%1个").arg(report.clipped);
+    lines << (report.encoder == AdpcmEncoderKind::kSearch ? QStringLiteral("编码：搜索编码器")
+                                                          : QStringLiteral("编码：标准编码器"));
+    return lines.join(QLatin1Char('\n'));
+}
+
+RecordingOptions WindowRecordingOptions() {
+    RecordingOptions options;
+    options.level.mode = LevelRequest::Mode::kLoudness;
+    options.encoder = AdpcmEncoderKind::kSearch;
+    return options;
+}
+
+bool ImportAnyRecordingCommand(Ui& ui, SlotList& slots, const QString& appDir, int slot,
+                               const QString& caption) {
+    if (slot == 0) return false;
+    const QString path = ui.ChooseOpenFile({caption + QStringLiteral("：文件序号") + QString::number(slot),
+                                            appDir + QStringLiteral("wave"), RText::kFilter, QString()});
+    if (path.isEmpty()) return false;
+    RecordingReport report;
+    const CommandResult result =
+        ConvertRecordingInto(path, appDir + QStringLiteral("bin/"), WindowRecordingOptions(), ui, report);
+    if (result.outcome != CommandOutcome::kSuccess) {
+        Show(ui, QString(), result);
+        return false;
+    }
+    const QString refusal = AssignImageToSlot(slots, slot, report.image);
+    ui.ShowMessage(refusal.isEmpty() ? result.text + QLatin1Char('\n') + DescribeConversion(report) +
+                                           QStringLiteral("\n文件序号%1：").arg(slot) + report.image
+                                     : refusal);
+    return refusal.isEmpty();
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+#include <limits>
+
+#include "CommandResult.h"
+#include "Loudness.h"
+#include "Recording.h"
+
+class SlotList;
+class Ui;
+
+// Any recording into an audio image: read, mixed to mono, resampled to 16 kHz, levelled,
+// rounded to 16 bits once, and encoded by either encoder.
+namespace RecordingImportText {
+inline const QString kSuccess = QStringLiteral("成功导入录音文件！");
+// Each of these is followed by the recording's path.
+inline const QString kNotAFile = QStringLiteral("打开录音文件失败，不是普通文件：");
+inline const QString kUnreadable = QStringLiteral("无法读取录音文件：");  // then （why）
+inline const QString kNoAudio = QStringLiteral("录音文件中没有音频：");
+inline const QString kNoSamples = QStringLiteral("录音文件中没有音频数据：");
+inline const QString kTooLong =
+    QStringLiteral("录音超过33553792个采样（16kHz下约35分钟），音频文件容纳不下：");
+inline const QString kReadFailed = QStringLiteral("读取录音文件失败，未生成输出文件：");
+inline const QString kFilter = QStringLiteral(
+    "Audio Files|*.wav *.mp3 *.m4a *.aac *.flac *.ogg *.oga *.opus *.amr *.3gp|All Files(*.*)|*.*");
+}  // namespace RecordingImportText
+
+constexpr qint64 kMaxRecordingSamples = 33553792;  // what the largest valid image holds
+
+enum class AdpcmEncoderKind { kStandard, kSearch };
+
+struct RecordingOptions {
+    LevelRequest level;
+    AdpcmEncoderKind encoder = AdpcmEncoderKind::kStandard;
+};
+
+// What a conversion did.
+struct RecordingReport {
+    RecordingSource source;
+    qint64 samples = 0;   // at 16 kHz
+    double gainDb = 0;
+    double peakDb = -std::numeric_limits<double>::infinity();    // after the gain
+    double loudness = -std::numeric_limits<double>::infinity();  // LUFS after the gain
+    qint64 clipped = 0;   // samples beyond 16 bits, held at full scale
+    AdpcmEncoderKind encoder = AdpcmEncoderKind::kStandard;
+    QString image;        // the image's path
+};
+
+// Converts the recording into imageFolder (ending in a separator) + ImageNameFor(path). Asks
+// before replacing an image, shows progress. Fails with a text naming the recording, leaving
+// any old image as it was; kNothing without text when the user kept the old image.
+CommandResult ConvertRecordingInto(const QString& path, const QString& imageFolder,
+                                   const RecordingOptions& options, Ui& ui, RecordingReport& report);
+
+// The report in lines for the user: format → 16 kHz mono, gain, level, clipping, encoder.
+QString DescribeConversion(const RecordingReport& report);
+
+// The window's levelling and encoder: R128 loudness under a -1 dBFS ceiling, the search encoder.
+RecordingOptions WindowRecordingOptions();
+
+// The pop-up menu item: picks any recording, converts it into bin/ and puts the image into
+// `slot` (0 = none selected: nothing happens). Returns whether the slot changed.
+bool ImportAnyRecordingCommand(Ui& ui, SlotList& slots, const QString& appDir, int slot,
+                               const QString& caption);
