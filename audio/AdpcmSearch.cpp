@@ -6,10 +6,11 @@
 
 namespace {
 
-// Sixteen survivors, each trying the two codes on either side of the one nearest the next
-// sample: most of the gain of a wider search at a fraction of its time (see the benchmark).
-constexpr int kSurvivors = 16;
-constexpr int kCodeRange = 2;
+// 48 survivors, each trying the code nearest the next sample and its two neighbours: on speech
+// about 2 dB over the standard encoder; trying more codes gains nothing measurable, and 64
+// survivors gain 0.1 dB more for a third more time (see the benchmark).
+constexpr int kSurvivors = 48;
+constexpr int kCodeRange = 1;
 
 // One step index as the decoder takes it: the predictor change and the next index, by code.
 struct SearchStep {
@@ -49,43 +50,56 @@ struct TrellisNode {
 };
 
 // Keeps the best kSurvivors paths, one per decoder state: two paths that reach the same state
-// play the same from there on, so only the cheaper one can win.
+// play the same from there on, so only the cheaper one can win. The worst path sits on top of
+// a heap, ready to be replaced; a small hash finds a path to the same state.
 class Survivors {
 public:
-    void Clear() { count_ = 0; worst_ = 0; }
+    void Clear() {
+        count_ = 0;
+        if (++generation_ == 0) {  // the stamps wrapped: old slots must not look current
+            table_.fill(HashSlot{});
+            generation_ = 1;
+        }
+    }
     int Count() const { return count_; }
     const TrellisNode& operator[](int i) const { return nodes_[i]; }
 
     void Offer(const TrellisNode& node) {
         // When full, a path no better than the worst kept cannot enter, nor beat a path to its
         // own state (that one costs no more than the worst).
-        if (count_ == kSurvivors && node.error >= nodes_[worst_].error) return;
-        for (int i = 0; i < count_; ++i) {
-            if (nodes_[i].predictor == node.predictor && nodes_[i].stepIndex == node.stepIndex) {
-                if (node.error < nodes_[i].error) {
-                    nodes_[i] = node;
-                    if (i == worst_) FindWorst();
-                }
-                return;
+        if (count_ == kSurvivors && node.error >= nodes_[heap_[0]].error) return;
+        const uint32_t key = KeyOf(node);
+        unsigned slot = (key * 2654435761u) >> (32 - kHashBits);
+        for (; table_[slot].generation == generation_; slot = (slot + 1) & (kHashSize - 1)) {
+            if (table_[slot].key != key) continue;
+            const int n = table_[slot].node;
+            if (KeyOf(nodes_[n]) != key) break;  // that path was replaced since: reuse the slot
+            if (node.error < nodes_[n].error) {
+                nodes_[n] = node;
+                SiftDown(where_[n]);
             }
-        }
-        if (count_ < kSurvivors) {
-            if (node.error > nodes_[worst_].error) worst_ = count_;
-            nodes_[count_++] = node;
             return;
         }
-        nodes_[worst_] = node;
-        FindWorst();
+        int n;
+        if (count_ < kSurvivors) {
+            n = count_++;
+            nodes_[n] = node;
+            heap_[n] = static_cast<uint8_t>(n);
+            where_[n] = static_cast<uint8_t>(n);
+            SiftUp(n);
+        } else {
+            n = heap_[0];
+            nodes_[n] = node;
+            SiftDown(0);
+        }
+        table_[slot] = {key, generation_, static_cast<uint8_t>(n)};
     }
 
-    // Indices by cost, cheapest first: expanding the best paths first fills the set with good
-    // ones, so that most later offers end at the first compare.
+    // Indices roughly by cost, cheapest first (the heap's leaves before its top): expanding
+    // the better paths first fills the set with good ones, so that most later offers end at
+    // the first compare.
     void Order(std::array<uint8_t, kSurvivors>& order) const {
-        for (int i = 0; i < count_; ++i) {
-            int j = i;
-            for (; j > 0 && nodes_[order[j - 1]].error > nodes_[i].error; --j) order[j] = order[j - 1];
-            order[j] = static_cast<uint8_t>(i);
-        }
+        for (int i = 0; i < count_; ++i) order[i] = heap_[count_ - 1 - i];
     }
 
     int Best() const {
@@ -96,15 +110,47 @@ public:
     }
 
 private:
-    void FindWorst() {
-        worst_ = 0;
-        for (int i = 1; i < count_; ++i)
-            if (nodes_[i].error > nodes_[worst_].error) worst_ = i;
+    static constexpr int kHashBits = 9;
+    static constexpr unsigned kHashSize = 1u << kHashBits;
+    struct HashSlot {
+        uint32_t key = 0;
+        uint32_t generation = 0;
+        uint8_t node = 0;
+    };
+
+    static uint32_t KeyOf(const TrellisNode& node) {
+        return static_cast<uint32_t>(node.predictor - kAdpcmPredictorMin) << 7 |
+               static_cast<uint32_t>(node.stepIndex);
+    }
+    int64_t ErrorAt(int position) const { return nodes_[heap_[position]].error; }
+    void Swap(int a, int b) {
+        std::swap(heap_[a], heap_[b]);
+        where_[heap_[a]] = static_cast<uint8_t>(a);
+        where_[heap_[b]] = static_cast<uint8_t>(b);
+    }
+    void SiftUp(int position) {
+        while (position > 0 && ErrorAt((position - 1) / 2) < ErrorAt(position)) {
+            Swap(position, (position - 1) / 2);
+            position = (position - 1) / 2;
+        }
+    }
+    void SiftDown(int position) {
+        for (;;) {
+            int largest = position;
+            for (int child = 2 * position + 1; child <= 2 * position + 2 && child < count_; ++child)
+                if (ErrorAt(child) > ErrorAt(largest)) largest = child;
+            if (largest == position) return;
+            Swap(position, largest);
+            position = largest;
+        }
     }
 
     std::array<TrellisNode, kSurvivors> nodes_;
+    std::array<uint8_t, kSurvivors> heap_{};   // node indices, the most costly on top
+    std::array<uint8_t, kSurvivors> where_{};  // each node's place in the heap
+    std::array<HashSlot, kHashSize> table_{};
+    uint32_t generation_ = 1;
     int count_ = 0;
-    int worst_ = 0;
 };
 
 int FloorDiv(int a, int b) {

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QProcess>
+#include <QStringList>
 #include <QString>
 #include <QtEndian>
 #include <cmath>
@@ -100,6 +102,17 @@ inline bool WriteImage(const QString& path, qint64 size, int nameLength, uint32_
 // A valid image of `pages` pages.
 inline bool WriteValidImage(const QString& path, int pages) {
     return WriteImage(path, pages * 256LL, 5, static_cast<uint32_t>(pages * 256 - 64));
+}
+
+// Runs ffmpeg quietly, as the tests make their recordings in other formats; true on success.
+inline bool Ffmpeg(const QStringList& arguments) {
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 QStringList{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                             QStringLiteral("error"), QStringLiteral("-y")} +
+                     arguments);
+    return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit &&
+           ffmpeg.exitCode() == 0;
 }
 
 }  // namespace fixtures

@@ -1,0 +1,361 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <cmath>
+#include <vector>
+
+#include "Adpcm.h"
+#include "AdpcmSearch.h"
+#include "AppDirFixture.h"
+#include "AudioFixtures.h"
+#include "AudioImage.h"
+#include "FileFaults.h"
+#include "Loudness.h"
+#include "Recording.h"
+#include "RecordingImport.h"
+#include "ScriptedUi.h"
+#include "WavImport.h"
+
+namespace {
+
+using namespace fixtures;
+namespace Text = RecordingImportText;
+
+constexpr int kSecond = 16000;
+
+std::vector<float> ReadAll(const QString& path, RecordingSource& source, RecordingResult& result) {
+    std::vector<float> samples;
+    result = ReadRecording(path, source, [&](const float* s, size_t n) {
+        samples.insert(samples.end(), s, s + n);
+        return true;
+    });
+    return samples;
+}
+
+std::vector<float> FromPcm(const QByteArray& pcm) {
+    std::vector<float> samples(pcm.size() / 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = qFromLittleEndian<qint16>(pcm.constData() + 2 * i) / 32768.0f;
+    return samples;
+}
+
+double Rms(const std::vector<float>& x) {
+    double sum = 0;
+    for (float v : x) sum += double(v) * v;
+    return std::sqrt(sum / std::max<size_t>(x.size(), 1));
+}
+
+// Signal-to-noise ratio of `y` against `x` over their common length.
+double SnrDb(const std::vector<float>& x, const std::vector<float>& y) {
+    double signal = 0, noise = 0;
+    for (size_t i = 0; i < std::min(x.size(), y.size()); ++i) {
+        signal += double(x[i]) * x[i];
+        noise += double(x[i] - y[i]) * (x[i] - y[i]);
+    }
+    return 10 * std::log10(signal / std::max(noise, 1e-20));
+}
+
+// What the module plays for an image's data.
+std::vector<float> Played(const QByteArray& image) {
+    const AudioImageHeader header = AudioImageHeader::Read(image.constData());
+    std::vector<int16_t> pcm(header.DataLength * 2);
+    AdpcmState state;
+    AdpcmReset(state);
+    AdpcmDecodeBytes(state, reinterpret_cast<const uint8_t*>(image.constData()) + kImageHeaderSize,
+                     header.DataLength, pcm.data());
+    std::vector<float> samples(pcm.begin(), pcm.end());
+    for (float& v : samples) v /= 32768.0f;
+    return samples;
+}
+
+class RecordingImportTest : public AppDirFixture {
+protected:
+    RecordingImportTest() : AppDirFixture({QStringLiteral("bin"), QStringLiteral("wave")}) {}
+
+    QString WavePath(const QString& name) const { return appDir + QStringLiteral("wave/") + name; }
+    QString BinPath(const QString& name) const { return appDir + QStringLiteral("bin/") + name; }
+    QStringList BinFiles() const {
+        return QDir(appDir + QStringLiteral("bin")).entryList(QDir::Files | QDir::Hidden);
+    }
+
+    // One second of the speech-like signal as a 16 kHz mono 16-bit WAV in wave/.
+    QString Source(double scale = 1.0) {
+        QByteArray pcm = SpeechPcm(kSecond);
+        for (int i = 0; i < kSecond; ++i) {
+            const double v = qFromLittleEndian<qint16>(pcm.constData() + 2 * i) * scale;
+            qToLittleEndian<qint16>(static_cast<qint16>(std::lround(v)), pcm.data() + 2 * i);
+        }
+        const QString path = WavePath(QStringLiteral("source.wav"));
+        EXPECT_TRUE(WriteFile(path, Wav(pcm)));
+        return path;
+    }
+
+    // The source made into `name` by ffmpeg with these output options.
+    QString Make(const QString& name, const QStringList& options, double scale = 1.0) {
+        const QString path = WavePath(name);
+        EXPECT_TRUE(Ffmpeg(QStringList{QStringLiteral("-i"), Source(scale)} + options + QStringList{path}))
+            << name.toStdString();
+        return path;
+    }
+
+    CommandResult Convert(const QString& path, const RecordingOptions& options = {}) {
+        return ConvertRecordingInto(path, appDir + QStringLiteral("bin/"), options, ui, report);
+    }
+
+    ScriptedUi ui;
+    RecordingReport report;
+};
+
+QStringList Args(const char* text) {
+    return QString::fromLatin1(text).split(QLatin1Char(' '));
+}
+
+// An AMR-NB file of `frames` 20 ms frames at 12.2 kbit/s (ffmpeg here has no AMR encoder).
+QByteArray Amr(int frames) {
+    QByteArray amr("#!AMR\n");
+    uint32_t noise = 7;
+    for (int f = 0; f < frames; ++f) {
+        amr += '\x3C';
+        for (int i = 0; i < 31; ++i) amr += static_cast<char>((noise = noise * 1664525u + 1013904223u) >> 24);
+    }
+    return amr;
+}
+
+TEST_F(RecordingImportTest, ReadsEveryFormatAsSixteenKilohertzMono) {
+    struct Case {
+        const char* name;
+        const char* options;
+        int rate;
+        int channels;
+        bool lossless;
+    };
+    const std::vector<Case> cases = {
+        {"float-44k-stereo.wav", "-c:a pcm_f32le -ar 44100 -af pan=stereo|c0=c0|c1=c0", 44100, 2, true},
+        {"s24-48k-6ch.wav", "-c:a pcm_s24le -ar 48000 -af pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0",
+         48000, 6, true},
+        {"u8-8k.wav", "-c:a pcm_u8 -ar 8000", 8000, 1, false},
+        {"speech.mp3", "-c:a libmp3lame -ar 44100 -af pan=stereo|c0=c0|c1=c0 -b:a 128k", 44100, 2, false},
+        {"memo.m4a", "-c:a aac -ar 44100 -b:a 96k", 44100, 1, false},
+        {"speech.flac", "-c:a flac -ar 22050 -af pan=stereo|c0=c0|c1=c0", 22050, 2, true},
+        {"speech.ogg", "-c:a libvorbis -ar 44100 -af pan=stereo|c0=c0|c1=c0", 44100, 2, false},
+        {"speech.opus", "-c:a libopus -b:a 48k", 48000, 1, false},
+    };
+    const std::vector<float> original = FromPcm(SpeechPcm(kSecond));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Make(QString::fromLatin1(c.name), Args(c.options));
+        RecordingSource source;
+        RecordingResult result;
+        const std::vector<float> samples = ReadAll(path, source, result);
+        ASSERT_EQ(result.error, RecordingError::kNone) << result.detail.toStdString();
+        EXPECT_EQ(source.rate, c.rate);
+        EXPECT_EQ(source.channels, c.channels);
+        EXPECT_EQ(result.samples, static_cast<qint64>(samples.size()));
+        EXPECT_NEAR(static_cast<double>(samples.size()), kSecond, 400);
+        // The channels averaged: a copy in every channel comes out at the original level, in
+        // time with it (the resamplers lose only the top of the band).
+        if (c.lossless)
+            EXPECT_GT(SnrDb(original, samples), 20);
+        else
+            EXPECT_NEAR(20 * std::log10(Rms(samples) / Rms(original)), 0, 1.5);
+    }
+
+    const QString amr = WavePath(QStringLiteral("phone.amr"));
+    ASSERT_TRUE(WriteFile(amr, Amr(50)));
+    RecordingSource source;
+    RecordingResult result;
+    const std::vector<float> samples = ReadAll(amr, source, result);
+    ASSERT_EQ(result.error, RecordingError::kNone) << result.detail.toStdString();
+    EXPECT_EQ(source.codec, QStringLiteral("amr_nb"));
+    EXPECT_EQ(source.rate, 8000);
+    EXPECT_EQ(samples.size(), static_cast<size_t>(kSecond));
+}
+
+TEST_F(RecordingImportTest, PlainWavThroughTheConversionGivesTheImportsBytes) {
+    const QString wav = Source();
+    ASSERT_EQ(Convert(wav).text, Text::kSuccess);
+    const QByteArray converted = ReadFile(BinPath(QStringLiteral("source.bin")));
+    ui.answers.push_back(true);
+    ASSERT_EQ(ConvertWavFile(wav, appDir, ui).text, WavImportText::kSuccess);
+    EXPECT_EQ(converted, ReadFile(BinPath(QStringLiteral("source.bin"))));
+    EXPECT_EQ(report.gainDb, 0);
+    EXPECT_EQ(report.samples, kSecond);
+    EXPECT_EQ(ui.questions.size(), 1);  // the second conversion asked to replace the first
+}
+
+TEST_F(RecordingImportTest, ImageIsValidWithProgressAndAnOddSampleMadeWhole) {
+    const QString path = Make(QStringLiteral("odd.wav"), Args("-c:a pcm_s16le -ar 32000 -ac 2 -t 0.50003"));
+    ASSERT_EQ(Convert(path).text, Text::kSuccess);
+    const AudioImageCheck check = CheckAudioImage(BinPath(QStringLiteral("odd.bin")));
+    ASSERT_EQ(check.result, ImageCheck::Valid);
+    EXPECT_EQ(report.samples % 2, 1);
+    EXPECT_EQ(check.header.DataLength, static_cast<uint32_t>((report.samples + 1) / 2));
+    EXPECT_EQ(ui.events.first(), QStringLiteral("begin 100"));
+    EXPECT_EQ(ui.events.mid(ui.events.size() - 2), (QStringList{QStringLiteral("progress 100"),
+                                                                 QStringLiteral("end")}));
+    EXPECT_FALSE(ui.busy);
+}
+
+TEST_F(RecordingImportTest, LevelsToLoudnessUnderTheCeilingOrToPeak) {
+    using Mode = LevelRequest::Mode;
+    struct Case {
+        const char* what;
+        double scale;       // of the source
+        bool click;         // a full-scale click that the ceiling has to hold
+        LevelRequest level;
+        double loudness;    // expected, NAN: not the target
+        double peak;        // expected, NAN: at most the ceiling
+    };
+    const std::vector<Case> cases = {
+        {"quiet speech raised to -16 LUFS", 0.05, false, {Mode::kLoudness, -16, -1}, -16, NAN},
+        {"loud speech lowered to -23 LUFS", 1.0, false, {Mode::kLoudness, -23, -1}, -23, NAN},
+        {"a click holds the gain at the ceiling", 0.05, true, {Mode::kLoudness, -10, -1}, NAN, -1},
+        {"peak normalised to -3 dBFS", 0.05, false, {Mode::kPeak, -16, -3}, NAN, -3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString path = Source(c.scale);
+        if (c.click) {
+            QByteArray wav = ReadFile(path);
+            qToLittleEndian<qint16>(32767, wav.data() + 44 + 2 * 8000);
+            ASSERT_TRUE(WriteFile(path, wav));
+        }
+        ASSERT_EQ(Convert(path, {c.level, AdpcmEncoderKind::kSearch}).text, Text::kSuccess);
+        ui.answers.push_back(true);  // the next case replaces the image
+        EXPECT_EQ(report.clipped, 0);
+        EXPECT_LE(report.peakDb, c.level.peak + 0.01);
+        if (!std::isnan(c.peak)) {
+            EXPECT_NEAR(report.peakDb, c.peak, 0.01);
+        }
+        // Measured again on what the module will play.
+        const std::vector<float> played = Played(ReadFile(BinPath(QStringLiteral("source.bin"))));
+        LoudnessMeter meter(kRecordingRate);
+        meter.Add(played.data(), played.size());
+        if (!std::isnan(c.loudness)) {
+            EXPECT_NEAR(report.loudness, c.loudness, 0.5);
+            EXPECT_NEAR(meter.Result().loudness, c.loudness, 0.5);
+        } else if (c.level.mode == Mode::kLoudness) {
+            EXPECT_LT(report.loudness, c.level.loudness - 1);
+        }
+    }
+}
+
+TEST_F(RecordingImportTest, WithoutLevellingOverFullScaleIsHeldAndCounted) {
+    const QString path = Make(QStringLiteral("hot.wav"), Args("-c:a pcm_f32le -af volume=4"));
+    ASSERT_EQ(Convert(path).text, Text::kSuccess);
+    EXPECT_EQ(report.gainDb, 0);
+    EXPECT_GT(report.clipped, 0);
+    EXPECT_GT(report.peakDb, 0);
+    EXPECT_TRUE(DescribeConversion(report).contains(QStringLiteral("削波采样：%1个").arg(report.clipped)));
+}
+
+// The search encoder against the standard one on real speech and on the speech-like signal,
+// both decoded by the module's decoder.
+TEST_F(RecordingImportTest, SearchEncoderGainsAtLeastOneAndAHalfDecibels) {
+    const QString spoken = WavePath(QStringLiteral("spoken.wav"));
+    QProcess espeak;
+    espeak.start(QStringLiteral("espeak-ng"),
+                 {QStringLiteral("-v"), QStringLiteral("cmn"), QStringLiteral("-w"), spoken,
+                  QStringLiteral("欢迎使用语音播放模块。请在听到提示音后说出您的姓名。今天晴，最高气温二十五度。")});
+    ASSERT_TRUE(espeak.waitForFinished(60000) && espeak.exitCode() == 0);
+    for (const QString& path : {spoken, Source()}) {
+        SCOPED_TRACE(path.toStdString());
+        RecordingSource source;
+        RecordingResult result;
+        const std::vector<float> samples = ReadAll(path, source, result);
+        ASSERT_GT(samples.size(), 8000u);
+        std::vector<int16_t> pcm(samples.size() & ~size_t(1));
+        QByteArray bytes(static_cast<int>(pcm.size() * 2), '\0');
+        std::vector<float> original(pcm.size());
+        for (size_t i = 0; i < pcm.size(); ++i) {
+            pcm[i] = static_cast<int16_t>(std::lround(std::clamp(samples[i] * 32768.0f, -32768.0f, 32767.0f)));
+            qToLittleEndian<qint16>(pcm[i], bytes.data() + 2 * i);
+            original[i] = pcm[i] / 32768.0f;
+        }
+        auto played = [&](const std::vector<uint8_t>& codes) {
+            QByteArray image = AudioImageHeader::ForImage(QStringLiteral("x.bin"), codes.size()).Write();
+            image += QByteArray(reinterpret_cast<const char*>(codes.data()), static_cast<int>(codes.size()));
+            return Played(image);
+        };
+        std::vector<uint8_t> standard(pcm.size() / 2), search(pcm.size() / 2);
+        AdpcmState state;
+        AdpcmReset(state);
+        AdpcmEncodePairs(state, reinterpret_cast<const uint8_t*>(bytes.constData()), standard.size(),
+                         standard.data());
+        AdpcmReset(state);
+        AdpcmSearchEncodePairs(state, pcm.data(), search.size(), search.data());
+        const double gain = SnrDb(original, played(search)) - SnrDb(original, played(standard));
+        std::printf("search encoder gain: %+.2f dB\n", gain);
+        EXPECT_GE(gain, 1.5);
+    }
+}
+
+TEST_F(RecordingImportTest, BadInputIsNamedAndNothingIsWritten) {
+    const QString missing = WavePath(QStringLiteral("missing.mp3"));
+    const QString folder = WavePath(QStringLiteral("folder.wav"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString pipe = WavePath(QStringLiteral("pipe.wav"));
+    ASSERT_TRUE(MakePipe(pipe));
+    const QString garbage = WavePath(QStringLiteral("garbage.mp3"));
+    ASSERT_TRUE(WriteFile(garbage, QByteArray(3000, '\x5A')));
+    const QString video = WavePath(QStringLiteral("video.mp4"));
+    ASSERT_TRUE(Ffmpeg(Args("-f lavfi -i testsrc=size=64x48:duration=0.2 -c:v mpeg4") << video));
+    const QString empty = WavePath(QStringLiteral("empty.wav"));
+    ASSERT_TRUE(WriteFile(empty, Wav(QByteArray())));
+    // 8-bit 8 kHz: 16,776,897 bytes are 33,553,794 samples at 16 kHz, two too many. Sparse.
+    const QString tooLong = WavePath(QStringLiteral("long.wav"));
+    {
+        const qint64 bytes = 16776897;
+        const QByteArray fmt = Le16(1) + Le16(1) + Le32(8000) + Le32(8000) + Le16(1) + Le16(8);
+        const QByteArray header = QByteArray("RIFF") + Le32(4 + 24 + 8 + bytes + 1) + "WAVE" +
+                                  Chunk("fmt ", fmt) + "data" + Le32(bytes);
+        QFile file(tooLong);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(header) == header.size());
+        ASSERT_TRUE(file.resize(header.size() + bytes + 1));
+    }
+    struct Case {
+        QString path;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {missing, Text::kNotAFile + missing},
+        {folder, Text::kNotAFile + folder},
+        {pipe, Text::kNotAFile + pipe},
+        {garbage, Text::kUnreadable + garbage},
+        {video, Text::kNoAudio + video},
+        {empty, Text::kNoSamples + empty},
+        {tooLong, Text::kTooLong + tooLong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const CommandResult result = Convert(c.path, {{LevelRequest::Mode::kLoudness, -16, -1}, {}});
+        EXPECT_EQ(result.outcome, CommandOutcome::kFileFailure);
+        EXPECT_TRUE(result.text.startsWith(c.text)) << result.text.toStdString();
+        EXPECT_TRUE(BinFiles().isEmpty());
+        EXPECT_FALSE(ui.busy);
+    }
+    EXPECT_TRUE(ui.questions.isEmpty());
+    EXPECT_TRUE(Convert(garbage).text.endsWith(QStringLiteral("）")));  // FFmpeg's reason
+}
+
+TEST_F(RecordingImportTest, AsksBeforeReplacingAndKeepsTheOldImageOnCancelOrFailure) {
+    const QString path = Make(QStringLiteral("memo.m4a"), Args("-c:a aac"));
+    const QString image = BinPath(QStringLiteral("memo.bin"));
+    ASSERT_TRUE(WriteFile(image, "old"));
+    EXPECT_EQ(Convert(path).outcome, CommandOutcome::kNothing);
+    EXPECT_EQ(ui.questions, QStringList(image + QStringLiteral(" 文件已存在，替换吗？")));
+    EXPECT_EQ(ReadFile(image), QByteArray("old"));
+    EXPECT_TRUE(ui.events.isEmpty());
+
+    ui.answers.push_back(true);
+    {
+        FileSizeLimit full(4096);
+        EXPECT_EQ(Convert(path).text, WavImportText::kWriteFailed);
+    }
+    EXPECT_EQ(ReadFile(image), QByteArray("old"));
+    EXPECT_EQ(BinFiles(), QStringList(QStringLiteral("memo.bin")));
+    EXPECT_FALSE(ui.busy);
+}
+
+}  // namespace
