@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QTableWidget>
+
+#include "AudioFixtures.h"
+#include "AudioImage.h"
+#include "Captions.h"
+#include "FileDialogs.h"
+#include "RecordingImport.h"
+#include "ScriptedPort.h"
+#include "ScriptedUi.h"
+#include "Unit1.h"
+#include "WindowFixture.h"
+
+namespace {
+
+// The pop-up menu's 导入任意录音文件 through the real window: an MP3 recording levelled, encoded
+// by the search encoder into bin/ and put into the selected slot.
+class ImportAnyWindowTest : public WindowFixture {
+protected:
+    void SetUp() override { StartWindow(std::make_unique<ScriptedPort>(), &ui); }
+
+    // A stereo 44.1 kHz MP3 of the speech-like signal, at a quiet level, in wave/.
+    QString Mp3(const QString& name) {
+        const QString wav = form->AppDir() + QStringLiteral("wave/source.wav");
+        const QString mp3 = form->AppDir() + QStringLiteral("wave/") + name;
+        EXPECT_TRUE(fixtures::WriteFile(wav, fixtures::Wav(fixtures::SpeechPcm(24000))));
+        EXPECT_TRUE(fixtures::Ffmpeg({QStringLiteral("-i"), wav, QStringLiteral("-af"),
+                                      QStringLiteral("volume=-20dB,pan=stereo|c0=c0|c1=c0"),
+                                      QStringLiteral("-ar"), QStringLiteral("44100"), mp3}));
+        return mp3;
+    }
+
+    ScriptedUi ui;
+};
+
+TEST_F(ImportAnyWindowTest, MenuItemEndsTheMenuAfterASeparator) {
+    const QList<QAction*> actions = form->PopupFile->actions();
+    ASSERT_GE(actions.size(), 2);
+    EXPECT_EQ(actions[actions.size() - 2]->objectName(), QStringLiteral("N4"));
+    EXPECT_TRUE(actions[actions.size() - 2]->isSeparator());
+    EXPECT_EQ(actions.last(), form->FileImportAny);
+    EXPECT_EQ(form->FileImportAny->objectName(), QStringLiteral("FileImportAny"));
+    EXPECT_EQ(form->FileImportAny->text(), Caption::kFileImportAny);
+}
+
+TEST_F(ImportAnyWindowTest, ConvertsAnyRecordingIntoTheSelectedSlot) {
+    const QString mp3 = Mp3(QStringLiteral("问候.mp3"));
+    const QString image = form->AppDir() + QStringLiteral("bin/问候.bin");
+    form->ListFile->selectRow(4);
+    ui.openFiles.push_back(mp3);
+    form->FileImportAny->trigger();
+
+    ASSERT_EQ(ui.dialogs.size(), 1u);
+    EXPECT_EQ(ui.dialogs[0].title, QStringLiteral("导入任意录音文件：文件序号5"));
+    EXPECT_EQ(ui.dialogs[0].folder, form->AppDir() + QStringLiteral("wave"));
+    EXPECT_TRUE(NameFilters(ui.dialogs[0].filter).first().contains(QStringLiteral("*.mp3")));
+    ASSERT_EQ(ui.messages.size(), 1);
+    const QString message = ui.messages[0];
+    EXPECT_TRUE(message.startsWith(RecordingImportText::kSuccess)) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("格式：mp3，44100Hz，立体声，1.5秒 → 16000Hz单声道")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("增益：+"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("编码：搜索编码器")));
+    EXPECT_TRUE(message.endsWith(QStringLiteral("文件序号5：") + image));
+    // Disabled while it converts, the bar full at the end.
+    EXPECT_EQ(ui.events.first(), QStringLiteral("begin 100"));
+    EXPECT_EQ(ui.events.last(), QStringLiteral("end"));
+    EXPECT_TRUE(ui.events.contains(QStringLiteral("progress 100")));
+
+    EXPECT_EQ(CheckAudioImage(image).result, ImageCheck::Valid);
+    EXPECT_EQ(form->FileSlots().Slot(5).path, image);
+    EXPECT_EQ(form->ListFile->item(4, 1)->text(), image);
+    EXPECT_EQ(form->LabelFileCount->text(), QStringLiteral("1"));
+
+    // Again: the import's replace question; Cancel keeps everything as it was.
+    ui.messages.clear();
+    ui.openFiles.push_back(mp3);
+    form->ListFile->selectRow(6);
+    form->FileImportAny->trigger();
+    EXPECT_EQ(ui.questions, QStringList(image + QStringLiteral(" 文件已存在，替换吗？")));
+    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_TRUE(form->FileSlots().Slot(7).IsEmpty());
+    EXPECT_TRUE(form->isEnabled());
+}
+
+TEST_F(ImportAnyWindowTest, RefusalLeavesTheSlotAndNothingSelectedDoesNothing) {
+    form->FileImportAny->trigger();
+    EXPECT_TRUE(ui.dialogs.empty());
+
+    const QString bad = form->AppDir() + QStringLiteral("wave/bad.mp3");
+    ASSERT_TRUE(fixtures::WriteFile(bad, QByteArray(2000, 'x')));
+    form->ListFile->selectRow(0);
+    ui.openFiles.push_back(bad);
+    form->FileImportAny->trigger();
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages[0].startsWith(RecordingImportText::kUnreadable + bad));
+    EXPECT_TRUE(form->FileSlots().Slot(1).IsEmpty());
+    EXPECT_TRUE(form->isEnabled());
+}
+
+}  // namespace
