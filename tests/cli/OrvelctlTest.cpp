@@ -275,6 +275,66 @@ TEST_F(OrvelctlTest, ConvertWarnsOfAnImageNoEmptyModuleHolds) {
     EXPECT_EQ(QFileInfo(dir + "bin/long.bin").size(), 65025 * 256);
 }
 
+// Any recording: converted with a report, unless it is what the window's import takes and no
+// option asks for more; --strict refuses as the import does.
+TEST_F(OrvelctlTest, ConvertTakesAnyRecordingAndReportsHow) {
+    const QString plain = dir + "plain.wav";
+    ASSERT_TRUE(fixtures::WriteFile(plain, fixtures::Wav(fixtures::SpeechPcm(16000))));
+    const QString stereo = dir + "stereo.wav";
+    const QString mp3 = dir + "memo.mp3";
+    ASSERT_TRUE(fixtures::Ffmpeg({"-i", plain, "-ar", "44100", "-af", "volume=-18dB,pan=stereo|c0=c0|c1=c0", stereo}));
+    ASSERT_TRUE(fixtures::Ffmpeg({"-i", stereo, mp3}));
+
+    CtlRun run = Ctl({"convert", plain, "--json"});
+    QJsonObject file = QJsonDocument::fromJson(run.out.toUtf8())["files"][0].toObject();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(file["conversion"], "exact");
+    EXPECT_EQ(file["message"], "成功导入WAV文件！");
+    const QByteArray exact = fixtures::ReadFile(dir + "bin/plain.bin");
+    EXPECT_EQ(Ctl({"convert", plain, "--encoder", "standard", "--out", dir + "again"}).status, 0);
+    EXPECT_EQ(fixtures::ReadFile(dir + "again/plain.bin"), exact);
+
+    run = Ctl({"convert", stereo});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.out.contains("格式：pcm_s16le，44100Hz，立体声，1.0秒 → 16000Hz单声道")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("增益：+0.0dB")) << run.out.toStdString();
+
+    run = Ctl({"convert", mp3, "--loudness", "-16", "--encoder", "search", "--json"});
+    EXPECT_EQ(run.status, 0) << run.out.toStdString();
+    file = QJsonDocument::fromJson(run.out.toUtf8())["files"][0].toObject();
+    const QJsonObject report = file["report"].toObject();
+    EXPECT_EQ(file["conversion"], "converted");
+    EXPECT_EQ(report["codec"], "mp3");
+    EXPECT_EQ(report["channels"], 2);
+    EXPECT_EQ(report["rate"], 44100);
+    EXPECT_EQ(report["encoder"], "search");
+    EXPECT_NEAR(report["loudnessLufs"].toDouble(), -16, 0.5);
+    EXPECT_LE(report["peakDbfs"].toDouble(), -1 + 0.01);
+    EXPECT_GT(report["gainDb"].toDouble(), 0);
+    EXPECT_EQ(report["clippedSamples"], 0);
+
+    const struct {
+        QStringList arguments;
+        int status;
+        QString error;  // the first line of standard error
+    } cases[] = {
+        {{"convert", "--strict", stereo}, 5, stereo + ": 不是单声道的WAV文件！"},
+        {{"convert", "--strict", mp3}, 5, mp3 + ": 不是有效的WAV文件！"},
+        {{"convert", dir + "none.mp3"}, 5, dir + "none.mp3: 打开录音文件失败，不是普通文件：" + dir + "none.mp3"},
+        {{"convert", "--encoder", "fast", mp3}, 2, "orvelctl: --encoder is standard or search: fast"},
+        {{"convert", "--loudness", "loud", mp3}, 2, "orvelctl: --loudness runs from -70 to 0: loud"},
+        {{"convert", "--peak", "3", mp3}, 2, "orvelctl: --peak runs from -60 to 0: 3"},
+        {{"convert", "--strict", "--loudness", "-16", mp3}, 2,
+         "orvelctl: --strict converts as the window's import does: no --loudness, --peak or --encoder search"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        run = Ctl(c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err.split('\n').value(0), c.error) << run.err.toStdString();
+    }
+}
+
 // COM1 is a link to the simulator's pseudo-terminal: held under one name, the device is busy
 // under the other.
 TEST_F(OrvelctlTest, ADeviceHeldUnderOneNameIsBusyUnderAnother) {
