@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -96,14 +97,29 @@ RecordingResult Open(const QString& path, RecordingSource& source, OpenRecording
 // Frames in, 16 kHz mono float out; rebuilt when a stream changes its format part way.
 class MonoResampler {
 public:
-    // False when the frame's format cannot be converted.
-    bool Take(const AVFrame* frame) {
+    // Converts a frame, handing the output to `deliver` in pieces of at most about
+    // kMostOutput samples: a frame at a very low rate would otherwise become millions at once.
+    // False when the frame's format cannot be converted or `deliver` says stop.
+    template <typename Deliver>
+    bool Take(const AVFrame* frame, Deliver deliver) {
         if (!swr_ || frame->format != format_ || frame->sample_rate != rate_ ||
             av_channel_layout_compare(&frame->ch_layout, &layout_) != 0) {
-            if (swr_ && !Drain()) return false;
+            if (swr_ && (!Drain() || !deliver())) return false;
             if (!Configure(frame)) return false;
         }
-        return Convert(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+        const auto format = static_cast<AVSampleFormat>(frame->format);
+        const bool planar = av_sample_fmt_is_planar(format);
+        const int channels = frame->ch_layout.nb_channels;
+        const int stride = av_get_bytes_per_sample(format) * (planar ? 1 : channels);
+        const int chunk = static_cast<int>(std::max<int64_t>(1, int64_t{kMostOutput} * rate_ / kRecordingRate));
+        planes_.resize(static_cast<size_t>(planar ? channels : 1));
+        for (int at = 0; at < frame->nb_samples; at += chunk) {
+            for (size_t p = 0; p < planes_.size(); ++p)
+                planes_[p] = frame->extended_data[p] + static_cast<ptrdiff_t>(at) * stride;
+            if (!Convert(planes_.data(), std::min(chunk, frame->nb_samples - at)) || !deliver())
+                return false;
+        }
+        return true;
     }
 
     // Everything the resampler still holds.
@@ -157,7 +173,9 @@ private:
         return true;
     }
 
+    static constexpr int kMostOutput = 16384;
     std::unique_ptr<SwrContext, SwrFreer> swr_;
+    std::vector<const uint8_t*> planes_;
     int format_ = -1;
     int rate_ = 0;
     AVChannelLayout layout_{};
@@ -211,14 +229,15 @@ RecordingResult ReadRecording(const QString& path, RecordingSource& source, cons
             }
             if (source.rate <= 0) source.rate = frame->sample_rate;
             if (source.channels <= 0) source.channels = frame->ch_layout.nb_channels;
-            const bool taken = resampler.Take(frame.get());
+            bool stopped = false;
+            const bool taken = resampler.Take(frame.get(), [&] { return !(stopped = !deliver()); });
             av_frame_unref(frame.get());
-            if (!taken) {
-                result = Failed(RecordingError::kReadFailed, QStringLiteral("unsupported sample format"));
+            if (stopped) {
+                result.error = RecordingError::kStopped;
                 return false;
             }
-            if (!deliver()) {
-                result.error = RecordingError::kStopped;
+            if (!taken) {
+                result = Failed(RecordingError::kReadFailed, QStringLiteral("unsupported sample format"));
                 return false;
             }
         }

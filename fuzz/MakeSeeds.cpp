@@ -1,7 +1,8 @@
 // Writes the seed corpus of one fuzz target into a folder, from the generators of the tests:
-//   fuzz_seeds wav_import|audio_image|slot_list_file|frame_receiver <folder>
+//   fuzz_seeds wav_import|audio_image|slot_list_file|frame_receiver|recording <folder>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <vector>
 
@@ -34,6 +35,27 @@ QList<QByteArray> WavSeeds() {
         Riff(FmtChunk(adpcm) + Chunk("data", speech)),
         QByteArray("RIFF") + Le32(0) + QByteArray("WAVE") + QByteArray(300, '\0'),
     };
+}
+
+// The WAV seeds, and the speech made by ffmpeg into the other formats a user brings.
+QList<QByteArray> RecordingSeeds() {
+    QList<QByteArray> seeds = WavSeeds();
+    QTemporaryDir scratch;
+    const QString wav = scratch.path() + QStringLiteral("/in.wav");
+    QFile file(wav);
+    if (!file.open(QIODevice::WriteOnly) || file.write(Wav(SpeechPcm(4000))) <= 0) return seeds;
+    file.close();
+    for (const char* format : {"mp3", "m4a", "flac", "ogg", "opus"}) {
+        const QString out = scratch.path() + QStringLiteral("/out.") + QLatin1String(format);
+        QFile made(out);
+        if (Ffmpeg({QStringLiteral("-i"), wav, QStringLiteral("-ar"), QStringLiteral("48000"),
+                    QStringLiteral("-ac"), QStringLiteral("2"), out}) &&
+            made.open(QIODevice::ReadOnly))
+            seeds << made.readAll();
+    }
+    QByteArray amr("#!AMR\n");
+    for (int f = 0; f < 20; ++f) amr += '\x3C' + QByteArray(31, static_cast<char>(f * 37));
+    return seeds << amr;
 }
 
 QByteArray Image(const QByteArray& nameBytes, int nameLength, uint32_t dataLength, int size) {
@@ -122,6 +144,7 @@ int main(int argc, char** argv) {
     else if (target == QLatin1String("audio_image")) seeds = ImageSeeds();
     else if (target == QLatin1String("slot_list_file")) seeds = ListSeeds();
     else if (target == QLatin1String("frame_receiver")) seeds = FrameSeeds();
+    else if (target == QLatin1String("recording")) seeds = RecordingSeeds();
     else {
         std::fprintf(stderr, "unknown target %s\n", argv[1]);
         return 2;

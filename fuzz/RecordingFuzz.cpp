@@ -1,0 +1,45 @@
+// Any recording through the window's conversion (loudness levelling, search encoder): it ends
+// with one of its texts, and leaves either a valid image or nothing at all in bin/.
+#include <QDir>
+
+#include "AudioImage.h"
+#include "FuzzSupport.h"
+#include "RecordingImport.h"
+#include "ScriptedUi.h"
+#include "WavImport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QString& appDir = fuzz::Scratch();
+    static const bool made = QDir(appDir).mkpath(QStringLiteral("bin"));
+    FUZZ_CHECK(made);
+    const QString input = appDir + QStringLiteral("in.rec");
+    const QString image = appDir + QStringLiteral("bin/in.bin");
+    fuzz::WriteInput(input, data, size);
+
+    ScriptedUi ui;
+    RecordingReport report;
+    const CommandResult result = ConvertRecordingInto(input, appDir + QStringLiteral("bin/"),
+                                                      WindowRecordingOptions(), ui, report);
+    FUZZ_CHECK(!ui.busy);
+    const QStringList bin = QDir(appDir + QStringLiteral("bin")).entryList(QDir::Files | QDir::Hidden);
+    if (result.outcome == CommandOutcome::kSuccess) {
+        FUZZ_CHECK(result.text == RecordingImportText::kSuccess);
+        FUZZ_CHECK(bin == QStringList(QStringLiteral("in.bin")));
+        const AudioImageCheck check = CheckAudioImage(image);
+        FUZZ_CHECK(check.result == ImageCheck::Valid);
+        FUZZ_CHECK(check.header.DataLength == static_cast<uint32_t>((report.samples + 1) / 2));
+        FUZZ_CHECK(report.samples > 0 && report.samples <= kMaxRecordingSamples);
+        FUZZ_CHECK(report.peakDb <= -1 + 0.01 || report.gainDb == 0);
+        FUZZ_CHECK(QFile::remove(image));
+    } else {
+        namespace T = RecordingImportText;
+        static const QStringList refusals{T::kNotAFile, T::kUnreadable, T::kNoAudio, T::kNoSamples,
+                                          T::kTooLong, T::kReadFailed};
+        FUZZ_CHECK(result.outcome == CommandOutcome::kFileFailure);
+        bool known = false;
+        for (const QString& refusal : refusals) known = known || result.text.startsWith(refusal + input);
+        FUZZ_CHECK(known);
+        FUZZ_CHECK(bin.isEmpty());
+    }
+    return 0;
+}
