@@ -3,6 +3,8 @@
 #include <QSaveFile>
 #include <QtEndian>
 #include <cmath>
+#include <functional>
+#include <future>
 #include <vector>
 
 #include "Adpcm.h"
@@ -18,7 +20,7 @@ namespace {
 namespace RText = RecordingImportText;
 
 constexpr int kProgressSteps = 100;
-constexpr double kFullScale = 32768.0;
+constexpr float kFullScale = 32768.0f;
 
 CommandResult FileFailure(const QString& text) {
     return {CommandOutcome::kFileFailure, text};
@@ -58,18 +60,20 @@ private:
 // codes after the image header.
 class ImageEncoder {
 public:
-    ImageEncoder(QSaveFile& image, AdpcmEncoderKind kind, double gain)
-        : image_(image), kind_(kind), gain_(gain), samples_(kAdpcmSearchBlock),
+    ImageEncoder(QSaveFile& image, AdpcmEncoderKind kind)
+        : image_(image), kind_(kind), samples_(kAdpcmSearchBlock),
           bytes_(kAdpcmSearchBlock * 2), codes_(kAdpcmSearchBlock / 2) {
         AdpcmReset(state_);
     }
 
     bool Add(const float* in, size_t count) {
         for (size_t i = 0; i < count; ++i) {
-            const double value = std::nearbyint(in[i] * gain_ * kFullScale);
-            const bool over = value > 32767 || value < -32768;
+            const float value = in[i] * kFullScale;
+            const bool over = value >= 32767.5f || value < -32768.5f;
             clipped_ += over;
-            samples_[fill_++] = static_cast<int16_t>(over ? (value > 0 ? 32767 : -32768) : value);
+            // Rounded half away from zero: the samples of a 16-bit recording come back exactly.
+            const int rounded = static_cast<int>(value + (value < 0 ? -0.5f : 0.5f));
+            samples_[fill_++] = static_cast<int16_t>(over ? (value > 0 ? 32767 : -32768) : rounded);
             if (fill_ == samples_.size() && !Flush()) return false;
         }
         return true;
@@ -104,7 +108,6 @@ private:
 
     QSaveFile& image_;
     AdpcmEncoderKind kind_;
-    double gain_;
     AdpcmState state_;
     std::vector<int16_t> samples_;
     std::vector<uint8_t> bytes_;
@@ -114,17 +117,62 @@ private:
     qint64 clipped_ = 0;
 };
 
+// Hands the samples in blocks to `work` on another thread, one block at a time, while the
+// reader decodes the next: a pass then takes about as long as the slower of the two.
+class BlockPipeline {
+public:
+    using Work = std::function<bool(const std::vector<float>&)>;
+    explicit BlockPipeline(Work work) : work_(std::move(work)) {}
+    ~BlockPipeline() {
+        if (running_.valid()) running_.wait();
+    }
+
+    // False when the work failed on an earlier block.
+    bool Add(const float* samples, size_t count) {
+        samples_ += static_cast<qint64>(count);
+        std::vector<float>& block = blocks_[current_];
+        block.insert(block.end(), samples, samples + count);
+        return block.size() < kBlockSamples || Hand();
+    }
+    bool Finish() {
+        return (blocks_[current_].empty() || Hand()) && (!running_.valid() || running_.get());
+    }
+    qint64 Samples() const { return samples_; }
+
+private:
+    static constexpr size_t kBlockSamples = 65536;
+
+    bool Hand() {
+        if (running_.valid() && !running_.get()) return false;
+        const std::vector<float>& block = blocks_[current_];
+        running_ = std::async(std::launch::async, [this, &block] { return work_(block); });
+        current_ ^= 1;
+        blocks_[current_].clear();
+        return true;
+    }
+
+    Work work_;
+    std::vector<float> blocks_[2];
+    int current_ = 0;
+    std::future<bool> running_;
+    qint64 samples_ = 0;
+};
+
 // The first pass when levelling: loudness, peak and length, before anything is written.
 CommandResult Measure(const QString& path, RecordingReport& report, PassProgress& progress,
                       LevelMeasure& measure) {
     LoudnessMeter meter(kRecordingRate);
+    BlockPipeline pipeline([&meter](const std::vector<float>& block) {
+        meter.Add(block.data(), block.size());
+        return true;
+    });
     const RecordingResult read = ReadRecording(
         path, report.source,
         [&](const float* samples, size_t count) {
-            meter.Add(samples, count);
-            return meter.Result().samples <= kMaxRecordingSamples;
+            return pipeline.Add(samples, count) && pipeline.Samples() <= kMaxRecordingSamples;
         },
         [&](double done) { progress(done); });
+    pipeline.Finish();
     measure = meter.Result();
     if (read.error != RecordingError::kNone) return RecordingFailure(read, path);
     if (measure.samples == 0) return FileFailure(RText::kNoSamples + path);
@@ -134,21 +182,26 @@ CommandResult Measure(const QString& path, RecordingReport& report, PassProgress
 // The pass that writes: levelled samples into the encoder, and what they measure.
 CommandResult Encode(const QString& path, QSaveFile& image, double gain, RecordingReport& report,
                      PassProgress& progress) {
-    ImageEncoder encoder(image, report.encoder, gain);
+    ImageEncoder encoder(image, report.encoder);
     LoudnessMeter meter(kRecordingRate);
     std::vector<float> levelled;
+    BlockPipeline pipeline([&](const std::vector<float>& block) {
+        levelled.resize(block.size());
+        for (size_t i = 0; i < block.size(); ++i) levelled[i] = static_cast<float>(block[i] * gain);
+        meter.Add(levelled.data(), levelled.size());
+        return encoder.Add(levelled.data(), levelled.size());
+    });
     bool written = true;
     const RecordingResult read = ReadRecording(
         path, report.source,
         [&](const float* samples, size_t count) {
-            levelled.assign(samples, samples + count);
-            for (float& sample : levelled) sample = static_cast<float>(sample * gain);
-            meter.Add(levelled.data(), count);
-            if (meter.Result().samples > kMaxRecordingSamples) return false;
-            written = encoder.Add(samples, count);
-            return written;
+            written = pipeline.Add(samples, count);
+            return written && pipeline.Samples() <= kMaxRecordingSamples;
         },
         [&](double done) { progress(done); });
+    written = pipeline.Finish() && written;
+    if (read.error != RecordingError::kNone && read.error != RecordingError::kStopped)
+        return RecordingFailure(read, path);
     if (!written) return FileFailure(WavImportText::kWriteFailed);
     if (read.error != RecordingError::kNone) return RecordingFailure(read, path);
     const LevelMeasure result = meter.Result();
