@@ -49,10 +49,10 @@ struct TrellisNode {
     uint8_t code = 0;
 };
 
-// Keeps the best kSurvivors paths, one per decoder state: two paths that reach the same state
-// play the same from there on, so only the cheaper one can win. The worst path sits on top of
-// a heap, ready to be replaced; a small hash finds a path to the same state.
-class Survivors {
+// The paths one sample further, one per decoder state: two paths that reach the same state
+// play the same from there on, so only the cheaper one can win. A small hash finds the path
+// to a state; the kSurvivors cheapest go on.
+class Candidates {
 public:
     void Clear() {
         count_ = 0;
@@ -61,95 +61,47 @@ public:
             generation_ = 1;
         }
     }
-    int Count() const { return count_; }
-    const TrellisNode& operator[](int i) const { return nodes_[i]; }
 
     void Offer(const TrellisNode& node) {
-        // When full, a path no better than the worst kept cannot enter, nor beat a path to its
-        // own state (that one costs no more than the worst).
-        if (count_ == kSurvivors && node.error >= nodes_[heap_[0]].error) return;
-        const uint32_t key = KeyOf(node);
+        const uint32_t key = static_cast<uint32_t>(node.predictor - kAdpcmPredictorMin) << 7 |
+                             static_cast<uint32_t>(node.stepIndex);
         unsigned slot = (key * 2654435761u) >> (32 - kHashBits);
         for (; table_[slot].generation == generation_; slot = (slot + 1) & (kHashSize - 1)) {
-            if (table_[slot].key != key) continue;
-            const int n = table_[slot].node;
-            if (KeyOf(nodes_[n]) != key) break;  // that path was replaced since: reuse the slot
-            if (node.error < nodes_[n].error) {
-                nodes_[n] = node;
-                SiftDown(where_[n]);
+            if (table_[slot].key == key) {
+                TrellisNode& known = nodes_[table_[slot].node];
+                if (node.error < known.error) known = node;
+                return;
             }
-            return;
         }
-        int n;
-        if (count_ < kSurvivors) {
-            n = count_++;
-            nodes_[n] = node;
-            heap_[n] = static_cast<uint8_t>(n);
-            where_[n] = static_cast<uint8_t>(n);
-            SiftUp(n);
-        } else {
-            n = heap_[0];
-            nodes_[n] = node;
-            SiftDown(0);
-        }
-        table_[slot] = {key, generation_, static_cast<uint8_t>(n)};
+        table_[slot] = {key, generation_, static_cast<uint16_t>(count_)};
+        nodes_[count_++] = node;
     }
 
-    // Indices roughly by cost, cheapest first (the heap's leaves before its top): expanding
-    // the better paths first fills the set with good ones, so that most later offers end at
-    // the first compare.
-    void Order(std::array<uint8_t, kSurvivors>& order) const {
-        for (int i = 0; i < count_; ++i) order[i] = heap_[count_ - 1 - i];
+    // The cheapest kSurvivors, in no particular order.
+    int KeepCheapest() {
+        if (count_ > kSurvivors) {
+            std::nth_element(nodes_.begin(), nodes_.begin() + kSurvivors, nodes_.begin() + count_,
+                             [](const TrellisNode& a, const TrellisNode& b) { return a.error < b.error; });
+            count_ = kSurvivors;
+        }
+        return count_;
     }
-
-    int Best() const {
-        int best = 0;
-        for (int i = 1; i < count_; ++i)
-            if (nodes_[i].error < nodes_[best].error) best = i;
-        return best;
-    }
+    const TrellisNode& operator[](int i) const { return nodes_[i]; }
 
 private:
+    static constexpr int kMostCandidates = kSurvivors * (2 * kCodeRange + 1);
     static constexpr int kHashBits = 9;
     static constexpr unsigned kHashSize = 1u << kHashBits;
+    static_assert(kHashSize >= 2 * kMostCandidates, "room for every candidate, half full at most");
     struct HashSlot {
         uint32_t key = 0;
         uint32_t generation = 0;
-        uint8_t node = 0;
+        uint16_t node = 0;
     };
 
-    static uint32_t KeyOf(const TrellisNode& node) {
-        return static_cast<uint32_t>(node.predictor - kAdpcmPredictorMin) << 7 |
-               static_cast<uint32_t>(node.stepIndex);
-    }
-    int64_t ErrorAt(int position) const { return nodes_[heap_[position]].error; }
-    void Swap(int a, int b) {
-        std::swap(heap_[a], heap_[b]);
-        where_[heap_[a]] = static_cast<uint8_t>(a);
-        where_[heap_[b]] = static_cast<uint8_t>(b);
-    }
-    void SiftUp(int position) {
-        while (position > 0 && ErrorAt((position - 1) / 2) < ErrorAt(position)) {
-            Swap(position, (position - 1) / 2);
-            position = (position - 1) / 2;
-        }
-    }
-    void SiftDown(int position) {
-        for (;;) {
-            int largest = position;
-            for (int child = 2 * position + 1; child <= 2 * position + 2 && child < count_; ++child)
-                if (ErrorAt(child) > ErrorAt(largest)) largest = child;
-            if (largest == position) return;
-            Swap(position, largest);
-            position = largest;
-        }
-    }
-
-    std::array<TrellisNode, kSurvivors> nodes_;
-    std::array<uint8_t, kSurvivors> heap_{};   // node indices, the most costly on top
-    std::array<uint8_t, kSurvivors> where_{};  // each node's place in the heap
+    std::array<TrellisNode, kMostCandidates> nodes_;
     std::array<HashSlot, kHashSize> table_{};
-    uint32_t generation_ = 1;
+    uint32_t generation_ = 0;
     int count_ = 0;
 };
 
@@ -165,18 +117,13 @@ void AdpcmSearchEncode(AdpcmState& state, const int16_t* samples, size_t count, 
     // Per sample and survivor: which survivor it came from and by which code.
     std::vector<uint8_t> parents(count * kSurvivors);
     std::vector<uint8_t> chosen(count * kSurvivors);
-    Survivors paths[2];
-    paths[0].Offer({0, state.Predictor, state.StepIndex, 0, 0});
+    std::vector<TrellisNode> survivors{{0, state.Predictor, state.StepIndex, 0, 0}};
+    Candidates next;
     for (size_t t = 0; t < count; ++t) {
-        const Survivors& from = paths[t % 2];
-        Survivors& to = paths[(t + 1) % 2];
-        to.Clear();
+        next.Clear();
         const int x = samples[t];
-        std::array<uint8_t, kSurvivors> order;
-        from.Order(order);
-        for (int k = 0; k < from.Count(); ++k) {
-            const int i = order[k];
-            const TrellisNode& node = from[i];
+        for (int i = 0; i < static_cast<int>(survivors.size()); ++i) {
+            const TrellisNode& node = survivors[i];
             const SearchStep& s = kSearchSteps[node.stepIndex];
             // Codes ordered by the change they make, -8 (code 15) .. 7 (code 7): the one nearest
             // the sample, and its neighbours.
@@ -189,18 +136,21 @@ void AdpcmSearchEncode(AdpcmState& state, const int16_t* samples, size_t count, 
                 int p = node.predictor + s.delta[code];
                 p = p < kAdpcmPredictorMin ? kAdpcmPredictorMin : (p > kAdpcmPredictorMax ? kAdpcmPredictorMax : p);
                 const int64_t e = x - 4 * p;
-                to.Offer({node.error + e * e, p, s.next[code], i, static_cast<uint8_t>(code)});
+                next.Offer({node.error + e * e, p, s.next[code], i, static_cast<uint8_t>(code)});
             }
         }
-        for (int j = 0; j < to.Count(); ++j) {
-            parents[t * kSurvivors + j] = static_cast<uint8_t>(to[j].parent);
-            chosen[t * kSurvivors + j] = to[j].code;
+        const int kept = next.KeepCheapest();
+        survivors.assign(&next[0], &next[0] + kept);
+        for (int j = 0; j < kept; ++j) {
+            parents[t * kSurvivors + j] = static_cast<uint8_t>(survivors[j].parent);
+            chosen[t * kSurvivors + j] = survivors[j].code;
         }
     }
-    const Survivors& last = paths[count % 2];
-    int node = last.Best();
-    state.Predictor = static_cast<int16_t>(last[node].predictor);
-    state.StepIndex = static_cast<int8_t>(last[node].stepIndex);
+    int node = 0;
+    for (int i = 1; i < static_cast<int>(survivors.size()); ++i)
+        if (survivors[i].error < survivors[node].error) node = i;
+    state.Predictor = static_cast<int16_t>(survivors[node].predictor);
+    state.StepIndex = static_cast<int8_t>(survivors[node].stepIndex);
     for (size_t t = count; t-- > 0;) {
         codes[t] = chosen[t * kSurvivors + node];
         node = parents[t * kSurvivors + node];
