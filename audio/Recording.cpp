@@ -74,7 +74,10 @@ RecordingResult Open(const QString& path, RecordingSource& source, OpenRecording
     const AVCodec* decoder = nullptr;
     open.stream = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (open.stream == AVERROR_STREAM_NOT_FOUND) return Failed(RecordingError::kNoAudio);
-    const AVStream* stream = open.stream >= 0 ? raw->streams[open.stream] : nullptr;
+    // An audio stream no decoder takes is still described, to say which codec it is.
+    const int described =
+        open.stream >= 0 ? open.stream : av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    const AVStream* stream = described >= 0 ? raw->streams[described] : nullptr;
     source.format = QString::fromUtf8(raw->iformat->name);
     if (stream) {
         source.codec = QString::fromUtf8(avcodec_get_name(stream->codecpar->codec_id));
@@ -82,7 +85,7 @@ RecordingResult Open(const QString& path, RecordingSource& source, OpenRecording
         source.channels = stream->codecpar->ch_layout.nb_channels;
     }
     if (raw->duration > 0) source.seconds = raw->duration / static_cast<double>(AV_TIME_BASE);
-    if (!decoder)
+    if (!decoder || open.stream < 0)
         return Failed(RecordingError::kUnreadable,
                       QStringLiteral("no decoder for %1").arg(source.codec));
 

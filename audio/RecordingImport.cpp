@@ -39,6 +39,10 @@ CommandResult RecordingFailure(const RecordingResult& read, const QString& path)
     return FileFailure(RText::kReadFailed + path + QStringLiteral("（") + read.detail + QStringLiteral("）"));
 }
 
+bool Stopped(const RecordingOptions& options) {
+    return options.stop && options.stop->load();
+}
+
 // The bar over one or two passes through the recording, moved only when its figure changes.
 class PassProgress {
 public:
@@ -159,8 +163,8 @@ private:
 };
 
 // The first pass when levelling: loudness, peak and length, before anything is written.
-CommandResult Measure(const QString& path, RecordingReport& report, PassProgress& progress,
-                      LevelMeasure& measure) {
+CommandResult Measure(const QString& path, const RecordingOptions& options, RecordingReport& report,
+                      PassProgress& progress, LevelMeasure& measure) {
     LoudnessMeter meter(kRecordingRate);
     BlockPipeline pipeline([&meter](const std::vector<float>& block) {
         meter.Add(block.data(), block.size());
@@ -169,19 +173,21 @@ CommandResult Measure(const QString& path, RecordingReport& report, PassProgress
     const RecordingResult read = ReadRecording(
         path, report.source,
         [&](const float* samples, size_t count) {
-            return pipeline.Add(samples, count) && pipeline.Samples() <= kMaxRecordingSamples;
+            return pipeline.Add(samples, count) && pipeline.Samples() <= kMaxRecordingSamples &&
+                   !Stopped(options);
         },
         [&](double done) { progress(done); });
     pipeline.Finish();
     measure = meter.Result();
+    if (Stopped(options)) return FileFailure(RText::kInterrupted + path);
     if (read.error != RecordingError::kNone) return RecordingFailure(read, path);
     if (measure.samples == 0) return FileFailure(RText::kNoSamples + path);
     return {};
 }
 
 // The pass that writes: levelled samples into the encoder, and what they measure.
-CommandResult Encode(const QString& path, QSaveFile& image, double gain, RecordingReport& report,
-                     PassProgress& progress) {
+CommandResult Encode(const QString& path, const RecordingOptions& options, QSaveFile& image,
+                     double gain, RecordingReport& report, PassProgress& progress) {
     ImageEncoder encoder(image, report.encoder);
     LoudnessMeter meter(kRecordingRate);
     std::vector<float> levelled;
@@ -196,10 +202,11 @@ CommandResult Encode(const QString& path, QSaveFile& image, double gain, Recordi
         path, report.source,
         [&](const float* samples, size_t count) {
             written = pipeline.Add(samples, count);
-            return written && pipeline.Samples() <= kMaxRecordingSamples;
+            return written && pipeline.Samples() <= kMaxRecordingSamples && !Stopped(options);
         },
         [&](double done) { progress(done); });
     written = pipeline.Finish() && written;
+    if (Stopped(options)) return FileFailure(RText::kInterrupted + path);
     if (read.error != RecordingError::kNone && read.error != RecordingError::kStopped)
         return RecordingFailure(read, path);
     if (!written) return FileFailure(WavImportText::kWriteFailed);
@@ -251,7 +258,7 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
     };
     if (levelling) {
         LevelMeasure measure;
-        const CommandResult measured = Measure(path, report, progress, measure);
+        const CommandResult measured = Measure(path, options, report, progress, measure);
         if (!measured.GoesOn()) return failed(measured);
         report.gainDb = LevelGainDb(options.level, measure);
         progress.StartPass(1);
@@ -262,7 +269,7 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
     if (!image.open(QIODevice::WriteOnly)) return failed(FileFailure(WavImportText::kCreateFailed));
     if (image.write(QByteArray(kImageHeaderSize, '\0')) != kImageHeaderSize)
         return failed(FileFailure(WavImportText::kWriteFailed));
-    const CommandResult encoded = Encode(path, image, DbToGain(report.gainDb), report, progress);
+    const CommandResult encoded = Encode(path, options, image, DbToGain(report.gainDb), report, progress);
     if (!encoded.GoesOn()) {
         image.cancelWriting();
         return failed(encoded);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <limits>
 
 #include "CommandResult.h"
@@ -22,6 +23,7 @@ inline const QString kNoSamples = QStringLiteral("录音文件中没有音频数
 inline const QString kTooLong =
     QStringLiteral("录音超过33553792个采样（16kHz下约35分钟），音频文件容纳不下：");
 inline const QString kReadFailed = QStringLiteral("读取录音文件失败，未生成输出文件：");
+inline const QString kInterrupted = QStringLiteral("转换已中断，未生成输出文件：");
 inline const QString kFilter = QStringLiteral(
     "Audio Files|*.wav *.mp3 *.m4a *.aac *.flac *.ogg *.oga *.opus *.amr *.3gp|All Files(*.*)|*.*");
 }  // namespace RecordingImportText
@@ -33,6 +35,7 @@ enum class AdpcmEncoderKind { kStandard, kSearch };
 struct RecordingOptions {
     LevelRequest level;
     AdpcmEncoderKind encoder = AdpcmEncoderKind::kStandard;
+    const std::atomic<bool>* stop = nullptr;  // set: the conversion ends, writing nothing
 };
 
 // What a conversion did.

@@ -192,6 +192,7 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
         return report;
     }
     RecordingOptions options;
+    options.stop = context.stop;
     bool strict = false;
     if (!ParseRecordingOptions(parser, options, strict, report)) return report;
     // Without options a recording the window's import takes gets exactly its image.
@@ -236,6 +237,8 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
         files.append(file);
     }
     board.Finish();
+    // A conversion stopped part way has said so; the command ends as interrupted.
+    if (context.stop && context.stop->load()) report.interrupted = true;
     report.data.insert(QStringLiteral("files"), files);
     return report;
 }

@@ -358,4 +358,17 @@ TEST_F(RecordingImportTest, AsksBeforeReplacingAndKeepsTheOldImageOnCancelOrFail
     EXPECT_FALSE(ui.busy);
 }
 
+TEST_F(RecordingImportTest, StopsWhenAskedLeavingNothing) {
+    const QString path = Source();
+    const std::atomic<bool> stop{true};
+    for (LevelRequest::Mode mode : {LevelRequest::Mode::kNone, LevelRequest::Mode::kLoudness}) {
+        RecordingOptions options;
+        options.level.mode = mode;
+        options.stop = &stop;
+        EXPECT_EQ(Convert(path, options).text, Text::kInterrupted + path);
+        EXPECT_TRUE(BinFiles().isEmpty());
+        EXPECT_FALSE(ui.busy);
+    }
+}
+
 }  // namespace
