@@ -24,8 +24,12 @@ LoudnessMeter::~LoudnessMeter() {
 
 void LoudnessMeter::Add(const float* samples, size_t count) {
     if (state_->meter) ebur128_add_frames_float(state_->meter, samples, count);
+    // An infinity or NaN of a broken float recording is no level to set a gain by.
     float peak = static_cast<float>(state_->peak);
-    for (size_t i = 0; i < count; ++i) peak = std::max(peak, std::fabs(samples[i]));
+    for (size_t i = 0; i < count; ++i) {
+        const float magnitude = std::fabs(samples[i]);
+        if (magnitude > peak && magnitude <= std::numeric_limits<float>::max()) peak = magnitude;
+    }
     state_->peak = peak;
     state_->samples += static_cast<qint64>(count);
 }

@@ -72,12 +72,7 @@ public:
 
     bool Add(const float* in, size_t count) {
         for (size_t i = 0; i < count; ++i) {
-            const float value = in[i] * kFullScale;
-            const bool over = value >= 32767.5f || value < -32768.5f;
-            clipped_ += over;
-            // Rounded half away from zero: the samples of a 16-bit recording come back exactly.
-            const int rounded = static_cast<int>(value + (value < 0 ? -0.5f : 0.5f));
-            samples_[fill_++] = static_cast<int16_t>(over ? (value > 0 ? 32767 : -32768) : rounded);
+            samples_[fill_++] = Rounded(in[i] * kFullScale);
             if (fill_ == samples_.size() && !Flush()) return false;
         }
         return true;
@@ -95,6 +90,17 @@ public:
     qint64 Clipped() const { return clipped_; }
 
 private:
+    // Rounded half away from zero: the samples of a 16-bit recording come back exactly. Beyond
+    // 16 bits is held at full scale and counted; a NaN of a float recording is silence.
+    int16_t Rounded(float value) {
+        if (value >= 32767.5f || value <= -32768.5f) {
+            ++clipped_;
+            return value > 0 ? 32767 : -32768;
+        }
+        if (std::isnan(value)) return 0;
+        return static_cast<int16_t>(static_cast<int>(value + (value < 0 ? -0.5f : 0.5f)));
+    }
+
     bool Flush() {
         const size_t pairs = fill_ / 2;
         if (kind_ == AdpcmEncoderKind::kSearch) {

@@ -248,6 +248,21 @@ TEST_F(RecordingImportTest, WithoutLevellingOverFullScaleIsHeldAndCounted) {
     EXPECT_GT(report.clipped, 0);
     EXPECT_GT(report.peakDb, 0);
     EXPECT_TRUE(DescribeConversion(report).contains(QStringLiteral("削波采样：%1个").arg(report.clipped)));
+
+    // A float recording with infinities, a NaN and the edges of the 16-bit range.
+    const float values[] = {INFINITY, -INFINITY, NAN, 2.0f, -32768.5f / 32768, 32767.49f / 32768, -1.0f, 0.25f};
+    QByteArray pcm;
+    for (int i = 0; i < 200; ++i)
+        for (float v : values) pcm += QByteArray(reinterpret_cast<const char*>(&v), sizeof v);
+    const QByteArray fmt = Le16(3) + Le16(1) + Le32(16000) + Le32(64000) + Le16(4) + Le16(32);
+    const QString floats = WavePath(QStringLiteral("floats.wav"));
+    ASSERT_TRUE(WriteFile(floats, Riff(Chunk("fmt ", fmt) + Chunk("data", pcm))));
+    ASSERT_EQ(Convert(floats, {{LevelRequest::Mode::kLoudness, -16, -1}, {}}).text, Text::kSuccess);
+    EXPECT_EQ(report.gainDb, 0);  // no loudness to level by
+    ui.answers.push_back(true);
+    ASSERT_EQ(Convert(floats).text, Text::kSuccess);
+    EXPECT_EQ(report.clipped, 4 * 200);
+    EXPECT_EQ(CheckAudioImage(BinPath(QStringLiteral("floats.bin"))).result, ImageCheck::Valid);
 }
 
 // The search encoder against the standard one on real speech and on the speech-like signal,
