@@ -1,0 +1,303 @@
+// station: programs every module that is plugged into the watched ports, one worker per port,
+// verifies it, records it in the log, and waits for it to be taken away before the next.
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QThread>
+#include <atomic>
+#include <cmath>
+#include <glob.h>
+#include <sys/stat.h>
+#include <map>
+#include <memory>
+#include <unistd.h>
+
+#include "AudioImage.h"
+#include "Baud.h"
+#include "CliDownload.h"
+#include "CliUi.h"
+#include "Gbk.h"
+#include "PortName.h"
+#include "QtSerialPort.h"
+#include "SlotList.h"
+#include "StationBoard.h"
+#include "StationLog.h"
+
+namespace {
+
+constexpr int kStationPollMs = 250;   // how often the patterns and each port are looked at
+constexpr int kStationGoneMs = 3000;  // a module that has not answered this long was taken away
+
+std::vector<ListedFile> ListedFiles(const SlotList& slots) {
+    std::vector<ListedFile> files;
+    for (int number = 1; number <= kSlotCount; ++number) {
+        const FileSlot& slot = slots.Slot(number);
+        if (slot.IsEmpty()) continue;
+        const AudioImageCheck check = CheckAudioImage(slot.path);
+        files.push_back({number, FromGbk(check.header.ImageName.left(check.header.NameLength)), slot.pages});
+    }
+    return files;
+}
+
+bool IsGlob(const QString& pattern) {
+    return pattern.contains(QLatin1Char('*')) || pattern.contains(QLatin1Char('?')) ||
+           pattern.contains(QLatin1Char('['));
+}
+
+// ports/COMn in the current folder is the port COMn, as the other commands name it.
+QString PortNameOf(const QString& appDir, const QString& path) {
+    static const QRegularExpression comPort(QStringLiteral("^(?:ports/)?(COM[0-9]+)$"));
+    const QString relative = path.startsWith(appDir) ? path.mid(appDir.size()) : path;
+    const QRegularExpressionMatch match = comPort.match(relative);
+    if (match.hasMatch()) return match.captured(1);
+    return QDir::isRelativePath(path) ? appDir + path : path;
+}
+
+// The ports a pattern stands for now: a device path glob, COMn, or a glob of ports/COM*.
+QStringList ExpandPortPattern(const QString& appDir, QString pattern) {
+    if (!IsGlob(pattern)) return {PortNameOf(appDir, pattern)};
+    if (pattern.startsWith(QLatin1String("COM"))) pattern.prepend(QStringLiteral("ports/"));
+    if (QDir::isRelativePath(pattern)) pattern.prepend(appDir);
+    QStringList names;
+    glob_t found{};
+    if (::glob(QFile::encodeName(pattern).constData(), 0, nullptr, &found) == 0)
+        for (size_t i = 0; i < found.gl_pathc; ++i)
+            names << PortNameOf(appDir, QFile::decodeName(found.gl_pathv[i]));
+    ::globfree(&found);
+    return names;
+}
+
+// The device behind a port name while it is there (empty when it is not), and which node it
+// is: a link or a device node made again when a module is plugged in is another node, even
+// when the same name and device path come back before a poll has seen them gone.
+struct PortPresence {
+    QString device;
+    QString node;
+    bool operator==(const PortPresence& other) const { return node == other.node; }
+    bool operator!=(const PortPresence& other) const { return node != other.node; }
+};
+
+// Where the folder has ports/, links come and go there: COMn is not there without its link,
+// rather than the /dev/ttyS(n-1) that other commands fall back to.
+PortPresence PresenceOf(const QString& appDir, const QString& name) {
+    static const QRegularExpression comPort(QStringLiteral("^COM[0-9]+$"));
+    const bool linked = comPort.match(name).hasMatch() && QFileInfo::exists(appDir + QStringLiteral("ports"));
+    const QString path = linked ? appDir + QStringLiteral("ports/") + name : SerialDevicePath(appDir, name);
+    struct stat link {}, target {};
+    const QByteArray encoded = QFile::encodeName(path);
+    if (::lstat(encoded.constData(), &link) != 0 || ::stat(encoded.constData(), &target) != 0) return {};
+    const QString device = QtSerialPort::DevicePath(appDir, name);
+    return {device, QStringLiteral("%1 %2 %3 %4")
+                        .arg(device)
+                        .arg(link.st_ino)
+                        .arg(target.st_ino)
+                        .arg(static_cast<qint64>(link.st_ctim.tv_sec) * 1000000000LL + link.st_ctim.tv_nsec)};
+}
+
+// The rate a module on `name` answers the probe at: `baud`, or with 0 the first of its rates
+// that answers; 0 when none does.
+int ProbeModule(const QString& appDir, const QString& name, int baud) {
+    QtSerialPort port(appDir);
+    Uart uart(port);
+    const std::vector<int> rates =
+        baud != 0 ? std::vector<int>{baud} : std::vector<int>(kModuleBaudRates.begin(), kModuleBaudRates.end());
+    const BaudDetection found = DetectModuleBaud(uart, name, rates);
+    return found.outcome == BaudDetection::kFound ? rates[static_cast<size_t>(found.index)] : 0;
+}
+
+QString IsoNow() {
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+// Which worker serves which device, so that two names of one adapter (a by-id link and its
+// ttyUSB) never write one module twice.
+class DeviceClaims {
+public:
+    bool Claim(const QString& device, const QString& name) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = owners_.begin(); it != owners_.end(); ++it)
+            if (it->second == name && it->first != device) {
+                owners_.erase(it);
+                break;
+            }
+        const auto [it, added] = owners_.emplace(device, name);
+        return added || it->second == name;
+    }
+    void Release(const QString& name) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = owners_.begin(); it != owners_.end(); ++it)
+            if (it->second == name) {
+                owners_.erase(it);
+                return;
+            }
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<QString, QString> owners_;  // device -> port name
+};
+
+// What every port's worker shares.
+struct Station {
+    Station(const CliContext& context, const ModuleJob& job, std::vector<ListedFile> files,
+            StationBoard& board, StationLog* log)
+        : context(context), job(job), files(std::move(files)), board(board), log(log) {}
+
+    const CliContext& context;
+    ModuleJob job;
+    std::vector<ListedFile> files;
+    StationBoard& board;
+    StationLog* log;
+    DeviceClaims claims;
+    std::atomic<bool> logFailed{false};
+
+    bool Stopping() const { return context.stop->load() || logFailed.load(); }
+};
+
+// The files a module got: all, or for a failed download those before the one it stopped in.
+std::vector<ListedFile> WrittenFiles(const std::vector<ListedFile>& files, const PortRun& run) {
+    std::vector<ListedFile> written;
+    for (const ListedFile& file : files)
+        if (run.written || (run.aftermath.number != 0 && file.number < run.aftermath.number))
+            written.push_back(file);
+    return written;
+}
+
+// Programs and verifies the module on `name`, then records and shows how that ended. Returns
+// the rate the module is at (0 when not known).
+int ServeModule(Station& station, const QString& name, int baud) {
+    ModuleRecord record;
+    record.port = name;
+    record.start = IsoNow();
+    QElapsedTimer timer;
+    timer.start();
+    station.board.Writing(name, 0);
+    CliUi ui(false);
+    ui.onProgress = [&](int position, int steps) {
+        station.board.Writing(name, static_cast<int>(position * 100LL / steps));
+    };
+    PortRun run;
+    run.port = name;
+    DownloadTo(station.context, station.job, ui, run, baud);
+    record.end = IsoNow();
+    record.seconds = std::round(timer.elapsed() / 10.0) / 100.0;
+    record.passed = run.outcome == CommandOutcome::kSuccess;
+    record.exitStatus = ExitStatusOf(run.outcome);
+    record.files = WrittenFiles(station.files, run);
+    record.messages = run.messages;
+    // Recorded before it is shown: a PASS on the screen is a PASS in the log.
+    if (station.log && !station.log->Append(record)) {
+        station.logFailed.store(true);
+        station.board.Note(station.log->Error());
+    }
+    station.board.Finished(record);
+    return run.baud;
+}
+
+// Returns when the port has gone (or leads to another node) or its module has not answered for
+// kStationGoneMs.
+void WaitUntilGone(Station& station, const QString& name, const PortPresence& served, int baud) {
+    const QString& appDir = station.context.appDir;
+    QElapsedTimer silent;
+    silent.start();
+    while (!station.Stopping() && PresenceOf(appDir, name) == served) {
+        if (ProbeModule(appDir, name, baud) != 0)
+            silent.restart();
+        else if (silent.hasExpired(kStationGoneMs))
+            return;
+        QThread::msleep(kStationPollMs);
+    }
+}
+
+// A port's worker. A port that appears (or is there at start) is served at once; one that
+// stays while its module goes is served again when a module answers the probe on it.
+void ServePort(Station& station, const QString& name) {
+    const QString& appDir = station.context.appDir;
+    PortPresence served;  // where the last module was, while the name leads there
+    for (; !station.Stopping(); QThread::msleep(kStationPollMs)) {
+        const PortPresence present = PresenceOf(appDir, name);
+        if (present.device.isEmpty()) {
+            station.claims.Release(name);
+            continue;
+        }
+        if (!station.claims.Claim(present.device, name)) {
+            served = present;  // another name of this device serves it
+            continue;
+        }
+        const bool appeared = present != served;
+        int baud = station.context.baud;
+        if (!appeared && (baud = ProbeModule(appDir, name, baud)) == 0) continue;
+        if (station.Stopping()) break;
+        const int moduleBaud = ServeModule(station, name, appeared ? 0 : baud);
+        WaitUntilGone(station, name, present, moduleBaud != 0 ? moduleBaud : station.context.baud);
+        served = present;
+        if (!station.Stopping()) station.board.Waiting(name);
+    }
+    station.claims.Release(name);
+}
+
+StationBoard::Style BoardStyle(const CliContext& context) {
+    if (context.json) return StationBoard::Style::kJson;
+    return isatty(STDOUT_FILENO) == 1 ? StationBoard::Style::kTerminal : StationBoard::Style::kPlain;
+}
+
+}  // namespace
+
+Report RunStation(CliContext& context, const QCommandLineParser& parser) {
+    Report report;
+    QStringList patterns;
+    for (const QString& value : parser.values(QStringLiteral("port")))
+        for (const QString& item : value.split(QLatin1Char(',')))
+            if (!item.trimmed().isEmpty()) patterns << item.trimmed();
+    if (patterns.isEmpty() || !parser.isSet(QStringLiteral("list"))) {
+        report.usageError = QStringLiteral("station needs --list and at least one --port");
+        return report;
+    }
+    SlotList slots;
+    if (!LoadDownloadList(parser.value(QStringLiteral("list")), slots, report)) return report;
+    StationLog log;
+    if (parser.isSet(QStringLiteral("log")) && !log.Open(parser.value(QStringLiteral("log")))) {
+        report.outcome = CommandOutcome::kFileFailure;
+        report.messages << log.Error();
+        return report;
+    }
+
+    StationBoard board(BoardStyle(context), patterns);
+    // Ctrl-C lets a module in progress finish: a half-written module helps nobody.
+    const ModuleJob job{slots, parser.isSet(QStringLiteral("rapid")), true, nullptr};
+    Station station(context, job, ListedFiles(slots), board,
+                    parser.isSet(QStringLiteral("log")) ? &log : nullptr);
+    std::map<QString, std::unique_ptr<QThread>> workers;
+    while (!station.Stopping()) {
+        for (const QString& pattern : patterns)
+            for (const QString& name : ExpandPortPattern(context.appDir, pattern)) {
+                if (workers.count(name) != 0) continue;
+                board.AddPort(name);
+                auto& worker = workers[name];
+                worker.reset(QThread::create([&station, name] { ServePort(station, name); }));
+                worker->start();
+            }
+        QThread::msleep(kStationPollMs);
+    }
+    board.Stopping();
+    for (auto& [name, worker] : workers) worker->wait();
+    board.Finish();
+
+    const int passed = board.Passed();
+    const int failed = board.Failed();
+    report.lines << QStringLiteral("PASS %1  FAIL %2").arg(passed).arg(failed);
+    report.data.insert(QStringLiteral("event"), QStringLiteral("end"));
+    report.data.insert(QStringLiteral("passed"), passed);
+    report.data.insert(QStringLiteral("failed"), failed);
+    if (station.logFailed.load()) {
+        report.outcome = CommandOutcome::kFileFailure;
+        report.messages << log.Error();
+    } else if (failed > 0) {
+        report.outcome = CommandOutcome::kDeviceFailure;
+    }
+    return report;
+}
