@@ -20,7 +20,6 @@
 #include "CliDownload.h"
 #include "CliUi.h"
 #include "Gbk.h"
-#include "PortName.h"
 #include "QtSerialPort.h"
 #include "SlotList.h"
 #include "StationBoard.h"
@@ -28,7 +27,9 @@
 
 namespace {
 
-constexpr int kStationPollMs = 250;   // how often the patterns and each port are looked at
+constexpr int kStationPollMs = 250;   // how often a module is probed
+// A module is served as soon as its port appears; looking costs a stat or a glob.
+constexpr int kPresencePollMs = 50;
 constexpr int kStationGoneMs = 3000;  // a module that has not answered this long was taken away
 
 std::vector<ListedFile> ListedFiles(const SlotList& slots) {
@@ -70,9 +71,17 @@ QStringList ExpandPortPattern(const QString& appDir, QString pattern) {
     return names;
 }
 
-// The device behind a port name while it is there (empty when it is not), and which node it
-// is: a link or a device node made again when a module is plugged in is another node, even
-// when the same name and device path come back before a poll has seen them gone.
+// What a worker opens for a port: COMn is its link ports/COMn, without the fallback to
+// /dev/ttyS(n-1) that other commands have, which would make a missing link look like a port
+// that is there, and a link removed between two opens lead to another device.
+QString OpenPath(const QString& appDir, const QString& name) {
+    static const QRegularExpression comPort(QStringLiteral("^COM[0-9]+$"));
+    return comPort.match(name).hasMatch() ? appDir + QStringLiteral("ports/") + name : name;
+}
+
+// The device at `path` while it is there (empty when it is not), and which node it is: a link
+// or a device node made again when a module is plugged in is another node, even when the same
+// path and device come back before a poll has seen them gone.
 struct PortPresence {
     QString device;
     QString node;
@@ -80,16 +89,11 @@ struct PortPresence {
     bool operator!=(const PortPresence& other) const { return node != other.node; }
 };
 
-// Where the folder has ports/, links come and go there: COMn is not there without its link,
-// rather than the /dev/ttyS(n-1) that other commands fall back to.
-PortPresence PresenceOf(const QString& appDir, const QString& name) {
-    static const QRegularExpression comPort(QStringLiteral("^COM[0-9]+$"));
-    const bool linked = comPort.match(name).hasMatch() && QFileInfo::exists(appDir + QStringLiteral("ports"));
-    const QString path = linked ? appDir + QStringLiteral("ports/") + name : SerialDevicePath(appDir, name);
+PortPresence PresenceOf(const QString& appDir, const QString& path) {
     struct stat link {}, target {};
     const QByteArray encoded = QFile::encodeName(path);
     if (::lstat(encoded.constData(), &link) != 0 || ::stat(encoded.constData(), &target) != 0) return {};
-    const QString device = QtSerialPort::DevicePath(appDir, name);
+    const QString device = QtSerialPort::DevicePath(appDir, path);
     return {device, QStringLiteral("%1 %2 %3 %4")
                         .arg(device)
                         .arg(link.st_ino)
@@ -97,14 +101,14 @@ PortPresence PresenceOf(const QString& appDir, const QString& name) {
                         .arg(static_cast<qint64>(link.st_ctim.tv_sec) * 1000000000LL + link.st_ctim.tv_nsec)};
 }
 
-// The rate a module on `name` answers the probe at: `baud`, or with 0 the first of its rates
+// The rate a module on `path` answers the probe at: `baud`, or with 0 the first of its rates
 // that answers; 0 when none does.
-int ProbeModule(const QString& appDir, const QString& name, int baud) {
+int ProbeModule(const QString& appDir, const QString& path, int baud) {
     QtSerialPort port(appDir);
     Uart uart(port);
     const std::vector<int> rates =
         baud != 0 ? std::vector<int>{baud} : std::vector<int>(kModuleBaudRates.begin(), kModuleBaudRates.end());
-    const BaudDetection found = DetectModuleBaud(uart, name, rates);
+    const BaudDetection found = DetectModuleBaud(uart, path, rates);
     return found.outcome == BaudDetection::kFound ? rates[static_cast<size_t>(found.index)] : 0;
 }
 
@@ -167,9 +171,9 @@ std::vector<ListedFile> WrittenFiles(const std::vector<ListedFile>& files, const
     return written;
 }
 
-// Programs and verifies the module on `name`, then records and shows how that ended. Returns
-// the rate the module is at (0 when not known).
-int ServeModule(Station& station, const QString& name, int baud) {
+// Programs and verifies the module on port `name` (opened as `path`), then records and shows
+// how that ended. Returns the rate the module is at (0 when not known).
+int ServeModule(Station& station, const QString& name, const QString& path, int baud) {
     ModuleRecord record;
     record.port = name;
     record.start = IsoNow();
@@ -181,7 +185,7 @@ int ServeModule(Station& station, const QString& name, int baud) {
         station.board.Writing(name, static_cast<int>(position * 100LL / steps));
     };
     PortRun run;
-    run.port = name;
+    run.port = path;
     DownloadTo(station.context, station.job, ui, run, baud);
     record.end = IsoNow();
     record.seconds = std::round(timer.elapsed() / 10.0) / 100.0;
@@ -200,12 +204,12 @@ int ServeModule(Station& station, const QString& name, int baud) {
 
 // Returns when the port has gone (or leads to another node) or its module has not answered for
 // kStationGoneMs.
-void WaitUntilGone(Station& station, const QString& name, const PortPresence& served, int baud) {
+void WaitUntilGone(Station& station, const QString& path, const PortPresence& served, int baud) {
     const QString& appDir = station.context.appDir;
     QElapsedTimer silent;
     silent.start();
-    while (!station.Stopping() && PresenceOf(appDir, name) == served) {
-        if (ProbeModule(appDir, name, baud) != 0)
+    while (!station.Stopping() && PresenceOf(appDir, path) == served) {
+        if (ProbeModule(appDir, path, baud) != 0)
             silent.restart();
         else if (silent.hasExpired(kStationGoneMs))
             return;
@@ -217,9 +221,11 @@ void WaitUntilGone(Station& station, const QString& name, const PortPresence& se
 // stays while its module goes is served again when a module answers the probe on it.
 void ServePort(Station& station, const QString& name) {
     const QString& appDir = station.context.appDir;
-    PortPresence served;  // where the last module was, while the name leads there
-    for (; !station.Stopping(); QThread::msleep(kStationPollMs)) {
-        const PortPresence present = PresenceOf(appDir, name);
+    const QString path = OpenPath(appDir, name);
+    PortPresence served;  // where the last module was, while the path leads there
+    for (int pause = 0; !station.Stopping(); QThread::msleep(pause)) {
+        pause = kPresencePollMs;
+        const PortPresence present = PresenceOf(appDir, path);
         if (present.device.isEmpty()) {
             station.claims.Release(name);
             continue;
@@ -230,10 +236,13 @@ void ServePort(Station& station, const QString& name) {
         }
         const bool appeared = present != served;
         int baud = station.context.baud;
-        if (!appeared && (baud = ProbeModule(appDir, name, baud)) == 0) continue;
+        if (!appeared && (baud = ProbeModule(appDir, path, baud)) == 0) {
+            pause = kStationPollMs;
+            continue;
+        }
         if (station.Stopping()) break;
-        const int moduleBaud = ServeModule(station, name, appeared ? 0 : baud);
-        WaitUntilGone(station, name, present, moduleBaud != 0 ? moduleBaud : station.context.baud);
+        const int moduleBaud = ServeModule(station, name, path, appeared ? 0 : baud);
+        WaitUntilGone(station, path, present, moduleBaud != 0 ? moduleBaud : station.context.baud);
         served = present;
         if (!station.Stopping()) station.board.Waiting(name);
     }
@@ -281,7 +290,7 @@ Report RunStation(CliContext& context, const QCommandLineParser& parser) {
                 worker.reset(QThread::create([&station, name] { ServePort(station, name); }));
                 worker->start();
             }
-        QThread::msleep(kStationPollMs);
+        QThread::msleep(kPresencePollMs);
     }
     board.Stopping();
     for (auto& [name, worker] : workers) worker->wait();

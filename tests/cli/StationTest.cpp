@@ -3,12 +3,14 @@
 // a bad list refused before any module is touched, Ctrl-C during a write.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <csignal>
 #include <map>
 #include <vector>
@@ -117,10 +119,12 @@ TEST_F(StationTest, TwoPortsFiveModulesInTurnEachWrittenOnceAndRecorded) {
     EXPECT_EQ(gone.value("messages").toArray(),
               QJsonArray({"下载全部文件通信失败！", "模块中的文件序号1写入不完整（模块未应答，未能删除）"}));
     EXPECT_FALSE(station.WaitFor("waiting", "COM2").isEmpty());
-    // The third module stays plugged in, probed, while the fifth is written.
-    Module fifth(folder.path(), "COM2", {"--verbose"}, "m5");
+    // The third module stays plugged in, probed, while the fifth is written. The fifth stays
+    // too but does not answer the probe (0x01): gone for the station, and not written again.
+    Module fifth(folder.path(), "COM2", {"--verbose", "--fault", "silent:0x01"}, "m5");
     ASSERT_TRUE(fifth.Started());
     EXPECT_FALSE(station.WaitFor("pass", "COM2").isEmpty());
+    EXPECT_FALSE(station.WaitFor("waiting", "COM2").isEmpty());
 
     const CtlRun run = station.Stop();
     EXPECT_EQ(run.status, 4) << run.err.toStdString();
