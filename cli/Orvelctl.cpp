@@ -112,7 +112,7 @@ const std::vector<Command>& Commands() {
          RunDownload, kModuleOptions | kYesOption, false, true},
         {QStringLiteral("station"), QString(),
          QStringLiteral("A production station: program and verify every module plugged into the "
-                        "ports, log each, until Ctrl-C."),
+                        "ports, log each, until Ctrl-C. --json: one JSON line per event."),
          {{QStringLiteral("port"),
            QStringLiteral("Ports to watch: COMn, a device path or a glob of either "
                           "(/dev/ttyUSB*, ports/COM*); repeatable."),
