@@ -161,11 +161,11 @@ void StationBoard::Redraw() {
     int width = 0;
     for (const PortLine& line : lines_) width = qMax(width, static_cast<int>(line.port.size()));
     for (const PortLine& line : lines_) {
-        const QString port = line.port.leftJustified(width);
-        const QString text = CutToColumns(port + QStringLiteral("  ") + line.text, room).mid(port.size() + 2);
-        out += "\r\x1b[2K" + port.toLocal8Bit() + "  ";
+        const QString label = line.port.leftJustified(width) + QStringLiteral("  ");
+        const QString shown = CutToColumns(label + line.text, room);
+        out += "\r\x1b[2K" + shown.left(label.size()).toLocal8Bit();
         if (line.colour != 0) out += "\x1b[" + QByteArray::number(line.colour) + "m";
-        out += text.toLocal8Bit();
+        out += shown.mid(label.size()).toLocal8Bit();
         if (line.colour != 0) out += "\x1b[0m";
         out += "\n";
     }
