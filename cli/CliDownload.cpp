@@ -85,15 +85,14 @@ bool LoadDownloadList(const QString& path, SlotList& slots, Report& report) {
     return report.messages.isEmpty();
 }
 
-void DownloadTo(const CliContext& context, const ModuleJob& job, CliUi& ui, PortRun& run, int baud) {
+void DownloadTo(const CliContext& context, const ModuleJob& job, CliUi& ui, PortRun& run,
+                SerialPort& port, int baud) {
     const SlotList& slots = job.slots;
-    QtSerialPort port(context.appDir);
     Uart uart(port);
     if (baud == 0) baud = FindRate(context, uart, run.port, run.messages, run.outcome);
     run.baud = baud;
     if (baud == 0) {
-        if (run.outcome == CommandOutcome::kPortFailure)
-            run.messages << PortOpenErrorText(port, context.appDir, run.port);
+        run.reason = run.messages.value(0);
         return;
     }
     const DownloadMode mode = job.rapid ? DownloadMode::kRapid : DownloadMode::kNormal;
@@ -110,9 +109,8 @@ void DownloadTo(const CliContext& context, const ModuleJob& job, CliUi& ui, Port
     run.outcome = result.outcome;
     run.written = result.outcome == CommandOutcome::kSuccess;
     run.messages << ui.messages;
-    if (run.outcome == CommandOutcome::kPortFailure)
-        run.messages << PortOpenErrorText(port, context.appDir, run.port);
     if (run.outcome != CommandOutcome::kSuccess) {
+        run.reason = ui.messages.value(0);
         run.messages << AftermathTexts(run.aftermath, held);
         return;
     }
@@ -120,6 +118,7 @@ void DownloadTo(const CliContext& context, const ModuleJob& job, CliUi& ui, Port
         CliUi checkUi(context.yes);
         run.outcome = VerifyDownloadCommand(checkUi, uart, slots, command.port).outcome;
         run.messages << checkUi.messages;
+        if (run.outcome != CommandOutcome::kSuccess) run.reason = checkUi.messages.value(0);
     }
 }
 
@@ -142,7 +141,10 @@ Report RunDownload(CliContext& context, const QCommandLineParser& parser) {
         workers.emplace_back(QThread::create(
             [&, i] {
                 CliUi ui(context.yes, &board, runs[i].port);
-                DownloadTo(context, job, ui, runs[i]);
+                QtSerialPort port(context.appDir);
+                DownloadTo(context, job, ui, runs[i], port);
+                if (runs[i].outcome == CommandOutcome::kPortFailure)
+                    runs[i].messages << PortOpenErrorText(port, context.appDir, runs[i].port);
             }));
         workers.back()->start();
     }
@@ -166,7 +168,7 @@ Report RunDownload(CliContext& context, const QCommandLineParser& parser) {
         for (const PortRun& run : runs)
             if (run.outcome != CommandOutcome::kSuccess)
                 report.lines << QStringLiteral("未写入%1：%2")
-                                    .arg(run.port, run.messages.value(0, OutcomeName(run.outcome)));
+                                    .arg(run.port, run.reason.isEmpty() ? OutcomeName(run.outcome) : run.reason);
     }
     report.interrupted = context.stop && context.stop->load();
     report.data.insert(QStringLiteral("ports"), ports);

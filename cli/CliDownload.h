@@ -8,6 +8,7 @@
 #include "Download.h"
 
 class CliUi;
+class SerialPort;
 class SlotList;
 
 // Loads a list file for a download and checks each image; false, with the messages and the
@@ -27,6 +28,7 @@ struct PortRun {
     QString port;
     CommandOutcome outcome = CommandOutcome::kSuccess;
     QStringList messages;
+    QString reason;                // the first message of the step that failed
     int baud = 0;                  // the module's rate, once known
     bool written = false;          // every image arrived (verify may still have failed)
     DownloadAftermath aftermath;   // where a failed download stopped
@@ -34,5 +36,6 @@ struct PortRun {
 
 // One module on its own port and link, so that modules run side by side: finds the rate (or
 // takes `baud` when a probe found it already), downloads, cleans up after a failure, verifies.
+// A port that does not open ends it with kPortFailure; the caller knows the port and says why.
 void DownloadTo(const CliContext& context, const ModuleJob& job, CliUi& ui, PortRun& run,
-                int baud = 0);
+                SerialPort& port, int baud = 0);

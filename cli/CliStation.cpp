@@ -22,8 +22,7 @@
 #include "Gbk.h"
 #include "QtSerialPort.h"
 #include "SlotList.h"
-#include "StationBoard.h"
-#include "StationLog.h"
+#include "Station.h"
 
 namespace {
 
@@ -74,21 +73,12 @@ QStringList ExpandPortPattern(const QString& appDir, QString pattern) {
 // What a worker opens for a port: COMn is its link ports/COMn, without the fallback to
 // /dev/ttyS(n-1) that other commands have, which would make a missing link look like a port
 // that is there, and a link removed between two opens lead to another device.
-QString OpenPath(const QString& appDir, const QString& name) {
+QString PortOpenPath(const QString& appDir, const QString& name) {
     static const QRegularExpression comPort(QStringLiteral("^COM[0-9]+$"));
     return comPort.match(name).hasMatch() ? appDir + QStringLiteral("ports/") + name : name;
 }
 
-// The device at `path` while it is there (empty when it is not), and which node it is: a link
-// or a device node made again when a module is plugged in is another node, even when the same
-// path and device come back before a poll has seen them gone.
-struct PortPresence {
-    QString device;
-    QString node;
-    bool operator==(const PortPresence& other) const { return node == other.node; }
-    bool operator!=(const PortPresence& other) const { return node != other.node; }
-};
-
+// The node is the link's and the device's inode and the link's change time.
 PortPresence PresenceOf(const QString& appDir, const QString& path) {
     struct stat link {}, target {};
     const QByteArray encoded = QFile::encodeName(path);
@@ -103,14 +93,38 @@ PortPresence PresenceOf(const QString& appDir, const QString& path) {
 
 // The rate a module on `path` answers the probe at: `baud`, or with 0 the first of its rates
 // that answers; 0 when none does.
-int ProbeModule(const QString& appDir, const QString& path, int baud) {
-    QtSerialPort port(appDir);
-    Uart uart(port);
+int ProbeModule(StationHost& host, const QString& path, int baud) {
+    const std::unique_ptr<SerialPort> port = host.NewPort();
+    Uart uart(*port);
     const std::vector<int> rates =
         baud != 0 ? std::vector<int>{baud} : std::vector<int>(kModuleBaudRates.begin(), kModuleBaudRates.end());
     const BaudDetection found = DetectModuleBaud(uart, path, rates);
     return found.outcome == BaudDetection::kFound ? rates[static_cast<size_t>(found.index)] : 0;
 }
+
+// The machine's own ports and time.
+class MachineHost : public StationHost {
+public:
+    explicit MachineHost(QString appDir) : appDir_(std::move(appDir)) {}
+    QStringList PortNames(const QString& pattern) override { return ExpandPortPattern(appDir_, pattern); }
+    QString OpenPath(const QString& name) override { return PortOpenPath(appDir_, name); }
+    PortPresence Presence(const QString& path) override { return PresenceOf(appDir_, path); }
+    std::unique_ptr<SerialPort> NewPort() override { return std::make_unique<QtSerialPort>(appDir_); }
+    QString OpenErrorText(const SerialPort& port, const QString& path) override {
+        return PortOpenErrorText(static_cast<const QtSerialPort&>(port), appDir_, path);
+    }
+    void Sleep(int ms) override { QThread::msleep(static_cast<unsigned long>(ms)); }
+    qint64 NowMs() override { return clock_.elapsed(); }
+
+private:
+    QString appDir_;
+    QElapsedTimer clock_ = StartedTimer();
+    static QElapsedTimer StartedTimer() {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }
+};
 
 QString IsoNow() {
     const QDateTime now = QDateTime::currentDateTime();
@@ -147,19 +161,12 @@ private:
 
 // What every port's worker shares.
 struct Station {
-    Station(const CliContext& context, const ModuleJob& job, std::vector<ListedFile> files,
-            StationBoard& board, StationLog* log)
-        : context(context), job(job), files(std::move(files)), board(board), log(log) {}
-
-    const CliContext& context;
-    ModuleJob job;
-    std::vector<ListedFile> files;
-    StationBoard& board;
-    StationLog* log;
+    StationHost& host;
+    const StationSetup& setup;
     DeviceClaims claims;
     std::atomic<bool> logFailed{false};
 
-    bool Stopping() const { return context.stop->load() || logFailed.load(); }
+    bool Stopping() const { return setup.context.stop->load() || logFailed.load(); }
 };
 
 // The files a module got: all, or for a failed download those before the one it stopped in.
@@ -171,80 +178,86 @@ std::vector<ListedFile> WrittenFiles(const std::vector<ListedFile>& files, const
     return written;
 }
 
-// Programs and verifies the module on port `name` (opened as `path`), then records and shows
-// how that ended. Returns the rate the module is at (0 when not known).
+// Programs and verifies the module on port `name` (opened as `path`) at `baud` (0: find it),
+// then records and shows how that ended. Returns the module's rate (0 when not known).
 int ServeModule(Station& station, const QString& name, const QString& path, int baud) {
+    const StationSetup& setup = station.setup;
     ModuleRecord record;
     record.port = name;
     record.start = IsoNow();
     QElapsedTimer timer;
     timer.start();
-    station.board.Writing(name, 0);
+    setup.board.Writing(name, 0);
     CliUi ui(false);
     ui.onProgress = [&](int position, int steps) {
-        station.board.Writing(name, static_cast<int>(position * 100LL / steps));
+        setup.board.Writing(name, static_cast<int>(position * 100LL / steps));
     };
     PortRun run;
     run.port = path;
-    DownloadTo(station.context, station.job, ui, run, baud);
+    const std::unique_ptr<SerialPort> port = station.host.NewPort();
+    DownloadTo(setup.context, setup.job, ui, run, *port, baud);
+    if (run.outcome == CommandOutcome::kPortFailure) {
+        const QString why = station.host.OpenErrorText(*port, path);
+        if (!why.isEmpty()) run.messages << why;
+    }
     record.end = IsoNow();
     record.seconds = std::round(timer.elapsed() / 10.0) / 100.0;
     record.passed = run.outcome == CommandOutcome::kSuccess;
     record.exitStatus = ExitStatusOf(run.outcome);
-    record.files = WrittenFiles(station.files, run);
+    record.files = WrittenFiles(setup.files, run);
     record.messages = run.messages;
+    record.message = record.passed ? run.messages.value(0) : run.reason;
     // Recorded before it is shown: a PASS on the screen is a PASS in the log.
-    if (station.log && !station.log->Append(record)) {
+    if (setup.log && !setup.log->Append(record)) {
         station.logFailed.store(true);
-        station.board.Note(station.log->Error());
+        setup.board.Note(setup.log->Error());
     }
-    station.board.Finished(record);
+    setup.board.Finished(record);
     return run.baud;
 }
 
 // Returns when the port has gone (or leads to another node) or its module has not answered for
 // kStationGoneMs.
 void WaitUntilGone(Station& station, const QString& path, const PortPresence& served, int baud) {
-    const QString& appDir = station.context.appDir;
-    QElapsedTimer silent;
-    silent.start();
-    while (!station.Stopping() && PresenceOf(appDir, path) == served) {
-        if (ProbeModule(appDir, path, baud) != 0)
-            silent.restart();
-        else if (silent.hasExpired(kStationGoneMs))
+    StationHost& host = station.host;
+    qint64 answered = host.NowMs();
+    while (!station.Stopping() && host.Presence(path) == served) {
+        if (ProbeModule(host, path, baud) != 0)
+            answered = host.NowMs();
+        else if (host.NowMs() - answered >= kStationGoneMs)
             return;
-        QThread::msleep(kStationPollMs);
+        host.Sleep(kStationPollMs);
     }
 }
 
-// A port's worker. A port that appears (or is there at start) is served at once; one that
-// stays while its module goes is served again when a module answers the probe on it.
+// A port's worker. A port that appears while the station runs is a module on its own adapter:
+// served at once. One that was there at the start, or stays after its module went, may be an
+// empty adapter: served when a module answers the probe.
 void ServePort(Station& station, const QString& name) {
-    const QString& appDir = station.context.appDir;
-    const QString path = OpenPath(appDir, name);
-    PortPresence served;  // where the last module was, while the path leads there
-    for (int pause = 0; !station.Stopping(); QThread::msleep(pause)) {
+    StationHost& host = station.host;
+    const QString path = host.OpenPath(name);
+    PortPresence last;  // what the look before found
+    bool start = true;
+    for (int pause = 0; !station.Stopping(); host.Sleep(pause)) {
         pause = kPresencePollMs;
-        const PortPresence present = PresenceOf(appDir, path);
+        const PortPresence present = host.Presence(path);
+        const bool appeared = !start && present != last;
+        start = false;
+        last = present;
         if (present.device.isEmpty()) {
             station.claims.Release(name);
             continue;
         }
-        if (!station.claims.Claim(present.device, name)) {
-            served = present;  // another name of this device serves it
-            continue;
-        }
-        const bool appeared = present != served;
-        int baud = station.context.baud;
-        if (!appeared && (baud = ProbeModule(appDir, path, baud)) == 0) {
+        if (!station.claims.Claim(present.device, name)) continue;  // another name serves it
+        int baud = station.setup.context.baud;  // 0: found by the download
+        if (!appeared && (baud = ProbeModule(host, path, baud)) == 0) {
             pause = kStationPollMs;
             continue;
         }
         if (station.Stopping()) break;
-        const int moduleBaud = ServeModule(station, name, path, appeared ? 0 : baud);
-        WaitUntilGone(station, path, present, moduleBaud != 0 ? moduleBaud : station.context.baud);
-        served = present;
-        if (!station.Stopping()) station.board.Waiting(name);
+        baud = ServeModule(station, name, path, baud);
+        WaitUntilGone(station, path, present, baud != 0 ? baud : station.setup.context.baud);
+        if (!station.Stopping()) station.setup.board.Waiting(name);
     }
     station.claims.Release(name);
 }
@@ -255,6 +268,26 @@ StationBoard::Style BoardStyle(const CliContext& context) {
 }
 
 }  // namespace
+
+bool RunStationOn(StationHost& host, const StationSetup& setup) {
+    Station station{host, setup, {}, {}};
+    std::map<QString, std::unique_ptr<QThread>> workers;
+    while (!station.Stopping()) {
+        for (const QString& pattern : setup.patterns)
+            for (const QString& name : host.PortNames(pattern)) {
+                if (workers.count(name) != 0) continue;
+                setup.board.AddPort(name);
+                auto& worker = workers[name];
+                worker.reset(QThread::create([&station, name] { ServePort(station, name); }));
+                worker->start();
+            }
+        host.Sleep(kPresencePollMs);
+    }
+    setup.board.Stopping();
+    for (auto& [name, worker] : workers) worker->wait();
+    setup.board.Finish();
+    return !station.logFailed.load();
+}
 
 Report RunStation(CliContext& context, const QCommandLineParser& parser) {
     Report report;
@@ -277,24 +310,11 @@ Report RunStation(CliContext& context, const QCommandLineParser& parser) {
 
     StationBoard board(BoardStyle(context), patterns);
     // Ctrl-C lets a module in progress finish: a half-written module helps nobody.
-    const ModuleJob job{slots, parser.isSet(QStringLiteral("rapid")), true, nullptr};
-    Station station(context, job, ListedFiles(slots), board,
-                    parser.isSet(QStringLiteral("log")) ? &log : nullptr);
-    std::map<QString, std::unique_ptr<QThread>> workers;
-    while (!station.Stopping()) {
-        for (const QString& pattern : patterns)
-            for (const QString& name : ExpandPortPattern(context.appDir, pattern)) {
-                if (workers.count(name) != 0) continue;
-                board.AddPort(name);
-                auto& worker = workers[name];
-                worker.reset(QThread::create([&station, name] { ServePort(station, name); }));
-                worker->start();
-            }
-        QThread::msleep(kPresencePollMs);
-    }
-    board.Stopping();
-    for (auto& [name, worker] : workers) worker->wait();
-    board.Finish();
+    const StationSetup setup{context, {slots, parser.isSet(QStringLiteral("rapid")), true, nullptr},
+                             ListedFiles(slots), patterns, board,
+                             parser.isSet(QStringLiteral("log")) ? &log : nullptr};
+    MachineHost host(context.appDir);
+    const bool recorded = RunStationOn(host, setup);
 
     const int passed = board.Passed();
     const int failed = board.Failed();
@@ -302,7 +322,7 @@ Report RunStation(CliContext& context, const QCommandLineParser& parser) {
     report.data.insert(QStringLiteral("event"), QStringLiteral("end"));
     report.data.insert(QStringLiteral("passed"), passed);
     report.data.insert(QStringLiteral("failed"), failed);
-    if (station.logFailed.load()) {
+    if (!recorded) {
         report.outcome = CommandOutcome::kFileFailure;
         report.messages << log.Error();
     } else if (failed > 0) {

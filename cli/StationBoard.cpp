@@ -12,9 +12,9 @@ constexpr int kGreen = 32;
 constexpr int kRed = 31;
 constexpr int kYellow = 33;
 
-int StdoutColumns() {
+int ColumnsOf(FILE* terminal) {
     winsize size{};
-    return ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+    return ioctl(fileno(terminal), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
 }
 
 // A line longer than the terminal would wrap, and the redraw would go back too few lines.
@@ -27,20 +27,20 @@ QString CutToColumns(const QString& text, int room) {
     return text;
 }
 
-void PrintLine(const QString& text) {
-    std::fprintf(stdout, "%s\n", text.toLocal8Bit().constData());
-    std::fflush(stdout);
+void PrintLine(FILE* out, const QString& text) {
+    std::fprintf(out, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(out);
 }
 
 }  // namespace
 
-StationBoard::StationBoard(Style style, const QStringList& patterns)
-    : style_(style), patterns_(patterns) {
+StationBoard::StationBoard(Style style, const QStringList& patterns, FILE* out)
+    : style_(style), out_(out), patterns_(patterns) {
     if (style_ == Style::kJson)
         Changed({}, {{QStringLiteral("event"), QStringLiteral("start")},
                      {QStringLiteral("patterns"), QJsonArray::fromStringList(patterns)}});
     else if (style_ == Style::kPlain)
-        PrintLine(QStringLiteral("watching %1").arg(patterns.join(QStringLiteral(", "))));
+        PrintLine(out_, QStringLiteral("watching %1").arg(patterns.join(QStringLiteral(", "))));
 }
 
 StationBoard::PortLine& StationBoard::LineOf(const QString& port) {
@@ -82,13 +82,13 @@ void StationBoard::Finished(const ModuleRecord& record) {
     line.percent = -1;
     line.colour = record.passed ? kGreen : kRed;
     line.text = record.passed ? QStringLiteral("PASS %1 s").arg(record.seconds, 0, 'f', 1)
-                              : QStringLiteral("FAIL ") + record.messages.value(0);
+                              : QStringLiteral("FAIL ") + record.message;
     if (style_ == Style::kJson) {
         const QByteArray event = QByteArray(record.passed ? "{\"event\":\"pass\"" : "{\"event\":\"fail\"") +
                                  ",\"passed\":" + QByteArray::number(passed_) +
                                  ",\"failed\":" + QByteArray::number(failed_) + ',';
-        std::fprintf(stdout, "%s\n", RecordJson(record, event.mid(1)).constData());
-        std::fflush(stdout);
+        std::fprintf(out_, "%s\n", RecordJson(record, event.mid(1)).constData());
+        std::fflush(out_);
         return;
     }
     Changed(line, {});
@@ -134,18 +134,18 @@ QString StationBoard::Header() const {
 void StationBoard::Changed(const PortLine& line, QJsonObject event) {
     switch (style_) {
     case Style::kJson:
-        std::fputs(QJsonDocument(event).toJson(QJsonDocument::Compact).constData(), stdout);
-        std::fputs("\n", stdout);
-        std::fflush(stdout);
+        std::fputs(QJsonDocument(event).toJson(QJsonDocument::Compact).constData(), out_);
+        std::fputs("\n", out_);
+        std::fflush(out_);
         break;
     case Style::kPlain:
         if (line.port.isEmpty()) {
-            PrintLine(Header());
+            PrintLine(out_, Header());
         } else {
             QString text = line.port + QStringLiteral("  ") + line.text;
             if (line.colour == kGreen || line.colour == kRed)
                 text += QStringLiteral("   (PASS %1  FAIL %2)").arg(passed_).arg(failed_);
-            PrintLine(text);
+            PrintLine(out_, text);
         }
         break;
     case Style::kTerminal: Redraw(); break;
@@ -154,7 +154,7 @@ void StationBoard::Changed(const PortLine& line, QJsonObject event) {
 
 void StationBoard::Redraw() {
     if (style_ != Style::kTerminal) return;
-    const int room = StdoutColumns() - 1;
+    const int room = ColumnsOf(out_) - 1;
     QByteArray out;
     if (drawn_ > 0) out += "\x1b[" + QByteArray::number(drawn_) + "A";
     out += "\r\x1b[2K\x1b[1m" + CutToColumns(Header(), room).toLocal8Bit() + "\x1b[0m\n";
@@ -170,6 +170,6 @@ void StationBoard::Redraw() {
         out += "\n";
     }
     drawn_ = 1 + static_cast<int>(lines_.size());
-    std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
-    std::fflush(stdout);
+    std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), out_);
+    std::fflush(out_);
 }

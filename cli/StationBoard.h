@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <cstdio>
 #include <mutex>
 #include <vector>
 
@@ -14,7 +15,7 @@
 class StationBoard {
 public:
     enum class Style { kTerminal, kPlain, kJson };
-    StationBoard(Style style, const QStringList& patterns);
+    StationBoard(Style style, const QStringList& patterns, FILE* out = stdout);
 
     void AddPort(const QString& port);
     void Waiting(const QString& port);
@@ -41,6 +42,7 @@ private:
 
     mutable std::mutex mutex_;
     Style style_;
+    FILE* out_;
     QStringList patterns_;
     std::vector<PortLine> lines_;
     QString note_;

@@ -47,7 +47,7 @@ QByteArray RecordJson(const ModuleRecord& record, const QByteArray& first) {
         Member("outcome", JsonText(record.passed ? QStringLiteral("pass") : QStringLiteral("fail"))),
         Member("exitStatus", QByteArray::number(record.exitStatus)),
         Member("files", '[' + files.join(',') + ']'),
-        Member("message", JsonText(record.messages.value(0))),
+        Member("message", JsonText(record.message)),
         Member("messages", JsonText(QJsonArray::fromStringList(record.messages))),
     };
     return '{' + first + members.join(',') + '}';

@@ -22,7 +22,8 @@ struct ModuleRecord {
     bool passed = false;
     int exitStatus = 0;
     std::vector<ListedFile> files;  // written completely
-    QStringList messages;           // the first is the window's message
+    QString message;                // the window's message: the outcome, or why it failed
+    QStringList messages;           // all that was said
 };
 
 // The record as one line of JSON, its members in the order people read them; `first` goes in

@@ -133,6 +133,14 @@ TEST_F(OrvelctlTest, VerifyCatchesAFileStoredWithAnotherLength) {
     EXPECT_TRUE(run.err.split('\n').contains("校验模块文件失败：文件序号6的数据长度不一致（音频文件：10000，模块：10001）"))
         << run.err.toStdString();
     EXPECT_EQ(Stored("COM1", 6), fixtures::ReadFile(image));  // it did arrive; the module says otherwise
+
+    // Among several modules, the failed one is named with what failed: the check.
+    Module good(folder.path(), "COM2");
+    ASSERT_TRUE(good.Started());
+    const CtlRun both = Ctl({"download", "--baud", "230400", "--port", "COM1,COM2", "--slot", "6", image, "--verify"});
+    EXPECT_EQ(both.status, 4);
+    EXPECT_EQ(both.out.split('\n').value(1),
+              "未写入COM1：校验模块文件失败：文件序号6的数据长度不一致（音频文件：10000，模块：10001）");
 }
 
 // Arguments that cannot mean what they say, refused before any port is opened.

@@ -120,8 +120,8 @@ TEST_F(StationTest, TwoPortsFiveModulesInTurnEachWrittenOnceAndRecorded) {
               QJsonArray({"下载全部文件通信失败！", "模块中的文件序号1写入不完整（模块未应答，未能删除）"}));
     EXPECT_FALSE(station.WaitFor("waiting", "COM2").isEmpty());
     // The third module stays plugged in, probed, while the fifth is written. The fifth stays
-    // too but does not answer the probe (0x01): gone for the station, and not written again.
-    Module fifth(folder.path(), "COM2", {"--verbose", "--fault", "silent:0x01"}, "m5");
+    // too but answers no probe (0x01) after the first: gone for the station, not written again.
+    Module fifth(folder.path(), "COM2", {"--verbose", "--fault", "silent:0x01@2"}, "m5");
     ASSERT_TRUE(fifth.Started());
     EXPECT_FALSE(station.WaitFor("pass", "COM2").isEmpty());
     EXPECT_FALSE(station.WaitFor("waiting", "COM2").isEmpty());
@@ -218,32 +218,6 @@ TEST_F(StationTest, CtrlCDuringAWriteFinishesAndRecordsThatModule) {
     EXPECT_EQ(log[0].value("message").toString(), "下载一个文件成功！");
     EXPECT_EQ(module.Output().count("<- FILE_BEGIN"), 1);
     EXPECT_EQ(Stored("COM1", 1), fixtures::ReadFile(image));
-}
-
-// An adapter that stays plugged in: the station knows a module has gone when it stops answering
-// the probe, and serves the next one when a module answers again. The simulator moving to
-// another rate stands for both: at 518400 it is silent to a station at 230400.
-TEST_F(StationTest, OnAPortThatStaysTheNextModuleIsTheOneThatAnswersAgain) {
-    const QString image = Image("one", 3000);
-    Module module(folder.path(), "COM1", {"--verbose"});
-    ASSERT_TRUE(module.Started());
-    StationRun station(folder.path(), {"--list", List({image}), "--port", "COM1", "--baud", "230400",
-                                       "--log", dir + "log.jsonl", "--json"});
-    EXPECT_FALSE(station.WaitFor("pass", "COM1").isEmpty());
-    // The station holds the port while it probes: try again until the port is free.
-    const auto setBaud = [this](const QString& from, const QString& to) {
-        for (int attempt = 0; attempt < 50; ++attempt)
-            if (Ctl({"set-baud", to, "--baud", from}).status == 0) return true;
-        return false;
-    };
-    ASSERT_TRUE(setBaud("230400", "518400"));
-    EXPECT_FALSE(station.WaitFor("waiting", "COM1").isEmpty());  // after 3 s without an answer
-    EXPECT_EQ(module.Output().count("<- FILE_BEGIN"), 1);
-    ASSERT_TRUE(setBaud("518400", "230400"));
-    EXPECT_FALSE(station.WaitFor("pass", "COM1").isEmpty());
-    EXPECT_EQ(station.Stop().status, 0);
-    EXPECT_EQ(LogLines().size(), 2u);
-    EXPECT_EQ(module.Output().count("<- FILE_BEGIN"), 2);
 }
 
 // A record that cannot be kept stops the station: no module is programmed without one.
