@@ -54,6 +54,7 @@ Report RunDecode(CliContext& context, const QCommandLineParser& parser);
 Report RunDetect(CliContext& context, const QCommandLineParser& parser);
 Report RunSetBaud(CliContext& context, const QCommandLineParser& parser);
 Report RunDownload(CliContext& context, const QCommandLineParser& parser);
+Report RunStation(CliContext& context, const QCommandLineParser& parser);
 Report RunDir(CliContext& context, const QCommandLineParser& parser);
 Report RunPlay(CliContext& context, const QCommandLineParser& parser);
 Report RunDelete(CliContext& context, const QCommandLineParser& parser);

@@ -6,7 +6,7 @@
 
 #include "AudioImage.h"
 #include "Captions.h"
-#include "CliCommands.h"
+#include "CliDownload.h"
 #include "CliUi.h"
 #include "Directory.h"
 #include "Download.h"
@@ -26,25 +26,14 @@ bool DownloadSlots(const CliContext& context, const QCommandLineParser& parser, 
         report.usageError = QStringLiteral("download needs either --list or --slot");
         return false;
     }
-    if (fromList) {
-        CliUi ui(false);
-        LoadSlotList(ui, slots, parser.value(QStringLiteral("list")));
-        report.messages << ui.messages;
-    } else {
-        for (const auto& [slot, image] : context.slots) {
-            const QString message = AssignImageToSlot(slots, slot, image);
-            if (!message.isEmpty()) report.messages << message;
-        }
+    if (fromList) return LoadDownloadList(parser.value(QStringLiteral("list")), slots, report);
+    for (const auto& [slot, image] : context.slots) {
+        const QString message = AssignImageToSlot(slots, slot, image);
+        if (!message.isEmpty()) report.messages << message;
     }
     if (!report.messages.isEmpty()) report.outcome = CommandOutcome::kFileFailure;
     return report.messages.isEmpty();
 }
-
-struct PortRun {
-    QString port;
-    CommandOutcome outcome = CommandOutcome::kSuccess;
-    QStringList messages;
-};
 
 // Which of the slots' numbers the module holds a file of before the download deletes them;
 // empty when the module could not be asked (the download will say why).
@@ -84,46 +73,54 @@ QStringList AftermathTexts(const DownloadAftermath& after, const std::vector<boo
     return texts;
 }
 
-// One module: its own port, link and progress line, so that modules run side by side.
-void DownloadTo(const CliContext& context, const SlotList& slots, bool rapid, bool verify,
-                ProgressBoard& board, PortRun& run) {
-    QtSerialPort port(context.appDir);
+}  // namespace
+
+bool LoadDownloadList(const QString& path, SlotList& slots, Report& report) {
+    CliUi ui(false);
+    LoadSlotList(ui, slots, path);
+    report.messages << ui.messages;
+    if (report.messages.isEmpty() && slots.FilledCount() == 0)
+        report.messages << Caption::kFileDownloadAll + DownloadText::kNoImage;
+    if (!report.messages.isEmpty()) report.outcome = CommandOutcome::kFileFailure;
+    return report.messages.isEmpty();
+}
+
+void DownloadTo(const CliContext& context, const ModuleJob& job, CliUi& ui, PortRun& run,
+                SerialPort& port, int baud) {
+    const SlotList& slots = job.slots;
     Uart uart(port);
-    CliUi ui(context.yes, &board, run.port);
-    const int baud = FindRate(context, uart, run.port, run.messages, run.outcome);
+    if (baud == 0) baud = FindRate(context, uart, run.port, run.messages, run.outcome);
+    run.baud = baud;
     if (baud == 0) {
-        if (run.outcome == CommandOutcome::kPortFailure)
-            run.messages << PortOpenErrorText(port, context.appDir, run.port);
+        run.reason = run.messages.value(0);
         return;
     }
-    const DownloadMode mode = rapid ? DownloadMode::kRapid : DownloadMode::kNormal;
+    const DownloadMode mode = job.rapid ? DownloadMode::kRapid : DownloadMode::kNormal;
     const bool single = slots.FilledCount() == 1;
     // The menu item the window would use for the same download.
-    const QString& caption = rapid ? (single ? Caption::kFileRapidSingle : Caption::kFileRapidAll)
-                                   : (single ? Caption::kFileDownloadSingle : Caption::kFileDownloadAll);
-    DownloadAftermath aftermath;
+    const QString& caption = job.rapid ? (single ? Caption::kFileRapidSingle : Caption::kFileRapidAll)
+                                       : (single ? Caption::kFileDownloadSingle : Caption::kFileDownloadAll);
     const std::vector<bool> held = HeldFiles(uart, {run.port, baud}, slots);
-    const DownloadCommand command{caption, {run.port, baud}, mode, context.stop, &aftermath};
+    const DownloadCommand command{caption, {run.port, baud}, mode, job.stop, &run.aftermath};
     int first = 1;
     while (slots.Slot(first).IsEmpty()) ++first;
     const CommandResult result = single ? DownloadSingleCommand(ui, uart, slots, first, command)
                                         : DownloadAllCommand(ui, uart, slots, command);
     run.outcome = result.outcome;
+    run.written = result.outcome == CommandOutcome::kSuccess;
     run.messages << ui.messages;
-    if (run.outcome == CommandOutcome::kPortFailure)
-        run.messages << PortOpenErrorText(port, context.appDir, run.port);
     if (run.outcome != CommandOutcome::kSuccess) {
-        run.messages << AftermathTexts(aftermath, held);
+        run.reason = ui.messages.value(0);
+        run.messages << AftermathTexts(run.aftermath, held);
         return;
     }
-    if (verify) {
+    if (job.verify) {
         CliUi checkUi(context.yes);
         run.outcome = VerifyDownloadCommand(checkUi, uart, slots, command.port).outcome;
         run.messages << checkUi.messages;
+        if (run.outcome != CommandOutcome::kSuccess) run.reason = checkUi.messages.value(0);
     }
 }
-
-}  // namespace
 
 Report RunDownload(CliContext& context, const QCommandLineParser& parser) {
     Report report;
@@ -134,15 +131,21 @@ Report RunDownload(CliContext& context, const QCommandLineParser& parser) {
         report.messages << Caption::kFileDownloadAll + DownloadText::kNoImage;
         return report;
     }
-    const bool rapid = parser.isSet(QStringLiteral("rapid"));
-    const bool verify = parser.isSet(QStringLiteral("verify"));
+    const ModuleJob job{slots, parser.isSet(QStringLiteral("rapid")),
+                        parser.isSet(QStringLiteral("verify")), context.stop};
     ProgressBoard board;
     std::vector<PortRun> runs(static_cast<size_t>(context.ports.size()));
     std::vector<std::unique_ptr<QThread>> workers;
     for (int i = 0; i < context.ports.size(); ++i) {
         runs[i].port = context.ports[i];
         workers.emplace_back(QThread::create(
-            [&, i] { DownloadTo(context, slots, rapid, verify, board, runs[i]); }));
+            [&, i] {
+                CliUi ui(context.yes, &board, runs[i].port);
+                QtSerialPort port(context.appDir);
+                DownloadTo(context, job, ui, runs[i], port);
+                if (runs[i].outcome == CommandOutcome::kPortFailure)
+                    runs[i].messages << PortOpenErrorText(port, context.appDir, runs[i].port);
+            }));
         workers.back()->start();
     }
     for (auto& worker : workers) worker->wait();
@@ -165,7 +168,7 @@ Report RunDownload(CliContext& context, const QCommandLineParser& parser) {
         for (const PortRun& run : runs)
             if (run.outcome != CommandOutcome::kSuccess)
                 report.lines << QStringLiteral("未写入%1：%2")
-                                    .arg(run.port, run.messages.value(0, OutcomeName(run.outcome)));
+                                    .arg(run.port, run.reason.isEmpty() ? OutcomeName(run.outcome) : run.reason);
     }
     report.interrupted = context.stop && context.stop->load();
     report.data.insert(QStringLiteral("ports"), ports);

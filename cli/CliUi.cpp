@@ -104,10 +104,12 @@ QString CliUi::ChooseSaveFile(const FileDialogRequest&) {
 void CliUi::BeginLongOperation(int steps) {
     steps_ = steps > 0 ? steps : 1;
     if (board_) board_->Set(line_, Bar(0, steps_));
+    if (onProgress) onProgress(0, steps_);
 }
 
 void CliUi::ShowProgress(int position) {
     if (board_) board_->Set(line_, Bar(position, steps_));
+    if (onProgress) onProgress(position, steps_);
 }
 
 void CliUi::EndLongOperation() {}

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -37,6 +38,7 @@ public:
     QStringList messages;
     QStringList questions;
     QString chosenFile;  // what a file dialog returns
+    std::function<void(int position, int steps)> onProgress;  // beside the board, when set
 
     void ShowMessage(const QString& text) override;
     bool AskOkCancel(const QString& text) override;

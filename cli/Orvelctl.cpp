@@ -82,6 +82,7 @@ struct Command {
     bool takesArguments = false;
     bool severalPorts = false;    // --port may name several modules at once
     bool printsData = false;      // standard output carries its data alone
+    bool runsUntilStopped = false;  // Ctrl-C is its normal end; --json prints one line per event
 };
 
 const std::vector<Command>& Commands() {
@@ -125,6 +126,19 @@ const std::vector<Command>& Commands() {
            QStringLiteral("Slot number (1..240) and image, as two arguments; repeatable."),
            QStringLiteral("N IMAGE")}},
          RunDownload, kModuleOptions | kYesOption, false, true},
+        {QStringLiteral("station"), QString(),
+         QStringLiteral("A production station: program and verify every module plugged into the "
+                        "ports, log each, until Ctrl-C. --json: one JSON line per event."),
+         {{QStringLiteral("port"),
+           QStringLiteral("Ports to watch: COMn, a device path or a glob of either "
+                          "(/dev/ttyUSB*, ports/COM*); repeatable."),
+           QStringLiteral("pattern")},
+          {QStringLiteral("list"), QStringLiteral("The slot list file to write into every module."),
+           QStringLiteral("file")},
+          {QStringLiteral("rapid"), QStringLiteral("Rapid mode: one answer per 64 pages.")},
+          {QStringLiteral("log"), QStringLiteral("Append one JSON line per finished module to this file."),
+           QStringLiteral("file")}},
+         RunStation, kBaudOption | kJsonOption, false, false, false, true},
         {QStringLiteral("dir"), QString(), QStringLiteral("List the files the module holds."), {},
          RunDir, kModuleOptions, false, false, true},
         {QStringLiteral("play"), QStringLiteral("N..."),
@@ -227,7 +241,10 @@ void Output(const CliContext& context, const Command& command, const Report& rep
         document.insert(QStringLiteral("messages"), QJsonArray::fromStringList(report.messages));
         if (!report.usageError.isEmpty())
             document.insert(QStringLiteral("error"), report.usageError);
-        std::fputs(QJsonDocument(document).toJson(QJsonDocument::Indented).constData(), stdout);
+        // A command that prints events as JSON lines ends with one line too.
+        const auto format = command.runsUntilStopped ? QJsonDocument::Compact : QJsonDocument::Indented;
+        std::fputs(QJsonDocument(document).toJson(format).constData(), stdout);
+        if (command.runsUntilStopped) std::fputs("\n", stdout);
         std::fflush(stdout);
         return;
     }
@@ -327,7 +344,7 @@ int main(int argc, char* argv[]) {
         CatchStopSignals();
         report = command->run(context, parser);
         // A request to stop during a command that ran to its end still ends as interrupted.
-        if (stopRequested.load() && !report.interrupted) {
+        if (stopRequested.load() && !report.interrupted && !command->runsUntilStopped) {
             report.interrupted = true;
             report.messages << QStringLiteral("已中断（命令已执行完毕）");
         }

@@ -13,89 +13,15 @@
 #include <csignal>
 #include <memory>
 #include <QFileInfo>
-#include <sys/prctl.h>
 #include <utility>
 
 #include "AudioFixtures.h"
+#include "CliFixtures.h"
 #include "QtSerialPort.h"
 
 namespace {
 
-constexpr int kWaitMs = 60000;
-
-struct CtlRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-// One simulated module on ports/COMn of the test's folder, keeping its files in module-COMn.
-class Module {
-public:
-    Module(const QString& folder, const QString& port, const QStringList& extra = {}) {
-        process_.setProgram(QStringLiteral(ORVEL_MODULE_SIM));
-        process_.setArguments(QStringList{QStringLiteral("--folder"), folder, QStringLiteral("--port"),
-                                          port, QStringLiteral("--baud"), QStringLiteral("230400"),
-                                          QStringLiteral("--store"), folder + "/module-" + port} +
-                              extra);
-        process_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        process_.start();
-        started_ = process_.waitForStarted(kWaitMs) && process_.waitForReadyRead(kWaitMs);
-    }
-    ~Module() {
-        process_.terminate();
-        process_.waitForFinished(kWaitMs);
-    }
-    bool Started() const { return started_; }
-    // Waits until the simulator (run with --verbose) has printed `text`.
-    bool WaitForOutput(const QByteArray& text) {
-        while (!seen_.contains(text)) {
-            if (!process_.waitForReadyRead(kWaitMs)) return false;
-            seen_ += process_.readAllStandardOutput();
-        }
-        return true;
-    }
-
-private:
-    QProcess process_;
-    bool started_ = false;
-    QByteArray seen_;
-};
-
-class OrvelctlTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        dir = folder.path() + QLatin1Char('/');
-    }
-    CtlRun Ctl(const QStringList& arguments) {
-        QProcess ctl;
-        ctl.setWorkingDirectory(folder.path());
-        ctl.start(QStringLiteral(ORVELCTL), arguments);
-        return Finish(ctl);
-    }
-    static CtlRun Finish(QProcess& ctl) {
-        CtlRun run;
-        if (!ctl.waitForFinished(kWaitMs)) return run;
-        run.status = ctl.exitCode();
-        run.out = QString::fromLocal8Bit(ctl.readAllStandardOutput()).trimmed();
-        run.err = QString::fromLocal8Bit(ctl.readAllStandardError()).trimmed();
-        return run;
-    }
-    QByteArray Stored(const QString& port, int number) const {
-        return fixtures::ReadFile(dir + "module-" + port + QStringLiteral("/%1.bin").arg(number, 3, 10, QLatin1Char('0')));
-    }
-    // An image converted from a speech-like recording, as bin/<name>.bin.
-    QString Image(const QString& name, int samples) {
-        const QString wav = dir + name + ".wav";
-        EXPECT_TRUE(fixtures::WriteFile(wav, fixtures::Wav(fixtures::SpeechPcm(samples))));
-        EXPECT_EQ(Ctl({"convert", wav}).status, 0);
-        return dir + "bin/" + name + ".bin";
-    }
-
-    QTemporaryDir folder;
-    QString dir;
-};
+using OrvelctlTest = CliTest;
 
 TEST_F(OrvelctlTest, EveryCommandAgainstASimulatedModule) {
     Module module(folder.path(), "COM1");
@@ -207,6 +133,14 @@ TEST_F(OrvelctlTest, VerifyCatchesAFileStoredWithAnotherLength) {
     EXPECT_TRUE(run.err.split('\n').contains("校验模块文件失败：文件序号6的数据长度不一致（音频文件：10000，模块：10001）"))
         << run.err.toStdString();
     EXPECT_EQ(Stored("COM1", 6), fixtures::ReadFile(image));  // it did arrive; the module says otherwise
+
+    // Among several modules, the failed one is named with what failed: the check.
+    Module good(folder.path(), "COM2");
+    ASSERT_TRUE(good.Started());
+    const CtlRun both = Ctl({"download", "--baud", "230400", "--port", "COM1,COM2", "--slot", "6", image, "--verify"});
+    EXPECT_EQ(both.status, 4);
+    EXPECT_EQ(both.out.split('\n').value(1),
+              "未写入COM1：校验模块文件失败：文件序号6的数据长度不一致（音频文件：10000，模块：10001）");
 }
 
 // Arguments that cannot mean what they say, refused before any port is opened.

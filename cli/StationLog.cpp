@@ -1,0 +1,98 @@
+#include "StationLog.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// One write(2) of all the bytes: what went out, or -1.
+ssize_t WriteOnce(int fd, const QByteArray& bytes) {
+    ssize_t written = -1;
+    do {
+        written = ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
+    } while (written < 0 && errno == EINTR);
+    return written;
+}
+
+// A value as QJsonDocument writes it.
+QByteArray JsonText(const QJsonValue& value) {
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+QByteArray Member(const char* key, const QByteArray& text) {
+    return JsonText(QString::fromLatin1(key)) + ':' + text;
+}
+
+}  // namespace
+
+// QJsonObject sorts its members; a log is read by people, port first.
+QByteArray RecordJson(const ModuleRecord& record, const QByteArray& first) {
+    QByteArrayList files;
+    for (const ListedFile& file : record.files)
+        files << '{' + Member("number", QByteArray::number(file.number)) + ',' +
+                     Member("name", JsonText(file.name)) + ',' +
+                     Member("pages", QByteArray::number(file.pages)) + '}';
+    const QByteArrayList members{
+        Member("port", JsonText(record.port)),
+        Member("start", JsonText(record.start)),
+        Member("end", JsonText(record.end)),
+        Member("seconds", JsonText(record.seconds)),
+        Member("outcome", JsonText(record.passed ? QStringLiteral("pass") : QStringLiteral("fail"))),
+        Member("exitStatus", QByteArray::number(record.exitStatus)),
+        Member("files", '[' + files.join(',') + ']'),
+        Member("message", JsonText(record.message)),
+        Member("messages", JsonText(QJsonArray::fromStringList(record.messages))),
+    };
+    return '{' + first + members.join(',') + '}';
+}
+
+StationLog::~StationLog() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool StationLog::Open(const QString& path) {
+    path_ = path;
+    fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+        error_ = QStringLiteral("无法打开日志文件%1：%2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    // A line cut short by an earlier power cut must not swallow the first new one.
+    struct stat status {};
+    char last = '\n';
+    if (::fstat(fd_, &status) == 0 && status.st_size > 0) {
+        const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (reader >= 0) {
+            if (::pread(reader, &last, 1, status.st_size - 1) != 1) last = '\n';
+            ::close(reader);
+        }
+    }
+    if (last != '\n' && WriteOnce(fd_, "\n") != 1) {
+        error_ = QStringLiteral("写入日志文件失败：") + path;
+        return false;
+    }
+    return true;
+}
+
+bool StationLog::Append(const ModuleRecord& record) {
+    const QByteArray line = RecordJson(record) + '\n';
+    std::lock_guard<std::mutex> lock(mutex_);
+    struct stat before {};
+    const bool sized = ::fstat(fd_, &before) == 0;
+    errno = 0;
+    const ssize_t written = WriteOnce(fd_, line);
+    if (written == line.size() && ::fdatasync(fd_) == 0) return true;
+    error_ = QStringLiteral("写入日志文件失败：") + path_;
+    if (errno != 0) error_ += QStringLiteral("：") + QString::fromLocal8Bit(std::strerror(errno));
+    // A line that went out in part is taken back; where even that fails, the next Open ends it.
+    if (written > 0 && (!sized || ::ftruncate(fd_, before.st_size) != 0))
+        error_ += QStringLiteral("（最后一行不完整）");
+    return false;
+}

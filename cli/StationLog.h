@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <mutex>
+#include <vector>
+
+// One image of the list, as the record names it.
+struct ListedFile {
+    int number = 0;
+    QString name;  // as the module's directory shows it
+    int pages = 0;
+};
+
+// How one module went.
+struct ModuleRecord {
+    QString port;
+    QString start;  // ISO 8601
+    QString end;
+    double seconds = 0;
+    bool passed = false;
+    int exitStatus = 0;
+    std::vector<ListedFile> files;  // written completely
+    QString message;                // the window's message: the outcome, or why it failed
+    QStringList messages;           // all that was said
+};
+
+// The record as one line of JSON, its members in the order people read them; `first` goes in
+// front of them (members of an event, each followed by a comma).
+QByteArray RecordJson(const ModuleRecord& record, const QByteArray& first = QByteArray());
+
+// The station's record: one JSON line per finished module, appended. Each line goes to the file
+// in one write and reaches the disk before Append returns, so that a crash or a power cut loses
+// at most the module in progress; a write that fails half way is taken back.
+class StationLog {
+public:
+    StationLog() = default;
+    ~StationLog();
+    StationLog(const StationLog&) = delete;
+    StationLog& operator=(const StationLog&) = delete;
+
+    bool Open(const QString& path);  // creates the file when missing
+    bool Append(const ModuleRecord& record);
+    QString Error() const { return error_; }
+
+private:
+    std::mutex mutex_;
+    int fd_ = -1;
+    QString path_;
+    QString error_;
+};

@@ -1,0 +1,233 @@
+// orvelctl station against simulated modules that are plugged in and taken away while it runs:
+// every module programmed once and recorded, failures recorded with the window's message,
+// a bad list refused before any module is touched, Ctrl-C during a write.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <csignal>
+#include <map>
+#include <vector>
+
+#include "CliFixtures.h"
+
+namespace {
+
+// A running station with --json: its events, read as they come.
+class StationRun {
+public:
+    StationRun(const QString& folder, const QStringList& arguments) {
+        process_.setWorkingDirectory(folder);
+        process_.start(QStringLiteral(ORVELCTL), QStringList{"station"} + arguments);
+    }
+    ~StationRun() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.kill();
+        process_.waitForFinished(kWaitMs);
+    }
+    // The next `event` of `port` after the last one returned for that port; empty when the
+    // station ends or stays silent.
+    QJsonObject WaitFor(const QString& event, const QString& port) {
+        for (size_t& i = cursor_[port];; ++i) {
+            while (i >= events_.size())
+                if (!ReadEvents(true)) return {};
+            const QJsonObject& e = events_[i];
+            if (e.value("event") == event && e.value("port") == port) return events_[i++];
+        }
+    }
+    // Ctrl-C: the station ends on its own.
+    CtlRun Stop() {
+        ::kill(static_cast<pid_t>(process_.processId()), SIGINT);
+        CtlRun run;
+        if (!process_.waitForFinished(kWaitMs)) return run;
+        ReadEvents(false);
+        run.status = process_.exitCode();
+        run.err = QString::fromLocal8Bit(process_.readAllStandardError()).trimmed();
+        return run;
+    }
+    const std::vector<QJsonObject>& Events() const { return events_; }
+
+private:
+    bool ReadEvents(bool wait) {
+        if (wait && !process_.canReadLine() && !process_.waitForReadyRead(kWaitMs)) return false;
+        while (process_.canReadLine())
+            events_.push_back(QJsonDocument::fromJson(process_.readLine()).object());
+        return true;
+    }
+
+    QProcess process_;
+    std::vector<QJsonObject> events_;
+    std::map<QString, size_t> cursor_;
+};
+
+class StationTest : public CliTest {
+protected:
+    // A list file with the images in slots 1, 2, ... (an empty path leaves its slot empty).
+    QString List(const QStringList& images, const QString& name = "prompts.lst") {
+        QByteArray text = "[Files]\r\n";
+        for (int i = 0; i < images.size(); ++i)
+            text += QStringLiteral("File%1=%2\r\n").arg(i + 1).arg(images[i]).toLocal8Bit();
+        const QString path = dir + name;
+        EXPECT_TRUE(fixtures::WriteFile(path, text));
+        return path;
+    }
+    std::vector<QJsonObject> LogLines() const {
+        std::vector<QJsonObject> lines;
+        for (const QByteArray& line : fixtures::ReadFile(dir + "log.jsonl").split('\n')) {
+            if (line.isEmpty()) continue;
+            QJsonParseError error{};
+            lines.push_back(QJsonDocument::fromJson(line, &error).object());
+            EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+        }
+        return lines;
+    }
+    QByteArray StoredIn(const QString& store, int number) const {
+        return fixtures::ReadFile(dir + store + QStringLiteral("/%1.bin").arg(number, 3, 10, QLatin1Char('0')));
+    }
+    static QJsonObject File(int number, const QString& name, const QString& image) {
+        return {{"number", number}, {"name", name}, {"pages", QFileInfo(image).size() / 256}};
+    }
+};
+
+TEST_F(StationTest, TwoPortsFiveModulesInTurnEachWrittenOnceAndRecorded) {
+    const QString one = Image("one", 20000);
+    const QString two = Image("two", 8000);
+    const QString list = List({one, two});
+    Module first(folder.path(), "COM1", {"--verbose"}, "m1");  // there before the station starts
+    ASSERT_TRUE(first.Started());
+    StationRun station(folder.path(), {"--list", list, "--port", "COM1", "--port", "COM2", "--baud",
+                                       "230400", "--log", dir + "log.jsonl", "--json"});
+    EXPECT_FALSE(station.WaitFor("pass", "COM1").isEmpty());
+    Module silent(folder.path(), "COM2", {"--fault", "silent@50"}, "m2");  // stops in file 1
+    ASSERT_TRUE(silent.Started());
+    EXPECT_EQ(station.WaitFor("fail", "COM2").value("message").toString(), "下载全部文件通信失败！");
+    first.Unplug();
+    silent.Unplug();
+    EXPECT_FALSE(station.WaitFor("waiting", "COM1").isEmpty());
+
+    Module third(folder.path(), "COM1", {"--verbose"}, "m3");
+    Module unplugged(folder.path(), "COM2", {"--fault", "disconnect:0x06@30"}, "m4");
+    ASSERT_TRUE(third.Started() && unplugged.Started());
+    EXPECT_FALSE(station.WaitFor("pass", "COM1").isEmpty());
+    const QJsonObject gone = station.WaitFor("fail", "COM2");
+    EXPECT_EQ(gone.value("messages").toArray(),
+              QJsonArray({"下载全部文件通信失败！", "模块中的文件序号1写入不完整（模块未应答，未能删除）"}));
+    EXPECT_FALSE(station.WaitFor("waiting", "COM2").isEmpty());
+    // The third module stays plugged in, probed, while the fifth is written. The fifth stays
+    // too but answers no probe (0x01) after the first: gone for the station, not written again.
+    Module fifth(folder.path(), "COM2", {"--verbose", "--fault", "silent:0x01@2"}, "m5");
+    ASSERT_TRUE(fifth.Started());
+    EXPECT_FALSE(station.WaitFor("pass", "COM2").isEmpty());
+    EXPECT_FALSE(station.WaitFor("waiting", "COM2").isEmpty());
+
+    const CtlRun run = station.Stop();
+    EXPECT_EQ(run.status, 4) << run.err.toStdString();
+    ASSERT_FALSE(station.Events().empty());
+    const QJsonObject end = station.Events().back();
+    EXPECT_EQ(end.value("passed").toInt(), 3);
+    EXPECT_EQ(end.value("failed").toInt(), 2);
+    EXPECT_EQ(end.value("exitStatus").toInt(), 4);
+
+    const QJsonArray both{File(1, "one.bin", one), File(2, "two.bin", two)};
+    std::map<QString, std::vector<QJsonObject>> byPort;
+    for (const QJsonObject& line : LogLines()) byPort[line.value("port").toString()].push_back(line);
+    ASSERT_EQ(byPort["COM1"].size(), 2u);
+    ASSERT_EQ(byPort["COM2"].size(), 3u);
+    const struct {
+        QJsonObject line;
+        QString outcome;
+        int exitStatus;
+        QJsonArray files;
+    } expected[] = {
+        {byPort["COM1"][0], "pass", 0, both}, {byPort["COM2"][0], "fail", 4, {}},
+        {byPort["COM1"][1], "pass", 0, both}, {byPort["COM2"][1], "fail", 4, {}},
+        {byPort["COM2"][2], "pass", 0, both},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(QJsonDocument(e.line).toJson().toStdString());
+        EXPECT_EQ(e.line.value("outcome").toString(), e.outcome);
+        EXPECT_EQ(e.line.value("exitStatus").toInt(), e.exitStatus);
+        EXPECT_EQ(e.line.value("files").toArray(), e.files);
+        const QDateTime start = QDateTime::fromString(e.line.value("start").toString(), Qt::ISODateWithMs);
+        const QDateTime end = QDateTime::fromString(e.line.value("end").toString(), Qt::ISODateWithMs);
+        EXPECT_TRUE(start.isValid() && end.isValid() && start <= end);
+        EXPECT_NEAR(start.msecsTo(end) / 1000.0, e.line.value("seconds").toDouble(), 0.02);
+    }
+    EXPECT_EQ(byPort["COM1"][0].value("message").toString(), "下载全部文件成功！");
+    for (Module* good : {&first, &third, &fifth})
+        EXPECT_EQ(good->Output().count("<- FILE_BEGIN"), 2);  // never a second time
+    for (const QString store : {"m1", "m3", "m5"}) {
+        EXPECT_EQ(StoredIn(store, 1), fixtures::ReadFile(one)) << store.toStdString();
+        EXPECT_EQ(StoredIn(store, 2), fixtures::ReadFile(two)) << store.toStdString();
+    }
+}
+
+TEST_F(StationTest, ABadListIsRefusedBeforeAnyModuleIsTouched) {
+    Module module(folder.path(), "COM1", {"--verbose"});
+    ASSERT_TRUE(module.Started());
+    const QString good = Image("good", 4000);
+    const struct {
+        QString list;
+        QString message;
+    } cases[] = {
+        {List({good, dir + "missing.bin"}, "missing.lst"), "获取文件信息失败：" + dir + "missing.bin"},
+        {dir + "no.lst", "读取文件列表失败，请检查文件是否存在并可读：" + dir + "no.lst"},
+        {List({""}, "empty.lst"), "下载全部文件失败：没有音频文件！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        const CtlRun run = Ctl({"station", "--list", c.list, "--port", "COM*", "--log", dir + "log.jsonl"});
+        EXPECT_EQ(run.status, 5);
+        EXPECT_TRUE(run.err.split('\n').contains(c.message)) << run.err.toStdString();
+    }
+    EXPECT_FALSE(module.Output().contains("<-"));
+    EXPECT_FALSE(QFileInfo::exists(dir + "log.jsonl"));
+    EXPECT_EQ(Ctl({"station", "--list", good}).status, 2);  // no port to watch
+}
+
+// Ctrl-C lets the module being written finish and records it. The port is watched under two
+// names of one device; it is written once.
+TEST_F(StationTest, CtrlCDuringAWriteFinishesAndRecordsThatModule) {
+    const QString image = Image("one", 3000);
+    Module module(folder.path(), "COM1", {"--verbose", "--fault", "delay:0x06=1"});
+    ASSERT_TRUE(module.Started());
+    const QString device = QFileInfo(dir + "ports/COM1").canonicalFilePath();
+    QProcess station;
+    station.setWorkingDirectory(folder.path());
+    station.start(QStringLiteral(ORVELCTL), {"station", "--list", List({image}), "--port", "COM*", "--port",
+                                             device, "--baud", "230400", "--log", dir + "log.jsonl"});
+    ASSERT_TRUE(module.WaitForOutput("<- PAGE_DATA"));
+    ::kill(static_cast<pid_t>(station.processId()), SIGINT);
+    const CtlRun run = Finish(station);
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    const QStringList lines = run.out.split('\n');
+    EXPECT_TRUE(lines.filter(QRegularExpression("  writing 0%$")).size() == 1) << run.out.toStdString();
+    EXPECT_TRUE(lines.filter(QRegularExpression("  PASS [0-9.]+ s   \\(PASS 1  FAIL 0\\)$")).size() == 1)
+        << run.out.toStdString();
+    EXPECT_EQ(lines.last(), "PASS 1  FAIL 0");
+    EXPECT_FALSE(run.out.contains('\x1b'));  // no colour where there is no terminal
+    const std::vector<QJsonObject> log = LogLines();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].value("outcome").toString(), "pass");
+    EXPECT_EQ(log[0].value("message").toString(), "下载一个文件成功！");
+    EXPECT_EQ(module.Output().count("<- FILE_BEGIN"), 1);
+    EXPECT_EQ(Stored("COM1", 1), fixtures::ReadFile(image));
+}
+
+// A record that cannot be kept stops the station: no module is programmed without one.
+TEST_F(StationTest, ALogThatCannotBeWrittenStopsTheStation) {
+    Module module(folder.path(), "COM1");
+    ASSERT_TRUE(module.Started());
+    const CtlRun run = Ctl({"station", "--list", List({Image("one", 3000)}), "--port", "COM1", "--baud",
+                            "230400", "--log", "/dev/full"});
+    EXPECT_EQ(run.status, 5);
+    EXPECT_TRUE(run.err.startsWith("写入日志文件失败：/dev/full")) << run.err.toStdString();
+}
+
+}  // namespace
