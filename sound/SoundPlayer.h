@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QAudioDevice>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QAudioSink;
+
+// Texts of the sound output; each says why nothing plays.
+namespace SoundText {
+inline const QString kNoOutput = QStringLiteral("试听失败：没有可用的声音输出设备");
+inline const QString kNoSuchOutput = QStringLiteral("试听失败：找不到声音输出设备：");  // + name
+inline const QString kFormatRefused =
+    QStringLiteral("试听失败：声音输出设备不支持16kHz单声道16位的声音：");           // + name
+inline const QString kOpenFailed = QStringLiteral("试听失败：无法打开声音输出设备：");  // + name
+}  // namespace SoundText
+
+// The computer's sound outputs, the default first.
+QList<QAudioDevice> SoundOutputs();
+
+// The output named `name` (its id or its description), the default one for an empty name; a
+// null device when there is none.
+QAudioDevice FindSoundOutput(const QString& name);
+
+// Plays decoded image samples (16 kHz mono) on a sound output without blocking: the samples are
+// pulled from the event loop while it runs. One sound at a time.
+class SoundPlayer : public QObject {
+    Q_OBJECT
+
+public:
+    using Samples = std::shared_ptr<const std::vector<int16_t>>;
+
+    explicit SoundPlayer(QObject* parent = nullptr);
+    ~SoundPlayer() override;
+
+    // Stops what plays and starts `samples` on `output` (the default one when null). Empty on
+    // success, else the message saying why nothing plays.
+    QString Play(Samples samples, const QAudioDevice& output = QAudioDevice());
+    // Stops at once, dropping what the output still holds; emits Finished when it played.
+    void Stop();
+    bool IsPlaying() const { return sink_ != nullptr; }
+    // Samples the output has played so far (an estimate from the output's clock).
+    qint64 PlayedSamples() const;
+    qint64 TotalSamples() const { return samples_ ? static_cast<qint64>(samples_->size()) : 0; }
+
+Q_SIGNALS:
+    void Finished();  // at the end of the sound, or when stopped
+
+private:
+    void Idle();
+    void CheckTail();
+
+    Samples samples_;
+    QBuffer buffer_;
+    std::unique_ptr<QAudioSink> sink_;
+    QTimer tail_;                // polls the output after the last sample went to it
+    QElapsedTimer tailClock_;
+    qint64 tailLimitMs_ = 0;
+};
