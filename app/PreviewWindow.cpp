@@ -80,7 +80,10 @@ PreviewWindow::PreviewWindow(const SlotList& slots, std::function<void(const QSt
     cursorTimer_.setInterval(kCursorTickMs);
     connect(&cursorTimer_, &QTimer::timeout, this,
             [this] { WaveformPreview->SetCursor(Player.PlayedSamples()); });
-    connect(&Player, &SoundPlayer::Finished, this, [this] { ShowPlaying(false); });
+    connect(&Player, &SoundPlayer::Finished, this, [this] {
+        ShowPlaying(false);
+        if (!Player.Broken().isEmpty()) showMessage_(Player.Broken());
+    });
     connect(BtnPreviewPlay, &QPushButton::clicked, this, &PreviewWindow::BtnPreviewPlayClick);
     connect(SpinPreviewSlot, &QSpinBox::valueChanged, this, [this] { Load(); });
     Load();

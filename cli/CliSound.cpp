@@ -36,7 +36,7 @@ void ListOutputs(Report& report) {
     report.data.insert(QStringLiteral("devices"), outputs);
 }
 
-enum class Played { kToTheEnd, kStopped, kRefused };
+enum class Played { kToTheEnd, kStopped, kRefused, kBroken };
 
 // Plays one image's samples to their end, or until Ctrl-C, with the progress line in `ui`.
 Played PlayToEnd(SoundPlayer& player, const SoundPlayer::Samples& samples,
@@ -59,6 +59,8 @@ Played PlayToEnd(SoundPlayer& player, const SoundPlayer::Samples& samples,
     });
     tick.start(kListenTickMs);
     loop.exec();
+    error = player.Broken();
+    if (!error.isEmpty()) return Played::kBroken;
     if (!stopped) ui.ShowProgress(steps);
     return stopped ? Played::kStopped : Played::kToTheEnd;
 }
@@ -121,7 +123,7 @@ Report RunListen(CliContext& context, const QCommandLineParser& parser) {
         QString error;
         const auto samples = std::make_shared<const std::vector<int16_t>>(std::move(decoded.samples));
         const Played how = PlayToEnd(player, samples, output, ui, context, error);
-        if (how == Played::kRefused) {  // the output refuses every image alike
+        if (how == Played::kRefused || how == Played::kBroken) {  // so would the next image
             report.messages << error;
             report.outcome = CommandOutcome::kDeviceFailure;
             break;

@@ -15,6 +15,8 @@ constexpr int kTailPollMs = 20;
 // After the last sample went out, the output plays what it holds; beyond its buffer and this
 // margin the sound is taken as finished whatever the output's clock says.
 constexpr int kTailMarginMs = 500;
+// An output whose clock stands still this long has failed (a server that stopped answering).
+constexpr int kStallMs = 5000;
 
 QAudioFormat ModuleFormat() {
     QAudioFormat format;
@@ -47,6 +49,8 @@ QAudioDevice FindSoundOutput(const QString& name) {
 SoundPlayer::SoundPlayer(QObject* parent) : QObject(parent) {
     tail_.setInterval(kTailPollMs);
     connect(&tail_, &QTimer::timeout, this, &SoundPlayer::CheckTail);
+    watchdog_.setInterval(kStallMs);
+    connect(&watchdog_, &QTimer::timeout, this, &SoundPlayer::CheckProgress);
 }
 
 SoundPlayer::~SoundPlayer() {
@@ -72,7 +76,20 @@ QString SoundPlayer::Play(Samples samples, const QAudioDevice& output) {
         if (state == QAudio::IdleState && buffer_.atEnd()) Idle();
     });
     sink_->start(&buffer_);
-    if (sink_->error() == QAudio::NoError && sink_->state() != QAudio::StoppedState) return QString();
+    if (sink_->error() == QAudio::NoError && sink_->state() != QAudio::StoppedState) {
+        broken_.clear();
+        lastPlayed_ = -1;
+        watchdog_.start();
+        // The output stopping by itself (its server gone) ends the sound; queued, since the
+        // sink is still inside its own signal.
+        connect(sink_.get(), &QAudioSink::stateChanged, this, [this](QAudio::State state) {
+            if (state == QAudio::StoppedState && sink_ && sink_->error() != QAudio::NoError) {
+                broken_ = SoundText::kBroken;
+                Stop();
+            }
+        }, Qt::QueuedConnection);
+        return QString();
+    }
     const QAudio::Error error = sink_->error();
     sink_.reset();
     samples_.reset();
@@ -96,14 +113,24 @@ qint64 SoundPlayer::PlayedSamples() const {
     return std::min(TotalSamples(), sink_->processedUSecs() * kWavRate / 1000000);
 }
 
+void SoundPlayer::CheckProgress() {
+    const qint64 played = PlayedSamples();
+    if (played == lastPlayed_) {
+        broken_ = SoundText::kBroken;
+        Stop();
+    }
+    lastPlayed_ = played;
+}
+
 void SoundPlayer::Stop() {
     tail_.stop();
+    watchdog_.stop();
     if (!sink_) return;
     std::unique_ptr<QAudioSink> sink = std::move(sink_);
     sink->disconnect(this);
     sink->stop();
-    sink.reset();
     buffer_.close();
     samples_.reset();
     Q_EMIT Finished();
+    sink.reset();  // last: Qt's sink may serve pending events while it goes
 }

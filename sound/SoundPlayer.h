@@ -20,6 +20,7 @@ inline const QString kNoSuchOutput = QStringLiteral("试听失败：找不到声
 inline const QString kFormatRefused =
     QStringLiteral("试听失败：声音输出设备不支持16kHz单声道16位的声音：");           // + name
 inline const QString kOpenFailed = QStringLiteral("试听失败：无法打开声音输出设备：");  // + name
+inline const QString kBroken = QStringLiteral("试听中断：声音输出设备出错或没有响应");
 }  // namespace SoundText
 
 // The computer's sound outputs, the default first.
@@ -45,6 +46,8 @@ public:
     QString Play(Samples samples, const QAudioDevice& output = QAudioDevice());
     // Stops at once, dropping what the output still holds; emits Finished when it played.
     void Stop();
+    // Why the last sound ended early (the output failed or stalled); empty when it did not.
+    const QString& Broken() const { return broken_; }
     bool IsPlaying() const { return sink_ != nullptr; }
     // Samples the output has played so far (an estimate from the output's clock).
     qint64 PlayedSamples() const;
@@ -56,6 +59,7 @@ Q_SIGNALS:
 private:
     void Idle();
     void CheckTail();
+    void CheckProgress();
 
     Samples samples_;
     QBuffer buffer_;
@@ -63,4 +67,7 @@ private:
     QTimer tail_;                // polls the output after the last sample went to it
     QElapsedTimer tailClock_;
     qint64 tailLimitMs_ = 0;
+    QTimer watchdog_;            // a sound that stops moving is ended rather than waited for
+    qint64 lastPlayed_ = -1;
+    QString broken_;
 };

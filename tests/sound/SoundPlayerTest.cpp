@@ -218,4 +218,25 @@ TEST_F(SoundPlayerTest, OrvelctlListen) {
     }
 }
 
+// A server that goes away in the middle of a prompt (restarted, say) ends it with a message
+// instead of a wait without end.
+TEST_F(SoundPlayerTest, ListeningEndsWhenTheServerGoesAway) {
+    ScriptedUi ui;
+    ASSERT_TRUE(WriteFile(appDir + "long.wav", Wav(TonePcm(4 * kRate, 440, 8000))));
+    ASSERT_EQ(ConvertWavFileInto(appDir + "long.wav", appDir, ui).outcome, CommandOutcome::kSuccess);
+    const QString server = appDir + "server";
+    ASSERT_EQ(QProcess::execute(ORVEL_SOUND_SERVER, {"start", server}), 0);
+    QProcess ctl;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PULSE_SERVER", "unix:" + server + "/native");
+    ctl.setProcessEnvironment(environment);
+    ctl.start(ORVELCTL, {"listen", appDir + "long.bin"});
+    WaitFor([] { return false; }, 1000);
+    EXPECT_EQ(ctl.state(), QProcess::Running);
+    ASSERT_EQ(QProcess::execute(ORVEL_SOUND_SERVER, {"stop", server}), 0);
+    ASSERT_TRUE(ctl.waitForFinished(20000));
+    EXPECT_EQ(ctl.exitCode(), 4);
+    EXPECT_TRUE(QString::fromLocal8Bit(ctl.readAllStandardError()).endsWith(SoundText::kBroken + "\n"));
+}
+
 }  // namespace
