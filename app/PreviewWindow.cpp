@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int kCursorTickMs = 30;
+constexpr int kMargin = 60;
 
 const QString kPlay = QStringLiteral("播放");
 const QString kStop = QStringLiteral("停止");
@@ -95,6 +96,12 @@ int PreviewWindow::Slot() const {
 
 void PreviewWindow::Open(int slot) {
     if (slot > 0) SpinPreviewSlot->setValue(slot);
+    // First shown over the lower right of the main window, clear of the list's first rows.
+    if (!placed_ && parentWidget()) {
+        const QWidget* form = parentWidget();
+        move(form->mapToGlobal(QPoint(form->width() - width() - kMargin, form->height() - height() - kMargin)));
+        placed_ = true;
+    }
     show();
     raise();
     activateWindow();

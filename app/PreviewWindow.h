@@ -80,4 +80,5 @@ private:
     QDateTime loadedTime_;
     qint64 loadedSize_ = -1;
     QTimer cursorTimer_;
+    bool placed_ = false;
 };

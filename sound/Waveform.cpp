@@ -16,6 +16,7 @@ const QColor kWave(0x1A, 0x2E, 0x50);
 const QColor kClipBand(0xFF, 0xD8, 0xD8);
 const QColor kClipWave(0xD0, 0x10, 0x10);
 const QColor kCursor(0x00, 0xA0, 0x40);
+constexpr int kCursorWidth = 2;
 
 // The samples under column c: [first, end), at least one.
 std::pair<size_t, size_t> ColumnRange(int c, size_t count, int columns) {
@@ -87,8 +88,7 @@ void PaintWaveform(QPainter& painter, const QRect& area, const std::vector<WaveC
 void PaintCursor(QPainter& painter, const QRect& area, qint64 played, qint64 total) {
     if (total <= 0) return;
     const int x = area.left() + static_cast<int>(std::min(played, total) * (area.width() - 1) / total);
-    painter.setPen(kCursor);
-    painter.drawLine(x, area.top(), x, area.bottom());
+    painter.fillRect(QRect(x, area.top(), kCursorWidth, area.height()) & area, kCursor);
 }
 
 QImage WaveformImage(const int16_t* samples, size_t count, const QSize& size) {
