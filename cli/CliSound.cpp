@@ -34,6 +34,10 @@ void ListOutputs(Report& report) {
                                    {QStringLiteral("default"), device.isDefault()}});
     }
     report.data.insert(QStringLiteral("devices"), outputs);
+    if (outputs.isEmpty()) {
+        report.outcome = CommandOutcome::kDeviceFailure;
+        report.messages << SoundText::kNoOutputs;
+    }
 }
 
 enum class Played { kToTheEnd, kStopped, kRefused, kBroken };

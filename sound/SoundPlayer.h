@@ -1,8 +1,7 @@
 #pragma once
 
 #include <QAudioDevice>
-#include <QBuffer>
-#include <QElapsedTimer>
+#include <QIODevice>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -16,6 +15,7 @@ class QAudioSink;
 // Texts of the sound output; each says why nothing plays.
 namespace SoundText {
 inline const QString kNoOutput = QStringLiteral("试听失败：没有可用的声音输出设备");
+inline const QString kNoOutputs = QStringLiteral("没有可用的声音输出设备");
 inline const QString kNoSuchOutput = QStringLiteral("试听失败：找不到声音输出设备：");  // + name
 inline const QString kFormatRefused =
     QStringLiteral("试听失败：声音输出设备不支持16kHz单声道16位的声音：");           // + name
@@ -46,28 +46,29 @@ public:
     QString Play(Samples samples, const QAudioDevice& output = QAudioDevice());
     // Stops at once, dropping what the output still holds; emits Finished when it played.
     void Stop();
-    // Why the last sound ended early (the output failed or stalled); empty when it did not.
-    const QString& Broken() const { return broken_; }
     bool IsPlaying() const { return sink_ != nullptr; }
     // Samples the output has played so far (an estimate from the output's clock).
     qint64 PlayedSamples() const;
     qint64 TotalSamples() const { return samples_ ? static_cast<qint64>(samples_->size()) : 0; }
+    // Why the last sound ended early (the output failed or stalled); empty when it did not.
+    const QString& Broken() const { return broken_; }
 
 Q_SIGNALS:
     void Finished();  // at the end of the sound, or when stopped
 
 private:
-    void Idle();
-    void CheckTail();
+    // Starts the sink on source_; empty, or why it did not start.
+    QString StartSink(const QAudioDevice& device);
+    void CheckEnd();
     void CheckProgress();
+    void Fail();
+    qint64 OutputSamples() const;  // the output's clock, silence after the sound included
 
     Samples samples_;
-    QBuffer buffer_;
+    std::unique_ptr<QIODevice> source_;
     std::unique_ptr<QAudioSink> sink_;
-    QTimer tail_;                // polls the output after the last sample went to it
-    QElapsedTimer tailClock_;
-    qint64 tailLimitMs_ = 0;
-    QTimer watchdog_;            // a sound that stops moving is ended rather than waited for
+    QTimer end_;       // looks for the end of the sound on the output's clock
+    QTimer watchdog_;  // a sound that stops moving is ended rather than waited for
     qint64 lastPlayed_ = -1;
     QString broken_;
 };

@@ -195,7 +195,7 @@ TEST_F(SoundPlayerTest, OrvelctlListen) {
         {{"listen", appDir + "missing.bin", image}, {}, 5, "",
          "获取文件信息失败：" + appDir + "missing.bin\n" + image + ": 播放完毕（0.25秒）\n"},
         {{"listen", image}, noServer, 4, "", SoundText::kNoOutput + "\n"},
-        {{"listen", "--list-devices"}, noServer, 0, "", ""},
+        {{"listen", "--list-devices"}, noServer, 4, "", SoundText::kNoOutputs + "\n"},
     };
     for (const auto& c : cases) {
         QProcess ctl;
