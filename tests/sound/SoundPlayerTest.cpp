@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QThread>
 #include <cmath>
+#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -216,6 +217,21 @@ TEST_F(SoundPlayerTest, OrvelctlListen) {
             EXPECT_TRUE(err.endsWith(c.err)) << err.toStdString();
         }
     }
+}
+
+TEST_F(SoundPlayerTest, CtrlCStopsListening) {
+    ScriptedUi ui;
+    ASSERT_TRUE(WriteFile(appDir + "long.wav", Wav(TonePcm(4 * kRate, 440, 8000))));
+    ASSERT_EQ(ConvertWavFileInto(appDir + "long.wav", appDir, ui).outcome, CommandOutcome::kSuccess);
+    QProcess ctl;
+    ctl.start(ORVELCTL, {"listen", appDir + "long.bin", appDir + "long.bin"});
+    WaitFor([] { return false; }, 1000);
+    ::kill(static_cast<pid_t>(ctl.processId()), SIGINT);
+    ASSERT_TRUE(ctl.waitForFinished(30000));
+    EXPECT_EQ(ctl.exitCode(), 130);
+    EXPECT_EQ(ctl.readAllStandardOutput(), QByteArray());  // neither image played to its end
+    EXPECT_EQ(QString::fromLocal8Bit(ctl.readAllStandardError()),
+              "已中断：" + appDir + "long.bin未播放完\n");
 }
 
 // A server that goes away in the middle of a prompt (restarted, say) ends it with a message
