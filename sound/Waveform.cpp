@@ -21,7 +21,7 @@ constexpr int kCursorWidth = 2;
 // The samples under column c: [first, end), at least one.
 std::pair<size_t, size_t> ColumnRange(int c, size_t count, int columns) {
     const auto at = [count, columns](int column) {
-        return static_cast<size_t>(static_cast<double>(column) * static_cast<double>(count) / columns);
+        return static_cast<size_t>(static_cast<uint64_t>(column) * count / static_cast<uint64_t>(columns));
     };
     const size_t first = std::min(at(c), count - 1);
     return {first, std::max(first + 1, std::min(at(c + 1), count))};
