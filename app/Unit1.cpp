@@ -7,6 +7,8 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QCloseEvent>
+#include <QItemSelectionModel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -29,6 +31,7 @@
 #include "Format.h"
 #include "IndexTable.h"
 #include "Playback.h"
+#include "PreviewWindow.h"
 #include "QtSerialPort.h"
 #include "RecordingImport.h"
 #include "SlotListFile.h"
@@ -232,6 +235,7 @@ void TForm1::CreatePopupMenu() {
     FileRapidAll = item("FileRapidAll", Caption::kFileRapidAll);
     N4 = separator("N4");
     FileImportAny = item("FileImportAny", Caption::kFileImportAny);
+    FilePreview = item("FilePreview", Caption::kFilePreview);
 }
 
 void TForm1::CreateDialogs() {
@@ -269,10 +273,14 @@ void TForm1::ConnectHandlers() {
     menu(FileRapidSingle, &TForm1::FileRapidSingleClick);
     menu(FileRapidAll, &TForm1::FileRapidAllClick);
     menu(FileImportAny, &TForm1::FileImportAnyClick);
+    menu(FilePreview, &TForm1::FilePreviewClick);
     connect(ListFile, &QTableWidget::cellDoubleClicked, this,
             [this] { Guard(&TForm1::ListFileDblClick); });
     connect(ListUart, &QTableWidget::cellDoubleClicked, this,
             [this] { Guard(&TForm1::ListUartDblClick); });
+    connect(ListFile->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (preview_) preview_->FollowSlot(SelectedFileSlot());
+    });
     connect(ListFile, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         PopupFile->popup(ListFile->viewport()->mapToGlobal(at));
     });
@@ -296,6 +304,11 @@ void TForm1::Guard(void (TForm1::*handler)()) {
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous()) FormShow();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (preview_) preview_->close();  // and its sound with it
+    QWidget::closeEvent(event);
 }
 
 void TForm1::FillRows() {
@@ -455,6 +468,19 @@ void TForm1::UpdateFileCount() {
             pages->setText(s.IsEmpty() ? QString() : QString::number(s.pages));
     }
     LabelFileCount->setText(QString::number(fileSlots_.FilledCount()));
+    if (preview_) preview_->Refresh();
+}
+
+// ---- Preview ----
+
+PreviewWindow& TForm1::Preview() {
+    if (!preview_)
+        preview_ = new PreviewWindow(fileSlots_, [this](const QString& text) { ui().ShowMessage(text); }, this);
+    return *preview_;
+}
+
+void TForm1::FilePreviewClick() {
+    Preview().Open(SelectedFileSlot());
 }
 
 // ---- Download ----

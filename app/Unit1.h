@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -10,6 +11,7 @@
 #include "Download.h"
 #include "FileDialogs.h"
 #include "Playback.h"
+#include "PreviewWindow.h"
 #include "SerialPort.h"
 #include "SlotList.h"
 #include "StorageInfo.h"
@@ -49,6 +51,8 @@ public:
     SlotList& FileSlots() { return fileSlots_; }
     // The module's directory that ListUart shows.
     const Directory& DeviceFiles() const { return deviceFiles_; }
+    // The preview window, when it has been opened.
+    PreviewWindow* PreviewForm() const { return preview_; }
     // Routes every message, question, dialog and progress step through `ui` (tests);
     // nullptr goes back to the window's own boxes.
     void SetUi(Ui* ui) { uiOverride_ = ui; }
@@ -127,6 +131,7 @@ public:
     QAction* FileRapidAll;
     QAction* N4;
     QAction* FileImportAny;
+    QAction* FilePreview;
 
     FileDialogKind OpenDialog;
     FileDialogKind SaveDialog;
@@ -154,9 +159,11 @@ public Q_SLOTS:
     void BtnUartPlayClick();
     void BtnUartMemoryClick();
     void BtnUartDirFatClick();
+    void FilePreviewClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     Ui& ui() { return uiOverride_ ? *uiOverride_ : *this; }
@@ -196,6 +203,8 @@ private:
     // What the play group box selects.
     PlaySelection PlayControls() const;
     void ShowStorageInfo(const StorageInfo& info);
+    // The preview window, made on first use.
+    PreviewWindow& Preview();
 
     QString appDir_;
     std::unique_ptr<SerialPort> port_;
@@ -203,4 +212,5 @@ private:
     SlotList fileSlots_;
     Directory deviceFiles_;
     Ui* uiOverride_ = nullptr;
+    QPointer<PreviewWindow> preview_;
 };

@@ -67,3 +67,23 @@ CommandResult DecodeImageToWav(const QString& imagePath, const QString& wavPath)
     if (!FlushAndCommit(wav)) return failed(writeFailed);
     return {CommandOutcome::kSuccess, ImageDecodeText::kSuccess};
 }
+
+CommandResult DecodeImage(const QString& imagePath, DecodedImage& decoded) {
+    QFile image(imagePath);
+    AudioImageCheck check;
+    if (image.open(QIODevice::ReadOnly)) check = CheckAudioImage(image);
+    const QByteArray adpcm = check.result == ImageCheck::Valid ? image.read(check.header.DataLength)
+                                                               : QByteArray();
+    if (check.result != ImageCheck::Valid || adpcm.size() != static_cast<qsizetype>(check.header.DataLength)) {
+        if (check.result == ImageCheck::Valid) check.result = ImageCheck::Invalid;
+        return {CommandOutcome::kFileFailure, ImageCheckMessage(check, imagePath)};
+    }
+    decoded.header = check.header;
+    decoded.pages = check.pages;
+    decoded.samples.resize(2 * static_cast<size_t>(adpcm.size()));
+    AdpcmState state;
+    AdpcmReset(state);
+    AdpcmDecodeBytes(state, reinterpret_cast<const uint8_t*>(adpcm.constData()),
+                     static_cast<size_t>(adpcm.size()), decoded.samples.data());
+    return {};
+}

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
+#include <vector>
 
+#include "AudioImage.h"
 #include "CommandResult.h"
 
 // The signal the module plays for an audio image, as a 16 kHz mono 16-bit WAV recording, so
@@ -15,3 +18,13 @@ inline const QString kWriteFailed = QStringLiteral("写入WAV文件失败："); 
 // valid image, kWriteFailed + path when the recording cannot be written (no part of it is
 // left). An existing file at wavPath is replaced.
 CommandResult DecodeImageToWav(const QString& imagePath, const QString& wavPath);
+
+// An image's header and the samples the module plays for it, 16 kHz mono.
+struct DecodedImage {
+    AudioImageHeader header;
+    int pages = 0;
+    std::vector<int16_t> samples;
+};
+
+// Success without text, or a file failure with the check message naming the image.
+CommandResult DecodeImage(const QString& imagePath, DecodedImage& decoded);

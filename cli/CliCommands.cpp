@@ -243,9 +243,6 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
     return report;
 }
 
-namespace {
-
-// Two names of one file (links, another spelling of the folder): same device and inode.
 bool SameFile(const QString& a, const QString& b) {
 #ifdef Q_OS_UNIX
     struct stat first {}, second {};
@@ -257,8 +254,6 @@ bool SameFile(const QString& a, const QString& b) {
     return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
 #endif
 }
-
-}  // namespace
 
 Report RunDecode(CliContext& context, const QCommandLineParser& parser) {
     Report report;

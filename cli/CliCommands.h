@@ -49,6 +49,9 @@ int FindRate(const CliContext& context, Uart& uart, const QString& port, QString
 // Why `port` could not open `name`, for the line after the window's port failure text.
 QString PortOpenErrorText(const QtSerialPort& port, const QString& appDir, const QString& name);
 
+// Two names of one file (links, another spelling of the folder): same device and inode.
+bool SameFile(const QString& a, const QString& b);
+
 Report RunConvert(CliContext& context, const QCommandLineParser& parser);
 Report RunDecode(CliContext& context, const QCommandLineParser& parser);
 Report RunDetect(CliContext& context, const QCommandLineParser& parser);
@@ -61,3 +64,5 @@ Report RunDelete(CliContext& context, const QCommandLineParser& parser);
 Report RunFormat(CliContext& context, const QCommandLineParser& parser);
 Report RunInfo(CliContext& context, const QCommandLineParser& parser);
 Report RunIndex(CliContext& context, const QCommandLineParser& parser);
+Report RunListen(CliContext& context, const QCommandLineParser& parser);
+Report RunPlot(CliContext& context, const QCommandLineParser& parser);

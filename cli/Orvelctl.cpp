@@ -163,6 +163,20 @@ const std::vector<Command>& Commands() {
          QStringLiteral("Save the module's index table (512 bytes) as DirFat.bin or --out."),
          {{QStringLiteral("out"), QStringLiteral("The file to write."), QStringLiteral("file")}},
          RunIndex},
+        {QStringLiteral("listen"), QStringLiteral("IMAGE... | --list-devices"),
+         QStringLiteral("Play images one after another through the sound output, as the module "
+                        "will play them."),
+         {{QStringLiteral("device"),
+           QStringLiteral("The sound output, by the id or description --list-devices shows."),
+           QStringLiteral("name")},
+          {QStringLiteral("list-devices"), QStringLiteral("List the sound outputs (* the default).")}},
+         RunListen, kJsonOption, true},
+        {QStringLiteral("plot"), QStringLiteral("IMAGE OUT.png"),
+         QStringLiteral("Draw an image's waveform as a PNG, clipped stretches in red (asks before "
+                        "replacing a file: confirm with --yes)."),
+         {{QStringLiteral("size"), QStringLiteral("Picture size in pixels (default 1000x250)."),
+           QStringLiteral("WIDTHxHEIGHT")}},
+         RunPlot, kJsonOption | kYesOption, true},
     };
     return commands;
 }

@@ -29,4 +29,6 @@ inline const QString kBtnUartDirFat = QStringLiteral("串口读索引表");
 inline const QString kListUartDblClick = QStringLiteral("串口播放单文件");
 // orvelctl's download --verify.
 inline const QString kVerify = QStringLiteral("校验模块文件");
+// The slot list's preview: hear and see an image before it is downloaded.
+inline const QString kFilePreview = QStringLiteral("试听与波形");
 }  // namespace Caption

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QImage>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 #include "AudioFixtures.h"
 #include "CliFixtures.h"
 #include "QtSerialPort.h"
+#include "SoundFixtures.h"
 
 namespace {
 
@@ -196,6 +198,51 @@ TEST_F(OrvelctlTest, DecodeNeverWritesOverItsInputAndAsksBeforeReplacing) {
     EXPECT_EQ(fixtures::ReadFile(wav), "keep");
     EXPECT_EQ(Ctl({"decode", image, wav, "--yes"}).status, 0);
     EXPECT_EQ(fixtures::ReadFile(wav).size(), 44 + 4000 * 2);
+}
+
+// plot draws what the decoder gives: the burst dark, silence light, the clipped stretch red.
+TEST_F(OrvelctlTest, PlotDrawsTheWaveformAsAPicture) {
+    ASSERT_TRUE(fixtures::WriteFile(dir + "shape.wav", fixtures::Wav(fixtures::ShapePcm())));
+    ASSERT_EQ(Ctl({"convert", dir + "shape.wav"}).status, 0);
+    const QString image = dir + "bin/shape.bin";
+    const QString png = dir + "shape.png";
+    CtlRun run = Ctl({"plot", image, png, "--size", "600x120"});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "时长：1.50秒  存储页：48  峰值：0.0 dBFS\n成功：已生成波形图：" + png);
+    const QImage picture(png);
+    ASSERT_EQ(picture.size(), QSize(600, 120));
+    int darkOutside = 0, darkInside = 0, redInside = 0;
+    for (int x = 0; x < picture.width(); ++x) {
+        const int sample = x * fixtures::shape::kSamples / picture.width();
+        const bool burst = sample >= fixtures::shape::kBurstStart && sample < fixtures::shape::kBurstEnd;
+        const bool clip = sample >= fixtures::shape::kClipStart && sample < fixtures::shape::kClipEnd;
+        // The decoder settles within a few milliseconds after a sound.
+        const auto after = [sample](int end) { return sample >= end && sample < end + 80; };
+        const bool settling = after(fixtures::shape::kBurstEnd) || after(fixtures::shape::kClipEnd);
+        if (settling) continue;
+        for (int y = 0; y < picture.height(); ++y) {
+            const QColor pixel = picture.pixelColor(x, y);
+            const bool dark = pixel.lightness() < 100;
+            (burst ? darkInside : darkOutside) += dark && std::abs(y - picture.height() / 2) > 6;
+            redInside += clip && pixel.red() > pixel.green() + 30;
+        }
+    }
+    EXPECT_GT(darkInside, 200 * 40);  // the burst's 200 columns, half full scale each way
+    EXPECT_EQ(darkOutside, 0);
+    EXPECT_GT(redInside, 100 * 120 * 9 / 10);
+
+    run = Ctl({"plot", image, png});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, png + " 已存在，未替换（加 --yes 以替换）");
+    EXPECT_EQ(Ctl({"plot", image, png, "--yes"}).status, 0);
+    EXPECT_EQ(QImage(png).size(), QSize(1000, 250));
+    run = Ctl({"plot", image, image, "--yes"});
+    EXPECT_EQ(run.status, 5);
+    EXPECT_EQ(run.err, "写入PNG文件失败：" + image);
+    EXPECT_EQ(Ctl({"plot", dir + "shape.wav", dir + "x.png"}).err, "发现文件数据异常：" + dir + "shape.wav");
+    EXPECT_EQ(Ctl({"plot", image, dir + "x.png", "--size", "10x5000000"}).err.split('\n').value(0),
+              "orvelctl: --size is WIDTHxHEIGHT, each 16 to 20000 pixels: 10x5000000");
+    EXPECT_FALSE(QFile::exists(dir + "x.png"));
 }
 
 // The format takes 65,535 pages; an empty module 65,024.

@@ -8,7 +8,7 @@ trap 'rm -rf "$scratch"' EXIT
 (cd "$build" && cpack -G DEB -B "$scratch/out" >/dev/null)
 deb=$(ls "$scratch"/out/orvel_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libqt6serialport6 libqt6widgets6 libavformat libavcodec libswresample libebur128 \
+for package in libqt6serialport6 libqt6widgets6 libqt6multimedia6 libavformat libavcodec libswresample libebur128 \
                fonts-noto-cjk qt6-translations-l10n; do
   [[ "$depends" == *"$package"* ]] || { echo "no dependency on $package: $depends"; exit 1; }
 done

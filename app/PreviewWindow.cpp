@@ -1,0 +1,175 @@
+#include "PreviewWindow.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <algorithm>
+
+#include "Captions.h"
+#include "Controls.h"
+#include "Gbk.h"
+#include "ImageDecode.h"
+#include "SlotList.h"
+
+namespace {
+
+constexpr int kCursorTickMs = 30;
+constexpr int kMargin = 60;
+
+const QString kPlay = QStringLiteral("播放");
+const QString kStop = QStringLiteral("停止");
+
+QString InfoText(const std::vector<int16_t>& samples, int pages, bool clipped) {
+    QString text = QStringLiteral("时长：%1    存储页：%2    峰值：%3")
+                       .arg(DurationText(samples.size()))
+                       .arg(pages)
+                       .arg(PeakText(PeakDbfs(samples.data(), samples.size())));
+    if (clipped) text += QStringLiteral("    红色：削波");
+    return text;
+}
+
+}  // namespace
+
+WaveformView::WaveformView(QWidget* parent) : QWidget(parent) {}
+
+void WaveformView::SetSamples(SoundPlayer::Samples samples) {
+    samples_ = std::move(samples);
+    columns_ = samples_ ? WaveformColumns(samples_->data(), samples_->size(), width())
+                        : std::vector<WaveColumn>();
+    cursor_ = -1;
+    update();
+}
+
+void WaveformView::SetCursor(qint64 played) {
+    cursor_ = played;
+    update();
+}
+
+void WaveformView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    SetSamples(samples_);
+}
+
+void WaveformView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    PaintWaveform(painter, rect(), columns_);
+    if (samples_ && cursor_ >= 0)
+        PaintCursor(painter, rect(), cursor_, static_cast<qint64>(samples_->size()));
+}
+
+PreviewWindow::PreviewWindow(const SlotList& slots, std::function<void(const QString&)> showMessage,
+                             QWidget* parent)
+    : QWidget(parent, Qt::Window), slots_(slots), showMessage_(std::move(showMessage)) {
+    setObjectName(QStringLiteral("FormPreview"));
+    setFixedSize(kWidth, kHeight);
+    if (parent) setFont(parent->font());
+    LabelPreviewSlot = MakeLabel(this, "LabelPreviewSlot", QStringLiteral("文件序号"), 12, 13, 80, 22);
+    SpinPreviewSlot = Place(new QSpinBox(this), "SpinPreviewSlot", 96, 8, 90, 30);
+    SpinPreviewSlot->setRange(1, kSlotCount);
+    CheckPreviewFollow = Place(new QCheckBox(QStringLiteral("跟随列表选择"), this),
+                               "CheckPreviewFollow", 200, 10, 200, 27);
+    CheckPreviewFollow->setChecked(true);
+    BtnPreviewPlay = MakeButton(this, "BtnPreviewPlay", kPlay, 638, 8, 150, 30);
+    LabelPreviewName = MakeLabel(this, "LabelPreviewName", QString(), 12, 46, 776, 22);
+    LabelPreviewInfo = MakeLabel(this, "LabelPreviewInfo", QString(), 12, 72, 776, 22);
+    WaveformPreview = Place(new WaveformView(this), "WaveformPreview", 12, 100, 776, 218);
+
+    cursorTimer_.setInterval(kCursorTickMs);
+    connect(&cursorTimer_, &QTimer::timeout, this,
+            [this] { WaveformPreview->SetCursor(Player.PlayedSamples()); });
+    connect(&Player, &SoundPlayer::Finished, this, [this] {
+        ShowPlaying(false);
+        if (!Player.Broken().isEmpty()) showMessage_(Player.Broken());
+    });
+    connect(BtnPreviewPlay, &QPushButton::clicked, this, &PreviewWindow::BtnPreviewPlayClick);
+    connect(SpinPreviewSlot, &QSpinBox::valueChanged, this, [this] { Load(); });
+    Load();
+}
+
+int PreviewWindow::Slot() const {
+    return SpinPreviewSlot->value();
+}
+
+void PreviewWindow::Open(int slot) {
+    if (slot > 0) SpinPreviewSlot->setValue(slot);
+    // First shown over the lower right of the main window, clear of the list's first rows.
+    if (!placed_ && parentWidget()) {
+        const QWidget* form = parentWidget();
+        move(form->mapToGlobal(QPoint(form->width() - width() - kMargin, form->height() - height() - kMargin)));
+        placed_ = true;
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void PreviewWindow::FollowSlot(int slot) {
+    if (slot > 0 && isVisible() && CheckPreviewFollow->isChecked()) SpinPreviewSlot->setValue(slot);
+}
+
+void PreviewWindow::Refresh() {
+    const QString path = slots_.Slot(Slot()).path;
+    const QFileInfo file(path);
+    if (path != loadedPath_ || file.lastModified() != loadedTime_ || file.size() != loadedSize_) Load();
+}
+
+void PreviewWindow::Load() {
+    Player.Stop();
+    const FileSlot& slot = slots_.Slot(Slot());
+    const QFileInfo file(slot.path);
+    loadedPath_ = slot.path;
+    loadedTime_ = file.lastModified();
+    loadedSize_ = file.size();
+    setWindowTitle(Caption::kFilePreview + QStringLiteral(" - 文件序号%1").arg(Slot()));
+    DecodedImage decoded;
+    const CommandResult read = slot.IsEmpty() ? CommandResult{CommandOutcome::kNothing, QString()}
+                                              : DecodeImage(slot.path, decoded);
+    samples_.reset();
+    if (read.outcome == CommandOutcome::kSuccess) {
+        samples_ = std::make_shared<const std::vector<int16_t>>(std::move(decoded.samples));
+        const QByteArray name = decoded.header.ImageName.left(decoded.header.NameLength);
+        LabelPreviewName->setText(QStringLiteral("名称：") + FromGbk(name));
+        LabelPreviewName->setToolTip(slot.path);
+    } else {
+        LabelPreviewName->setText(slot.IsEmpty() ? QStringLiteral("文件序号%1：空").arg(Slot()) : read.text);
+        LabelPreviewName->setToolTip(QString());
+    }
+    WaveformPreview->SetSamples(samples_);
+    const auto& columns = WaveformPreview->Columns();
+    const bool clipped = std::any_of(columns.begin(), columns.end(),
+                                     [](const WaveColumn& c) { return c.clipped; });
+    LabelPreviewInfo->setText(samples_ ? InfoText(*samples_, decoded.pages, clipped) : QString());
+    BtnPreviewPlay->setEnabled(samples_ != nullptr);
+}
+
+void PreviewWindow::BtnPreviewPlayClick() {
+    if (Player.IsPlaying()) {
+        Player.Stop();
+        return;
+    }
+    if (!samples_) return;
+    const QString error = Player.Play(samples_);
+    if (!error.isEmpty()) {
+        showMessage_(error);
+        return;
+    }
+    ShowPlaying(true);
+}
+
+void PreviewWindow::ShowPlaying(bool playing) {
+    BtnPreviewPlay->setText(playing ? kStop : kPlay);
+    WaveformPreview->SetCursor(playing ? 0 : -1);
+    if (playing)
+        cursorTimer_.start();
+    else
+        cursorTimer_.stop();
+}
+
+void PreviewWindow::closeEvent(QCloseEvent* event) {
+    Player.Stop();
+    QWidget::closeEvent(event);
+}

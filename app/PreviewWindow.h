@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "SoundPlayer.h"
+#include "Waveform.h"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class SlotList;
+
+// The waveform of one image with a cursor where the sound is.
+class WaveformView : public QWidget {
+public:
+    explicit WaveformView(QWidget* parent);
+    void SetSamples(SoundPlayer::Samples samples);
+    void SetCursor(qint64 played);  // negative: none
+    const std::vector<WaveColumn>& Columns() const { return columns_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    SoundPlayer::Samples samples_;
+    std::vector<WaveColumn> columns_;
+    qint64 cursor_ = -1;
+};
+
+// A modeless window that shows and plays one slot's image as the module will play it. It
+// follows the slot selected in the list, or shows the slot it is set to.
+class PreviewWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kWidth = 800;
+    static constexpr int kHeight = 330;
+
+    PreviewWindow(const SlotList& slots, std::function<void(const QString&)> showMessage,
+                  QWidget* parent);
+
+    // Shows the window with `slot` (the one shown before when 0).
+    void Open(int slot);
+    // The list's selection moved to `slot`: shown when following and open.
+    void FollowSlot(int slot);
+    // The slots changed: the image is read again when its file is another.
+    void Refresh();
+    int Slot() const;
+
+    QLabel* LabelPreviewSlot;
+    QSpinBox* SpinPreviewSlot;
+    QCheckBox* CheckPreviewFollow;
+    QPushButton* BtnPreviewPlay;
+    QLabel* LabelPreviewName;
+    QLabel* LabelPreviewInfo;
+    WaveformView* WaveformPreview;
+    SoundPlayer Player;
+
+public Q_SLOTS:
+    void BtnPreviewPlayClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Load();
+    void ShowPlaying(bool playing);
+
+    const SlotList& slots_;
+    std::function<void(const QString&)> showMessage_;
+    SoundPlayer::Samples samples_;
+    QString loadedPath_;  // the file behind samples_, as it was when read
+    QDateTime loadedTime_;
+    qint64 loadedSize_ = -1;
+    QTimer cursorTimer_;
+    bool placed_ = false;
+};

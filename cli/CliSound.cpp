@@ -1,0 +1,196 @@
+// listen and plot: an image heard and seen before it goes into a module.
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTimer>
+#include <cmath>
+#include <memory>
+
+#include "CliCommands.h"
+#include "CliUi.h"
+#include "Files.h"
+#include "ImageDecode.h"
+#include "SoundPlayer.h"
+#include "Waveform.h"
+#include "WavImport.h"
+
+namespace {
+
+constexpr int kListenTickMs = 50;  // progress and Ctrl-C are looked at this often
+const QSize kDefaultPlotSize(1000, 250);
+constexpr int kPlotMinSide = 16;
+constexpr int kPlotMaxSide = 20000;
+
+void ListOutputs(Report& report) {
+    QJsonArray outputs;
+    for (const QAudioDevice& device : SoundOutputs()) {
+        const QString id = QString::fromUtf8(device.id());
+        report.lines << (device.isDefault() ? QStringLiteral("* ") : QStringLiteral("  ")) + id +
+                            QLatin1Char('\t') + device.description();
+        outputs.append(QJsonObject{{QStringLiteral("id"), id},
+                                   {QStringLiteral("description"), device.description()},
+                                   {QStringLiteral("default"), device.isDefault()}});
+    }
+    report.data.insert(QStringLiteral("devices"), outputs);
+    if (outputs.isEmpty()) {
+        report.outcome = CommandOutcome::kDeviceFailure;
+        report.messages << SoundText::kNoOutputs;
+    }
+}
+
+enum class Played { kToTheEnd, kStopped, kRefused, kBroken };
+
+// Plays one image's samples to their end, or until Ctrl-C, with the progress line in `ui`.
+Played PlayToEnd(SoundPlayer& player, const SoundPlayer::Samples& samples,
+                 const QAudioDevice& output, CliUi& ui, const CliContext& context, QString& error) {
+    error = player.Play(samples, output);
+    if (!error.isEmpty()) return Played::kRefused;
+    const int steps = static_cast<int>(samples->size());
+    ui.BeginLongOperation(steps);
+    bool stopped = false;
+    QEventLoop loop;
+    QObject::connect(&player, &SoundPlayer::Finished, &loop, &QEventLoop::quit);
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (context.stop && context.stop->load()) {
+            stopped = true;
+            player.Stop();
+            return;
+        }
+        ui.ShowProgress(static_cast<int>(player.PlayedSamples()));
+    });
+    tick.start(kListenTickMs);
+    loop.exec();
+    error = player.Broken();
+    if (!error.isEmpty()) return Played::kBroken;
+    if (!stopped) ui.ShowProgress(steps);
+    return stopped ? Played::kStopped : Played::kToTheEnd;
+}
+
+// --size WIDTHxHEIGHT.
+bool PlotSize(const QCommandLineParser& parser, QSize& size, QString& error) {
+    size = kDefaultPlotSize;
+    if (!parser.isSet(QStringLiteral("size"))) return true;
+    const QString text = parser.value(QStringLiteral("size"));
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$")).match(text);
+    if (match.hasMatch()) size = QSize(match.captured(1).toInt(), match.captured(2).toInt());
+    const auto fits = [](int side) { return side >= kPlotMinSide && side <= kPlotMaxSide; };
+    if (match.hasMatch() && fits(size.width()) && fits(size.height())) return true;
+    error = QStringLiteral("--size is WIDTHxHEIGHT, each %1 to %2 pixels: ").arg(kPlotMinSide).arg(kPlotMaxSide) + text;
+    return false;
+}
+
+}  // namespace
+
+Report RunListen(CliContext& context, const QCommandLineParser& parser) {
+    Report report;
+    const QStringList images = parser.positionalArguments();
+    if (parser.isSet(QStringLiteral("list-devices"))) {
+        if (!images.isEmpty() || parser.isSet(QStringLiteral("device")))
+            report.usageError = QStringLiteral("--list-devices takes no images and no --device");
+        else
+            ListOutputs(report);
+        return report;
+    }
+    if (images.isEmpty()) {
+        report.usageError = QStringLiteral("listen needs at least one image");
+        return report;
+    }
+    const QString name = parser.value(QStringLiteral("device"));
+    const QAudioDevice output = FindSoundOutput(name);
+    if (output.isNull()) {
+        report.outcome = CommandOutcome::kDeviceFailure;
+        report.messages << (name.isEmpty() || SoundOutputs().isEmpty() ? SoundText::kNoOutput
+                                                                       : SoundText::kNoSuchOutput + name);
+        return report;
+    }
+    ProgressBoard board;
+    SoundPlayer player;
+    QJsonArray played;
+    for (const QString& image : images) {
+        if (context.stop && context.stop->load()) {
+            report.interrupted = true;
+            report.messages << QStringLiteral("已中断：%1及其后的文件未播放").arg(image);
+            break;
+        }
+        DecodedImage decoded;
+        const CommandResult loaded = DecodeImage(image, decoded);
+        if (loaded.outcome != CommandOutcome::kSuccess) {
+            report.messages << loaded.text;
+            report.outcome = Worse(report.outcome, loaded.outcome);
+            continue;
+        }
+        CliUi ui(false, &board, QFileInfo(image).fileName());
+        QString error;
+        const auto samples = std::make_shared<const std::vector<int16_t>>(std::move(decoded.samples));
+        const Played how = PlayToEnd(player, samples, output, ui, context, error);
+        if (how == Played::kRefused || how == Played::kBroken) {  // so would the next image
+            report.messages << error;
+            report.outcome = CommandOutcome::kDeviceFailure;
+            break;
+        }
+        if (how == Played::kStopped) {
+            report.interrupted = true;
+            report.messages << QStringLiteral("已中断：%1未播放完").arg(image);
+            break;
+        }
+        report.messages << image + QStringLiteral(": 播放完毕（") + DurationText(samples->size()) +
+                               QStringLiteral("）");
+        played.append(image);
+    }
+    board.Finish();
+    report.data.insert(QStringLiteral("played"), played);
+    return report;
+}
+
+Report RunPlot(CliContext& context, const QCommandLineParser& parser) {
+    Report report;
+    const QStringList paths = parser.positionalArguments();
+    QSize size;
+    if (paths.size() != 2)
+        report.usageError = QStringLiteral("plot needs an image and the PNG file to write");
+    else
+        PlotSize(parser, size, report.usageError);
+    if (!report.usageError.isEmpty()) return report;
+    const QString writeFailed = QStringLiteral("写入PNG文件失败：") + paths[1];
+    if (SameFile(paths[0], paths[1])) {
+        report.outcome = CommandOutcome::kFileFailure;
+        report.messages << writeFailed;
+        return report;
+    }
+    CliUi ui(context.yes);
+    if (!AskToReplace(ui, paths[1])) {
+        report.outcome = CommandOutcome::kNothing;
+        report.messages << paths[1] + QStringLiteral(" 已存在，未替换（加 --yes 以替换）");
+        return report;
+    }
+    DecodedImage decoded;
+    const CommandResult loaded = DecodeImage(paths[0], decoded);
+    if (loaded.outcome != CommandOutcome::kSuccess) {
+        report.outcome = loaded.outcome;
+        report.messages << loaded.text;
+        return report;
+    }
+    const std::vector<int16_t>& samples = decoded.samples;
+    QSaveFile png(paths[1]);
+    if (!png.open(QIODevice::WriteOnly) ||
+        !WaveformImage(samples.data(), samples.size(), size).save(&png, "PNG") || !FlushAndCommit(png)) {
+        report.outcome = CommandOutcome::kFileFailure;
+        report.messages << writeFailed;
+        return report;
+    }
+    const double peak = PeakDbfs(samples.data(), samples.size());
+    report.messages << QStringLiteral("成功：已生成波形图：") + paths[1];
+    report.lines << QStringLiteral("时长：%1  存储页：%2  峰值：%3")
+                        .arg(DurationText(samples.size()))
+                        .arg(decoded.pages)
+                        .arg(PeakText(peak));
+    report.data.insert(QStringLiteral("png"), paths[1]);
+    report.data.insert(QStringLiteral("seconds"), static_cast<double>(samples.size()) / kWavRate);
+    report.data.insert(QStringLiteral("pages"), decoded.pages);
+    if (!std::isinf(peak)) report.data.insert(QStringLiteral("peakDbfs"), peak);
+    return report;
+}

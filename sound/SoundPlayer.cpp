@@ -1,0 +1,170 @@
+#include "SoundPlayer.h"
+
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QMediaDevices>
+#include <algorithm>
+#include <cstring>
+
+#include "WavImport.h"
+
+namespace {
+
+// A short output buffer: Stop is heard at once and the cursor stays close to the sound.
+constexpr int kBufferMs = 200;
+constexpr int kEndPollMs = 20;
+// The output gets this much silence after the sound, so that it never runs dry at the sound's
+// end: Qt 6.4's PulseAudio output drains a stream that ran dry with a call back into its sink,
+// which may come after the sink is gone. The sound is over once the output's clock is this far
+// into the silence.
+constexpr int kSilenceAfterMs = 1000;
+constexpr int kEndMarginMs = 100;
+// An output whose clock stands still this long has failed (a server that stopped answering).
+constexpr int kStallMs = 5000;
+
+constexpr qint64 SamplesFor(int ms) {
+    return static_cast<qint64>(ms) * kWavRate / 1000;
+}
+
+// The samples, then kSilenceAfterMs of silence.
+class SoundSource : public QIODevice {
+public:
+    explicit SoundSource(const std::vector<int16_t>& samples) : samples_(samples) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    qint64 size() const override {
+        return static_cast<qint64>((samples_.size() + SamplesFor(kSilenceAfterMs)) * sizeof(int16_t));
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 at = pos();
+        const qint64 count = std::min(maxSize, size() - at);
+        const qint64 sound = static_cast<qint64>(samples_.size() * sizeof(int16_t));
+        const qint64 fromSound = std::clamp<qint64>(sound - at, 0, count);
+        memcpy(data, reinterpret_cast<const char*>(samples_.data()) + at, static_cast<size_t>(fromSound));
+        memset(data + fromSound, 0, static_cast<size_t>(count - fromSound));
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    const std::vector<int16_t>& samples_;
+};
+
+QAudioFormat ModuleFormat() {
+    QAudioFormat format;
+    format.setSampleRate(kWavRate);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    return format;
+}
+
+QString DeviceName(const QAudioDevice& device) {
+    return device.description().isEmpty() ? QString::fromUtf8(device.id()) : device.description();
+}
+
+}  // namespace
+
+QList<QAudioDevice> SoundOutputs() {
+    QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
+    std::stable_partition(outputs.begin(), outputs.end(),
+                          [](const QAudioDevice& device) { return device.isDefault(); });
+    return outputs;
+}
+
+QAudioDevice FindSoundOutput(const QString& name) {
+    if (name.isEmpty()) return QMediaDevices::defaultAudioOutput();
+    for (const QAudioDevice& device : QMediaDevices::audioOutputs())
+        if (QString::fromUtf8(device.id()) == name || device.description() == name) return device;
+    return QAudioDevice();
+}
+
+SoundPlayer::SoundPlayer(QObject* parent) : QObject(parent) {
+    end_.setInterval(kEndPollMs);
+    connect(&end_, &QTimer::timeout, this, &SoundPlayer::CheckEnd);
+    watchdog_.setInterval(kStallMs);
+    connect(&watchdog_, &QTimer::timeout, this, &SoundPlayer::CheckProgress);
+}
+
+SoundPlayer::~SoundPlayer() {
+    blockSignals(true);  // nobody hears of a sound ending with its player
+    Stop();
+}
+
+QString SoundPlayer::Play(Samples samples, const QAudioDevice& output) {
+    Stop();
+    const QAudioDevice device = output.isNull() ? QMediaDevices::defaultAudioOutput() : output;
+    if (device.isNull()) return SoundText::kNoOutput;
+    if (!device.isFormatSupported(ModuleFormat())) return SoundText::kFormatRefused + DeviceName(device);
+    samples_ = std::move(samples);
+    source_ = std::make_unique<SoundSource>(*samples_);
+    const QString error = StartSink(device);
+    if (!error.isEmpty()) {
+        source_.reset();
+        samples_.reset();
+        return error;
+    }
+    broken_.clear();
+    lastPlayed_ = -1;
+    end_.start();
+    watchdog_.start();
+    return QString();
+}
+
+QString SoundPlayer::StartSink(const QAudioDevice& device) {
+    const QAudioFormat format = ModuleFormat();
+    sink_ = std::make_unique<QAudioSink>(device, format);
+    sink_->setBufferSize(format.bytesForDuration(kBufferMs * 1000));
+    // The output stopping by itself (its server gone), or running dry before its clock says
+    // the sound is over, ends the sound.
+    connect(sink_.get(), &QAudioSink::stateChanged, this, [this](QAudio::State state) {
+        if (!sink_) return;
+        if (state == QAudio::StoppedState && sink_->error() != QAudio::NoError) Fail();
+        if (state == QAudio::IdleState && source_ && source_->atEnd()) Stop();
+    }, Qt::QueuedConnection);  // the sink is still inside its own signal
+    sink_->start(source_.get());
+    const QAudio::Error error = sink_->error();
+    if (error == QAudio::NoError && sink_->state() != QAudio::StoppedState) return QString();
+    sink_->disconnect(this);
+    sink_.reset();
+    if (error == QAudio::OpenError) return SoundText::kFormatRefused + DeviceName(device);
+    return error == QAudio::FatalError ? SoundText::kNoOutput : SoundText::kOpenFailed + DeviceName(device);
+}
+
+void SoundPlayer::CheckEnd() {
+    if (OutputSamples() >= TotalSamples() + SamplesFor(kEndMarginMs)) Stop();
+}
+
+void SoundPlayer::CheckProgress() {
+    const qint64 played = OutputSamples();
+    if (played == lastPlayed_) Fail();
+    lastPlayed_ = played;
+}
+
+void SoundPlayer::Fail() {
+    broken_ = SoundText::kBroken;
+    Stop();
+}
+
+qint64 SoundPlayer::OutputSamples() const {
+    return sink_ ? sink_->processedUSecs() * kWavRate / 1000000 : 0;
+}
+
+qint64 SoundPlayer::PlayedSamples() const {
+    return std::min(TotalSamples(), OutputSamples());
+}
+
+void SoundPlayer::Stop() {
+    end_.stop();
+    watchdog_.stop();
+    if (!sink_) return;
+    std::unique_ptr<QAudioSink> sink = std::move(sink_);
+    sink->disconnect(this);
+    sink->stop();
+    // Kept until the sink is gone: it may serve pending events as it goes.
+    const Samples samples = std::move(samples_);
+    const std::unique_ptr<QIODevice> source = std::move(source_);
+    Q_EMIT Finished();
+    sink.reset();
+}

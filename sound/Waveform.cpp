@@ -1,0 +1,99 @@
+#include "Waveform.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "WavImport.h"
+
+namespace {
+
+const QColor kBackground(0xFF, 0xFF, 0xFF);
+const QColor kAxis(0xD8, 0xD8, 0xD8);
+const QColor kWave(0x1A, 0x2E, 0x50);
+const QColor kClipBand(0xFF, 0xD8, 0xD8);
+const QColor kClipWave(0xD0, 0x10, 0x10);
+const QColor kCursor(0x00, 0xA0, 0x40);
+constexpr int kCursorWidth = 2;
+
+// The samples under column c: [first, end), at least one.
+std::pair<size_t, size_t> ColumnRange(int c, size_t count, int columns) {
+    const auto at = [count, columns](int column) {
+        return static_cast<size_t>(static_cast<uint64_t>(column) * count / static_cast<uint64_t>(columns));
+    };
+    const size_t first = std::min(at(c), count - 1);
+    return {first, std::max(first + 1, std::min(at(c + 1), count))};
+}
+
+// Screen row of a sample value in `area`: full scale at the edges.
+int RowOf(int sample, const QRect& area) {
+    const double half = (area.height() - 1) / 2.0;
+    return area.top() + static_cast<int>(std::lround(half - sample / 32768.0 * half));
+}
+
+}  // namespace
+
+std::vector<WaveColumn> WaveformColumns(const int16_t* samples, size_t count, int columns) {
+    std::vector<WaveColumn> result;
+    if (count == 0 || columns <= 0) return result;
+    result.resize(static_cast<size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+        const auto [first, end] = ColumnRange(c, count, columns);
+        const auto [low, high] = std::minmax_element(samples + first, samples + end);
+        WaveColumn& column = result[static_cast<size_t>(c)];
+        column.min = *low;
+        column.max = *high;
+        column.clipped = column.min <= kFullScaleLow || column.max >= kFullScaleHigh;
+    }
+    return result;
+}
+
+double PeakDbfs(const int16_t* samples, size_t count) {
+    int peak = 0;
+    for (size_t i = 0; i < count; ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+    return peak == 0 ? -std::numeric_limits<double>::infinity() : 20 * std::log10(peak / 32768.0);
+}
+
+QString PeakText(double dbfs) {
+    return std::isinf(dbfs) ? QStringLiteral("-∞ dBFS")
+                            : QStringLiteral("%1 dBFS").arg(dbfs, 0, 'f', 1);
+}
+
+QString DurationText(size_t samples) {
+    return QStringLiteral("%1秒").arg(static_cast<double>(samples) / kWavRate, 0, 'f', 2);
+}
+
+void PaintWaveform(QPainter& painter, const QRect& area, const std::vector<WaveColumn>& columns) {
+    painter.fillRect(area, kBackground);
+    const int zero = RowOf(0, area);
+    painter.setPen(kAxis);
+    painter.drawLine(area.left(), zero, area.right(), zero);
+    const int width = std::min(area.width(), static_cast<int>(columns.size()));
+    for (int c = 0; c < width; ++c) {
+        const WaveColumn& column = columns[static_cast<size_t>(c)];
+        const int x = area.left() + c;
+        if (column.clipped) {
+            painter.setPen(kClipBand);
+            painter.drawLine(x, area.top(), x, area.bottom());
+        }
+        // Silence stays on the light axis: only sound leaves dark pixels.
+        if (column.min == 0 && column.max == 0) continue;
+        painter.setPen(column.clipped ? kClipWave : kWave);
+        painter.drawLine(x, RowOf(column.max, area), x, RowOf(column.min, area));
+    }
+}
+
+void PaintCursor(QPainter& painter, const QRect& area, qint64 played, qint64 total) {
+    if (total <= 0) return;
+    const int x = area.left() + static_cast<int>(std::min(played, total) * (area.width() - 1) / total);
+    painter.fillRect(QRect(x, area.top(), kCursorWidth, area.height()) & area, kCursor);
+}
+
+QImage WaveformImage(const int16_t* samples, size_t count, const QSize& size) {
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    PaintWaveform(painter, image.rect(), WaveformColumns(samples, count, size.width()));
+    return image;
+}

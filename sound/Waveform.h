@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QRect>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class QPainter;
+
+// What an image will sound like, drawn: the decoded samples as one min/max bar per pixel column,
+// with the stretches at full scale marked.
+
+// The decoder's output runs between the 14-bit predictor's limits, back on the 16-bit scale. A
+// sample there was clipped in the recording or clamped by the decoder: the module cannot play
+// it any louder.
+constexpr int kFullScaleLow = -8192 * 4;
+constexpr int kFullScaleHigh = 8191 * 4;
+
+struct WaveColumn {
+    int16_t min = 0;
+    int16_t max = 0;
+    bool clipped = false;  // a sample of the column is at full scale
+};
+
+// One column per pixel: column c covers samples [c * n / columns, (c + 1) * n / columns), or
+// the one sample under it when there are fewer samples than columns. Empty for no samples.
+std::vector<WaveColumn> WaveformColumns(const int16_t* samples, size_t count, int columns);
+
+// The peak level relative to full scale (32768); -infinity for silence.
+double PeakDbfs(const int16_t* samples, size_t count);
+QString PeakText(double dbfs);        // "-6.0 dBFS", "-∞ dBFS"
+QString DurationText(size_t samples);  // "1.50秒" at 16 kHz
+
+// Draws the columns into `area` (one column per pixel of its width), light background, dark
+// bars, clipped columns in red over a pale red band.
+void PaintWaveform(QPainter& painter, const QRect& area, const std::vector<WaveColumn>& columns);
+
+// A play cursor over the waveform: `played` of `total` samples.
+void PaintCursor(QPainter& painter, const QRect& area, qint64 played, qint64 total);
+
+// The whole picture as an image of `size`, for a PNG.
+QImage WaveformImage(const int16_t* samples, size_t count, const QSize& size);

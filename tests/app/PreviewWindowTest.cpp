@@ -1,0 +1,150 @@
+// The preview window, offscreen. This program runs with no sound server (PULSE_SERVER names a
+// socket nobody serves), so asking it to play shows the message.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+#include "AudioFixtures.h"
+#include "ImageDecode.h"
+#include "PreviewWindow.h"
+#include "ScriptedPort.h"
+#include "ScriptedUi.h"
+#include "SoundFixtures.h"
+#include "SoundPlayer.h"
+#include "Unit1.h"
+#include "WindowFixture.h"
+
+namespace {
+
+using namespace fixtures;
+
+class PreviewWindowTest : public WindowFixture {
+protected:
+    void SetUp() override { StartWindow(std::make_unique<ScriptedPort>(), &ui); }
+
+    // A recording imported through the window and assigned to `slot`.
+    QString Assign(int slot, const QString& name, const QByteArray& pcm) {
+        const QString wav = form->AppDir() + "wave/" + name + ".wav";
+        EXPECT_TRUE(WriteFile(wav, Wav(pcm)));
+        ui.openFiles.push_back(wav);
+        ui.answers.push_back(true);  // replace an image of the same name
+        form->BtnFileConvert->click();
+        const QString image = form->AppDir() + "bin/" + name + ".bin";
+        form->ListFile->selectRow(slot - 1);
+        ui.openFiles.push_back(image);
+        form->FileAddModify->trigger();
+        return image;
+    }
+
+    PreviewWindow& OpenPreview(int slot) {
+        form->ListFile->selectRow(slot - 1);
+        form->FilePreview->trigger();
+        return *form->PreviewForm();
+    }
+
+    ScriptedUi ui;
+};
+
+TEST_F(PreviewWindowTest, TheMenuEndsWithThePreviewInTheNewSection) {
+    QStringList names;
+    for (const QAction* action : form->PopupFile->actions()) names << action->objectName();
+    EXPECT_EQ(names, QStringList({"FileAddModify", "FileDeleteSingle", "FileDeleteAll", "N2",
+                                  "FileListLoad", "FileListSave", "N1", "FileDownloadSingle",
+                                  "FileDownloadAll", "N3", "FileRapidSingle", "FileRapidAll", "N4",
+                                  "FileImportAny", "FilePreview"}));
+    EXPECT_TRUE(form->N4->isSeparator());
+    EXPECT_EQ(form->FilePreview->text(), QStringLiteral("试听与波形"));
+}
+
+TEST_F(PreviewWindowTest, ShowsTheSlotsImageAsTheModuleWillPlayIt) {
+    const QString image = Assign(5, "shape", ShapePcm());
+    PreviewWindow& preview = OpenPreview(5);
+    EXPECT_TRUE(preview.isVisible());
+    EXPECT_TRUE(form->isEnabled());  // modeless
+    EXPECT_EQ(preview.windowTitle(), QStringLiteral("试听与波形 - 文件序号5"));
+    EXPECT_EQ(preview.LabelPreviewName->text(), QStringLiteral("名称：shape.bin"));
+    EXPECT_EQ(preview.LabelPreviewInfo->text(),
+              QStringLiteral("时长：1.50秒    存储页：48    峰值：0.0 dBFS    红色：削波"));
+    EXPECT_TRUE(preview.BtnPreviewPlay->isEnabled());
+
+    DecodedImage decoded;
+    ASSERT_EQ(DecodeImage(image, decoded).outcome, CommandOutcome::kSuccess);
+    const WaveformView& view = *preview.WaveformPreview;
+    const std::vector<WaveColumn> expected =
+        WaveformColumns(decoded.samples.data(), decoded.samples.size(), view.width());
+    ASSERT_EQ(view.Columns().size(), expected.size());
+    for (size_t c = 0; c < expected.size(); ++c) {
+        EXPECT_EQ(view.Columns()[c].min, expected[c].min) << c;
+        EXPECT_EQ(view.Columns()[c].max, expected[c].max) << c;
+        EXPECT_EQ(view.Columns()[c].clipped, expected[c].clipped) << c;
+    }
+    // On screen: dark bars in the middle of the burst, the red band in the clipped stretch.
+    const QImage shown = preview.WaveformPreview->grab().toImage();
+    const auto darkRows = [&](double at) {
+        const int x = static_cast<int>(at / shape::kSamples * shown.width());
+        int dark = 0;
+        for (int y = 0; y < shown.height(); ++y) dark += shown.pixelColor(x, y).lightness() < 100;
+        return dark;
+    };
+    EXPECT_GT(darkRows((shape::kBurstStart + shape::kBurstEnd) / 2.0), shown.height() / 3);
+    EXPECT_EQ(darkRows(shape::kBurstStart / 2.0), 0);
+    const QColor clip = shown.pixelColor(
+        static_cast<int>((shape::kClipStart + shape::kClipEnd) / 2.0 / shape::kSamples * shown.width()), 2);
+    EXPECT_GT(clip.red(), clip.green() + 30);
+}
+
+TEST_F(PreviewWindowTest, FollowsTheSelectionOrShowsItsOwnSlot) {
+    Assign(1, "tone", TonePcm(16000, 500, 8000));
+    Assign(2, "shape", ShapePcm());
+    PreviewWindow& preview = OpenPreview(1);
+    EXPECT_EQ(preview.LabelPreviewName->text(), QStringLiteral("名称：tone.bin"));
+
+    form->ListFile->selectRow(1);
+    EXPECT_EQ(preview.Slot(), 2);
+    EXPECT_EQ(preview.LabelPreviewName->text(), QStringLiteral("名称：shape.bin"));
+    form->ListFile->selectRow(2);
+    EXPECT_EQ(preview.LabelPreviewName->text(), QStringLiteral("文件序号3：空"));
+    EXPECT_EQ(preview.LabelPreviewInfo->text(), QString());
+    EXPECT_FALSE(preview.BtnPreviewPlay->isEnabled());
+    EXPECT_TRUE(preview.WaveformPreview->Columns().empty());
+
+    preview.CheckPreviewFollow->setChecked(false);
+    form->ListFile->selectRow(1);
+    EXPECT_EQ(preview.Slot(), 3);
+    preview.SpinPreviewSlot->setValue(1);
+    EXPECT_EQ(preview.LabelPreviewName->text(), QStringLiteral("名称：tone.bin"));
+
+    // The slot it shows gets another image: the preview reads it.
+    form->ListFile->selectRow(0);
+    ui.openFiles.push_back(form->AppDir() + "bin/shape.bin");
+    form->FileAddModify->trigger();
+    EXPECT_EQ(preview.LabelPreviewName->text(), QStringLiteral("名称：shape.bin"));
+    // An image spoilt since it was assigned says so.
+    ASSERT_TRUE(WriteFile(form->AppDir() + "bin/shape.bin", QByteArray(300, 'x')));
+    form->FileDeleteSingle->trigger();
+    ASSERT_EQ(form->FileSlots().Slot(1).path, QString());
+    preview.SpinPreviewSlot->setValue(2);
+    EXPECT_EQ(preview.LabelPreviewName->text(), "发现文件数据异常：" + form->AppDir() + "bin/shape.bin");
+    EXPECT_FALSE(preview.BtnPreviewPlay->isEnabled());
+}
+
+TEST_F(PreviewWindowTest, WithoutASoundServerPlayingSaysSoAndNothingElseChanges) {
+    Assign(1, "tone", TonePcm(16000, 500, 8000));
+    PreviewWindow& preview = OpenPreview(1);
+    const QString info = preview.LabelPreviewInfo->text();
+    preview.BtnPreviewPlay->click();
+    EXPECT_EQ(ui.messages.last(), SoundText::kNoOutput);
+    EXPECT_EQ(preview.BtnPreviewPlay->text(), QStringLiteral("播放"));
+    EXPECT_FALSE(preview.Player.IsPlaying());
+    EXPECT_EQ(preview.LabelPreviewInfo->text(), info);
+    EXPECT_TRUE(preview.BtnPreviewPlay->isEnabled());
+}
+
+}  // namespace

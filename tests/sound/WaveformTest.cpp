@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cmath>
+#include <vector>
+
+#include "AppDirFixture.h"
+#include "AudioFixtures.h"
+#include "ImageDecode.h"
+#include "ScriptedUi.h"
+#include "SoundFixtures.h"
+#include "WavImport.h"
+#include "Waveform.h"
+
+namespace {
+
+using namespace fixtures;
+
+class WaveformTest : public AppDirFixture {
+protected:
+    // The samples the module plays for a recording, through the real import and decoder.
+    std::vector<int16_t> Played(const QByteArray& pcm) {
+        ScriptedUi ui;
+        QFile::remove(appDir + "shape.bin");
+        EXPECT_TRUE(WriteFile(appDir + "shape.wav", Wav(pcm)));
+        EXPECT_EQ(ConvertWavFileInto(appDir + "shape.wav", appDir, ui).outcome, CommandOutcome::kSuccess);
+        DecodedImage decoded;
+        EXPECT_EQ(DecodeImage(appDir + "shape.bin", decoded).outcome, CommandOutcome::kSuccess);
+        return decoded.samples;
+    }
+};
+
+TEST_F(WaveformTest, EachColumnIsTheMinAndMaxOfItsSamples) {
+    const std::vector<int16_t> samples = Played(ShapePcm());
+    ASSERT_EQ(samples.size(), size_t(shape::kSamples));
+    const size_t n = samples.size();
+    for (int width : {1, 7, 240, 1000, 23999, 24000, 50000}) {
+        const std::vector<WaveColumn> columns = WaveformColumns(samples.data(), n, width);
+        ASSERT_EQ(columns.size(), size_t(width));
+        for (int c = 0; c < width; ++c) {
+            // Integer arithmetic here; fewer samples than columns repeat the sample underneath.
+            const size_t first = size_t(c) * n / width;
+            const size_t end = std::max(first + 1, size_t(c + 1) * n / width);
+            const auto [low, high] = std::minmax_element(samples.begin() + first, samples.begin() + end);
+            ASSERT_EQ(columns[c].min, *low) << width << " column " << c;
+            ASSERT_EQ(columns[c].max, *high) << width << " column " << c;
+        }
+    }
+    EXPECT_TRUE(WaveformColumns(samples.data(), 0, 100).empty());
+}
+
+TEST_F(WaveformTest, TheShapeShowsSilenceTheBurstAndTheClippedStretch) {
+    const std::vector<int16_t> samples = Played(ShapePcm());
+    constexpr int kWidth = 240;  // 100 samples a column
+    const std::vector<WaveColumn> columns = WaveformColumns(samples.data(), samples.size(), kWidth);
+    const auto column = [](int sample) { return sample / 100; };
+    int clipped = 0;
+    for (int c = 0; c < kWidth; ++c) {
+        const WaveColumn& w = columns[c];
+        const bool burst = c >= column(shape::kBurstStart) && c < column(shape::kBurstEnd);
+        const bool clip = c >= column(shape::kClipStart) && c < column(shape::kClipEnd);
+        // The decoder takes a few samples to settle after a sound ends.
+        const bool settling = c == column(shape::kBurstEnd) || c == column(shape::kClipEnd);
+        if (settling) {
+            EXPECT_FALSE(w.clipped) << c;
+        } else if (burst) {
+            EXPECT_NEAR(w.max, shape::kBurstAmplitude, shape::kBurstAmplitude / 10) << c;
+            EXPECT_NEAR(w.min, -shape::kBurstAmplitude, shape::kBurstAmplitude / 10) << c;
+        } else if (clip) {
+            EXPECT_EQ(w.max, kFullScaleHigh) << c;
+            clipped += w.clipped;
+        } else {
+            EXPECT_EQ(w.min, 0) << c;
+            EXPECT_EQ(w.max, 0) << c;
+        }
+        if (!clip) {
+            EXPECT_FALSE(w.clipped) << c;
+        }
+    }
+    // Every column of the stretch reaches full scale.
+    EXPECT_EQ(clipped, column(shape::kClipEnd) - column(shape::kClipStart));
+}
+
+TEST_F(WaveformTest, PeakAndDuration) {
+    const struct {
+        QByteArray pcm;
+        QString peak;
+        QString duration;
+    } cases[] = {
+        {ShapePcm(), "0.0 dBFS", "1.50秒"},
+        {TonePcm(16000, 1000, shape::kBurstAmplitude), "-6.0 dBFS", "1.00秒"},
+        {QByteArray(256, '\0'), "-∞ dBFS", "0.01秒"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<int16_t> samples = Played(c.pcm);
+        EXPECT_EQ(PeakText(PeakDbfs(samples.data(), samples.size())), c.peak);
+        EXPECT_EQ(DurationText(samples.size()), c.duration);
+    }
+}
+
+TEST_F(WaveformTest, ThePictureIsDarkWhereTheBurstIsAndRedWhereItClips) {
+    const std::vector<int16_t> samples = Played(ShapePcm());
+    const QImage image = WaveformImage(samples.data(), samples.size(), QSize(1200, 200));
+    ASSERT_EQ(image.size(), QSize(1200, 200));
+    constexpr int kPerColumn = shape::kSamples / 1200;
+    constexpr int kEdge = 3 * kPerColumn;  // the decoder takes a few samples to settle
+    const auto inside = [](int sample, int start, int end) {
+        return sample >= start + kEdge && sample < end - kEdge;
+    };
+    const auto near = [](int sample, int edge) { return std::abs(sample - edge) <= kEdge; };
+    for (int x = 0; x < image.width(); ++x) {
+        const int sample = x * kPerColumn;
+        if (near(sample, shape::kBurstStart) || near(sample, shape::kBurstEnd) ||
+            near(sample, shape::kClipStart) || near(sample, shape::kClipEnd))
+            continue;
+        int loud = 0, red = 0;  // dark pixels off the zero line by a tenth of full scale or more
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor pixel = image.pixelColor(x, y);
+            loud += pixel.lightness() < 100 && std::abs(y - image.height() / 2) > image.height() / 20;
+            red += pixel.red() > pixel.green() + 30;  // the pale band or the red wave
+        }
+        const bool burst = inside(sample, shape::kBurstStart, shape::kBurstEnd);
+        const bool clip = inside(sample, shape::kClipStart, shape::kClipEnd);
+        EXPECT_EQ(loud > image.height() / 3, burst) << x << " dark " << loud;
+        if (!burst) {
+            EXPECT_EQ(loud, 0) << x;
+        }
+        EXPECT_EQ(red > image.height() / 2, clip) << x << " red " << red;
+        if (!clip) {
+            EXPECT_EQ(red, 0) << x;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+#pragma once
+
+// Recordings of a known shape for the waveform and listening tests.
+
+#include <QByteArray>
+#include <QtEndian>
+#include <algorithm>
+#include <cmath>
+
+namespace fixtures {
+
+// 1.5 s at 16 kHz: silence, a 1 kHz tone burst at half scale, silence, a 250 Hz tone driven
+// far past full scale (a clipped stretch), silence.
+namespace shape {
+constexpr int kBurstStart = 4000;
+constexpr int kBurstEnd = 12000;
+constexpr int kClipStart = 16000;
+constexpr int kClipEnd = 20000;
+constexpr int kSamples = 24000;
+constexpr int kBurstAmplitude = 16384;
+}  // namespace shape
+
+inline QByteArray TonePcm(int samples, double hertz, double amplitude) {
+    QByteArray pcm(samples * 2, '\0');
+    for (int i = 0; i < samples; ++i) {
+        const double v = amplitude * std::sin(2 * M_PI * hertz * i / 16000.0);
+        qToLittleEndian<qint16>(static_cast<qint16>(std::lround(std::clamp(v, -32768.0, 32767.0))),
+                                pcm.data() + 2 * i);
+    }
+    return pcm;
+}
+
+inline QByteArray ShapePcm() {
+    using namespace shape;
+    const auto silence = [](int samples) { return QByteArray(samples * 2, '\0'); };
+    return silence(kBurstStart) + TonePcm(kBurstEnd - kBurstStart, 1000, kBurstAmplitude) +
+           silence(kClipStart - kBurstEnd) + TonePcm(kClipEnd - kClipStart, 250, 4 * 32768.0) +
+           silence(kSamples - kClipEnd);
+}
+
+}  // namespace fixtures
