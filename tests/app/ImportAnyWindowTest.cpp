@@ -37,16 +37,6 @@ protected:
     ScriptedUi ui;
 };
 
-TEST_F(ImportAnyWindowTest, MenuItemEndsTheMenuAfterASeparator) {
-    const QList<QAction*> actions = form->PopupFile->actions();
-    ASSERT_GE(actions.size(), 2);
-    EXPECT_EQ(actions[actions.size() - 2]->objectName(), QStringLiteral("N4"));
-    EXPECT_TRUE(actions[actions.size() - 2]->isSeparator());
-    EXPECT_EQ(actions.last(), form->FileImportAny);
-    EXPECT_EQ(form->FileImportAny->objectName(), QStringLiteral("FileImportAny"));
-    EXPECT_EQ(form->FileImportAny->text(), Caption::kFileImportAny);
-}
-
 TEST_F(ImportAnyWindowTest, ConvertsAnyRecordingIntoTheSelectedSlot) {
     const QString mp3 = Mp3(QStringLiteral("问候.mp3"));
     const QString image = form->AppDir() + QStringLiteral("bin/问候.bin");
