@@ -7,7 +7,6 @@
 
 #include "AudioFixtures.h"
 #include "AudioImage.h"
-#include "Captions.h"
 #include "FileDialogs.h"
 #include "RecordingImport.h"
 #include "ScriptedPort.h"
