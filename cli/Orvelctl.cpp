@@ -16,6 +16,7 @@
 #include "CliCommands.h"
 #include "QtSerialPort.h"
 #include "SlotList.h"
+#include "SoundPlayer.h"
 
 namespace {
 
@@ -365,5 +366,6 @@ int main(int argc, char* argv[]) {
     }
     const int status = StatusOf(report);
     Output(context, *command, report, status);
+    if (SoundOutputUsed()) ExitAfterSound(status);
     return status;
 }

@@ -4,11 +4,21 @@
 #include <QAudioSink>
 #include <QMediaDevices>
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include "WavImport.h"
 
 namespace {
+
+std::atomic<bool> soundOutputUsed{false};
+
+// Every way into Qt's sound layer passes here first.
+void MarkSoundOutputUsed() {
+    soundOutputUsed.store(true);
+}
 
 // A short output buffer: Stop is heard at once and the cursor stays close to the sound.
 constexpr int kBufferMs = 200;
@@ -66,7 +76,18 @@ QString DeviceName(const QAudioDevice& device) {
 
 }  // namespace
 
+bool SoundOutputUsed() {
+    return soundOutputUsed.load();
+}
+
+void ExitAfterSound(int status) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(status);
+}
+
 QList<QAudioDevice> SoundOutputs() {
+    MarkSoundOutputUsed();
     QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
     std::stable_partition(outputs.begin(), outputs.end(),
                           [](const QAudioDevice& device) { return device.isDefault(); });
@@ -74,6 +95,7 @@ QList<QAudioDevice> SoundOutputs() {
 }
 
 QAudioDevice FindSoundOutput(const QString& name) {
+    MarkSoundOutputUsed();
     if (name.isEmpty()) return QMediaDevices::defaultAudioOutput();
     for (const QAudioDevice& device : QMediaDevices::audioOutputs())
         if (QString::fromUtf8(device.id()) == name || device.description() == name) return device;
@@ -94,6 +116,7 @@ SoundPlayer::~SoundPlayer() {
 
 QString SoundPlayer::Play(Samples samples, const QAudioDevice& output) {
     Stop();
+    MarkSoundOutputUsed();
     const QAudioDevice device = output.isNull() ? QMediaDevices::defaultAudioOutput() : output;
     if (device.isNull()) return SoundText::kNoOutput;
     if (!device.isFormatSupported(ModuleFormat())) return SoundText::kFormatRefused + DeviceName(device);

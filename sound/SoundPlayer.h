@@ -23,6 +23,13 @@ inline const QString kOpenFailed = QStringLiteral("试听失败：无法打开�
 inline const QString kBroken = QStringLiteral("试听中断：声音输出设备出错或没有响应");
 }  // namespace SoundText
 
+// Qt 6.4 takes its PulseAudio connection down at exit without holding the connection's lock, and
+// the connection's own thread may then abort the process (about one run in fifty). A program
+// that used the sound output therefore ends through ExitAfterSound once all of its own is closed:
+// it flushes standard output and error and leaves without the libraries' teardown.
+bool SoundOutputUsed();
+[[noreturn]] void ExitAfterSound(int status);
+
 // The computer's sound outputs, the default first.
 QList<QAudioDevice> SoundOutputs();
 

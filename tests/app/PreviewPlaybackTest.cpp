@@ -19,18 +19,6 @@ namespace {
 
 using namespace fixtures;
 
-template <typename Done>
-bool Within(int ms, Done done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 class PreviewPlaybackTest : public WindowFixture {
 protected:
     void SetUp() override {
@@ -56,7 +44,7 @@ TEST_F(PreviewPlaybackTest, PlayMovesTheCursorAndASecondPressStops) {
     ASSERT_TRUE(ui.messages.isEmpty()) << ui.messages.join('\n').toStdString();
     EXPECT_EQ(preview->BtnPreviewPlay->text(), QStringLiteral("停止"));
     EXPECT_TRUE(form->isEnabled());  // the window goes on while it plays
-    ASSERT_TRUE(Within(5000, [&] { return preview->Player.PlayedSamples() > 8000; }));
+    ASSERT_TRUE(WaitFor([&] { return preview->Player.PlayedSamples() > 8000; }, 5000));
     preview->BtnPreviewPlay->click();
     EXPECT_FALSE(preview->Player.IsPlaying());
     EXPECT_EQ(preview->BtnPreviewPlay->text(), QStringLiteral("播放"));
@@ -76,7 +64,7 @@ TEST_F(PreviewPlaybackTest, TheSoundEndsByItselfAndWhenAWindowCloses) {
 
     form->FilePreview->trigger();
     preview->BtnPreviewPlay->click();
-    EXPECT_TRUE(Within(10000, [&] { return !preview->Player.IsPlaying(); }));
+    EXPECT_TRUE(WaitFor([&] { return !preview->Player.IsPlaying(); }, 10000));
     EXPECT_EQ(preview->BtnPreviewPlay->text(), QStringLiteral("播放"));
 }
 

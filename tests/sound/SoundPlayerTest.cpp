@@ -27,19 +27,6 @@ using namespace fixtures;
 constexpr int kRate = 16000;
 const QString kSink = QStringLiteral("orvel_test");
 
-// Serves the event loop until `done` or `ms` have passed; false on time out.
-template <typename Done>
-bool WaitFor(Done done, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 // Records the sink's monitor at 16 kHz mono. A silent stream keeps the sink running, so the
 // monitor delivers from the first moment instead of from the first sound.
 class MonitorRecorder {

@@ -3,11 +3,27 @@
 // Recordings of a known shape for the waveform and listening tests.
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
 
 namespace fixtures {
+
+// Serves the event loop until `done` or `ms` have passed; false on time out.
+template <typename Done>
+bool WaitFor(Done done, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
 
 // 1.5 s at 16 kHz: silence, a 1 kHz tone burst at half scale, silence, a 250 Hz tone driven
 // far past full scale (a clipped stretch), silence.
