@@ -101,13 +101,7 @@ double BestCorrelation(const std::vector<int16_t>& played, const std::vector<int
 class SoundPlayerTest : public AppDirFixture {
 protected:
     SoundPlayer::Samples Image(const QByteArray& pcm) {
-        ScriptedUi ui;
-        QFile::remove(appDir + "prompt.bin");
-        EXPECT_TRUE(WriteFile(appDir + "prompt.wav", Wav(pcm)));
-        EXPECT_EQ(ConvertWavFileInto(appDir + "prompt.wav", appDir, ui).outcome, CommandOutcome::kSuccess);
-        DecodedImage decoded;
-        EXPECT_EQ(DecodeImage(appDir + "prompt.bin", decoded).outcome, CommandOutcome::kSuccess);
-        return std::make_shared<const std::vector<int16_t>>(std::move(decoded.samples));
+        return std::make_shared<const std::vector<int16_t>>(PlayedSamples(appDir, pcm));
     }
 };
 

@@ -19,15 +19,7 @@ using namespace fixtures;
 class WaveformTest : public AppDirFixture {
 protected:
     // The samples the module plays for a recording, through the real import and decoder.
-    std::vector<int16_t> Played(const QByteArray& pcm) {
-        ScriptedUi ui;
-        QFile::remove(appDir + "shape.bin");
-        EXPECT_TRUE(WriteFile(appDir + "shape.wav", Wav(pcm)));
-        EXPECT_EQ(ConvertWavFileInto(appDir + "shape.wav", appDir, ui).outcome, CommandOutcome::kSuccess);
-        DecodedImage decoded;
-        EXPECT_EQ(DecodeImage(appDir + "shape.bin", decoded).outcome, CommandOutcome::kSuccess);
-        return decoded.samples;
-    }
+    std::vector<int16_t> Played(const QByteArray& pcm) { return PlayedSamples(appDir, pcm); }
 };
 
 TEST_F(WaveformTest, EachColumnIsTheMinAndMaxOfItsSamples) {

@@ -2,13 +2,24 @@
 
 // Recordings of a known shape for the waveform and listening tests.
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QtEndian>
+#include <QFile>
+#include <QString>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "AudioFixtures.h"
+#include "ImageDecode.h"
+#include "ScriptedUi.h"
+#include "WavImport.h"
 
 namespace fixtures {
 
@@ -52,6 +63,18 @@ inline QByteArray ShapePcm() {
     return silence(kBurstStart) + TonePcm(kBurstEnd - kBurstStart, 1000, kBurstAmplitude) +
            silence(kClipStart - kBurstEnd) + TonePcm(kClipEnd - kClipStart, 250, 4 * 32768.0) +
            silence(kSamples - kClipEnd);
+}
+
+// The samples the module plays for a recording, through the real import and decoder; the image
+// is appDir + "prompt.bin".
+inline std::vector<int16_t> PlayedSamples(const QString& appDir, const QByteArray& pcm) {
+    ScriptedUi ui;
+    QFile::remove(appDir + "prompt.bin");
+    EXPECT_TRUE(WriteFile(appDir + "prompt.wav", Wav(pcm)));
+    EXPECT_EQ(ConvertWavFileInto(appDir + "prompt.wav", appDir, ui).outcome, CommandOutcome::kSuccess);
+    DecodedImage decoded;
+    EXPECT_EQ(DecodeImage(appDir + "prompt.bin", decoded).outcome, CommandOutcome::kSuccess);
+    return std::move(decoded.samples);
 }
 
 }  // namespace fixtures
