@@ -255,6 +255,22 @@ bool SameFile(const QString& a, const QString& b) {
 #endif
 }
 
+bool MayWriteOutput(const CliContext& context, const QString& input, const QString& output,
+                    const QString& sameFileText, Report& report) {
+    if (SameFile(input, output)) {
+        report.outcome = CommandOutcome::kFileFailure;
+        report.messages << sameFileText;
+        return false;
+    }
+    CliUi ui(context.yes);
+    if (!AskToReplace(ui, output)) {
+        report.outcome = CommandOutcome::kNothing;
+        report.messages << output + QStringLiteral(" 已存在，未替换（加 --yes 以替换）");
+        return false;
+    }
+    return true;
+}
+
 Report RunDecode(CliContext& context, const QCommandLineParser& parser) {
     Report report;
     const QStringList paths = parser.positionalArguments();
@@ -262,17 +278,9 @@ Report RunDecode(CliContext& context, const QCommandLineParser& parser) {
         report.usageError = QStringLiteral("decode needs an image and the WAV file to write");
         return report;
     }
-    if (SameFile(paths[0], paths[1])) {
-        report.outcome = CommandOutcome::kFileFailure;
-        report.messages << QStringLiteral("写入WAV文件失败：输出文件就是音频文件本身：") + paths[1];
+    if (!MayWriteOutput(context, paths[0], paths[1],
+                        QStringLiteral("写入WAV文件失败：输出文件就是音频文件本身：") + paths[1], report))
         return report;
-    }
-    CliUi ui(context.yes);
-    if (!AskToReplace(ui, paths[1])) {
-        report.outcome = CommandOutcome::kNothing;
-        report.messages << paths[1] + QStringLiteral(" 已存在，未替换（加 --yes 以替换）");
-        return report;
-    }
     const CommandResult result = DecodeImageToWav(paths[0], paths[1]);
     report.outcome = result.outcome;
     report.messages << (result.outcome == CommandOutcome::kSuccess

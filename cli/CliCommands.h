@@ -52,6 +52,12 @@ QString PortOpenErrorText(const QtSerialPort& port, const QString& appDir, const
 // Two names of one file (links, another spelling of the folder): same device and inode.
 bool SameFile(const QString& a, const QString& b);
 
+// Whether a command that reads `input` may write `output`: not the input itself (then
+// `sameFileText` is reported) and, when it exists, replaced only with the user's yes. False with
+// the outcome and message in the report.
+bool MayWriteOutput(const CliContext& context, const QString& input, const QString& output,
+                    const QString& sameFileText, Report& report);
+
 Report RunConvert(CliContext& context, const QCommandLineParser& parser);
 Report RunDecode(CliContext& context, const QCommandLineParser& parser);
 Report RunDetect(CliContext& context, const QCommandLineParser& parser);

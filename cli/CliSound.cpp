@@ -156,17 +156,7 @@ Report RunPlot(CliContext& context, const QCommandLineParser& parser) {
         PlotSize(parser, size, report.usageError);
     if (!report.usageError.isEmpty()) return report;
     const QString writeFailed = QStringLiteral("写入PNG文件失败：") + paths[1];
-    if (SameFile(paths[0], paths[1])) {
-        report.outcome = CommandOutcome::kFileFailure;
-        report.messages << writeFailed;
-        return report;
-    }
-    CliUi ui(context.yes);
-    if (!AskToReplace(ui, paths[1])) {
-        report.outcome = CommandOutcome::kNothing;
-        report.messages << paths[1] + QStringLiteral(" 已存在，未替换（加 --yes 以替换）");
-        return report;
-    }
+    if (!MayWriteOutput(context, paths[0], paths[1], writeFailed, report)) return report;
     DecodedImage decoded;
     const CommandResult loaded = DecodeImage(paths[0], decoded);
     if (loaded.outcome != CommandOutcome::kSuccess) {
