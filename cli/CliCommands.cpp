@@ -172,7 +172,7 @@ QJsonObject ReportJson(const RecordingReport& report) {
         {QStringLiteral("codec"), report.source.codec},
         {QStringLiteral("rate"), report.source.rate},
         {QStringLiteral("channels"), report.source.channels},
-        {QStringLiteral("seconds"), report.samples / double(kRecordingRate)},
+        {QStringLiteral("seconds"), report.samples / double(kSampleRate)},
         {QStringLiteral("samples"), report.samples},
         {QStringLiteral("gainDb"), report.gainDb},
         {QStringLiteral("peakDbfs"), Finite(report.peakDb)},

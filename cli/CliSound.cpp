@@ -179,7 +179,7 @@ Report RunPlot(CliContext& context, const QCommandLineParser& parser) {
                         .arg(decoded.pages)
                         .arg(PeakText(peak));
     report.data.insert(QStringLiteral("png"), paths[1]);
-    report.data.insert(QStringLiteral("seconds"), static_cast<double>(samples.size()) / kWavRate);
+    report.data.insert(QStringLiteral("seconds"), static_cast<double>(samples.size()) / kSampleRate);
     report.data.insert(QStringLiteral("pages"), decoded.pages);
     if (!std::isinf(peak)) report.data.insert(QStringLiteral("peakDbfs"), peak);
     return report;

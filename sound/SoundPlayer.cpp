@@ -9,7 +9,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "WavImport.h"
+#include "AudioImage.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ constexpr int kEndMarginMs = 100;
 constexpr int kStallMs = 5000;
 
 constexpr qint64 SamplesFor(int ms) {
-    return static_cast<qint64>(ms) * kWavRate / 1000;
+    return static_cast<qint64>(ms) * kSampleRate / 1000;
 }
 
 // The samples, then kSilenceAfterMs of silence.
@@ -64,7 +64,7 @@ private:
 
 QAudioFormat ModuleFormat() {
     QAudioFormat format;
-    format.setSampleRate(kWavRate);
+    format.setSampleRate(kSampleRate);
     format.setChannelCount(1);
     format.setSampleFormat(QAudioFormat::Int16);
     return format;
@@ -171,7 +171,7 @@ void SoundPlayer::Fail() {
 }
 
 qint64 SoundPlayer::OutputSamples() const {
-    return sink_ ? sink_->processedUSecs() * kWavRate / 1000000 : 0;
+    return sink_ ? sink_->processedUSecs() * kSampleRate / 1000000 : 0;
 }
 
 qint64 SoundPlayer::PlayedSamples() const {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "WavImport.h"
+#include "AudioImage.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ QString PeakText(double dbfs) {
 }
 
 QString DurationText(size_t samples) {
-    return QStringLiteral("%1秒").arg(static_cast<double>(samples) / kWavRate, 0, 'f', 2);
+    return QStringLiteral("%1秒").arg(static_cast<double>(samples) / kSampleRate, 0, 'f', 2);
 }
 
 void PaintWaveform(QPainter& painter, const QRect& area, const std::vector<WaveColumn>& columns) {

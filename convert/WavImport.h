@@ -23,7 +23,6 @@ inline const QString kReadFailed = QStringLiteral("读取WAV文件失败，未�
 inline const QString kWriteFailed = QStringLiteral("写入输出文件失败，请检查bin子目录或磁盘空间！");
 }  // namespace WavImportText
 
-constexpr int kWavRate = 16000;
 constexpr int kMinPcmBytes = 256;
 constexpr qint64 kMaxPcmBytes = kMaxImageData * 4;  // the most that fits the largest valid image
 constexpr int kProgressBytes = 65536;      // PCM bytes per progress step

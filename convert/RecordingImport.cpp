@@ -171,7 +171,7 @@ private:
 // The first pass when levelling: loudness, peak and length, before anything is written.
 CommandResult Measure(const QString& path, const RecordingOptions& options, RecordingReport& report,
                       PassProgress& progress, LevelMeasure& measure) {
-    LoudnessMeter meter(kRecordingRate);
+    LoudnessMeter meter(kSampleRate);
     BlockPipeline pipeline([&meter](const std::vector<float>& block) {
         meter.Add(block.data(), block.size());
         return true;
@@ -195,7 +195,7 @@ CommandResult Measure(const QString& path, const RecordingOptions& options, Reco
 CommandResult Encode(const QString& path, const RecordingOptions& options, QSaveFile& image,
                      double gain, RecordingReport& report, PassProgress& progress) {
     ImageEncoder encoder(image, report.encoder);
-    LoudnessMeter meter(kRecordingRate);
+    LoudnessMeter meter(kSampleRate);
     std::vector<float> levelled;
     BlockPipeline pipeline([&](const std::vector<float>& block) {
         levelled.resize(block.size());
@@ -292,11 +292,12 @@ QString DescribeConversion(const RecordingReport& report) {
                              : s.channels == 2 ? QStringLiteral("立体声")
                                                : QStringLiteral("%1声道").arg(s.channels);
     QStringList lines;
-    lines << QStringLiteral("格式：%1，%2Hz，%3，%4秒 → 16000Hz单声道")
+    lines << QStringLiteral("格式：%1，%2Hz，%3，%4秒 → %5Hz单声道")
                  .arg(s.codec)
                  .arg(s.rate)
                  .arg(channels)
-                 .arg(QString::number(report.samples / double(kRecordingRate), 'f', 1));
+                 .arg(QString::number(report.samples / double(kSampleRate), 'f', 1))
+                 .arg(kSampleRate);
     lines << QStringLiteral("增益：%1dB（响度%2，峰值%3）")
                  .arg(Signed(report.gainDb), Level(report.loudness, QStringLiteral("LUFS")),
                       Level(report.peakDb, QStringLiteral("dBFS")));

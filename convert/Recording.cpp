@@ -1,5 +1,7 @@
 #include "Recording.h"
 
+#include "AudioImage.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -114,7 +116,7 @@ public:
         const bool planar = av_sample_fmt_is_planar(format);
         const int channels = frame->ch_layout.nb_channels;
         const int stride = av_get_bytes_per_sample(format) * (planar ? 1 : channels);
-        const int chunk = static_cast<int>(std::max<int64_t>(1, int64_t{kMostOutput} * rate_ / kRecordingRate));
+        const int chunk = static_cast<int>(std::max<int64_t>(1, int64_t{kMostOutput} * rate_ / kSampleRate));
         planes_.resize(static_cast<size_t>(planar ? channels : 1));
         for (int at = 0; at < frame->nb_samples; at += chunk) {
             for (size_t p = 0; p < planes_.size(); ++p)
@@ -145,7 +147,7 @@ private:
             return false;
         AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
         SwrContext* raw = nullptr;
-        if (swr_alloc_set_opts2(&raw, &mono, AV_SAMPLE_FMT_FLT, kRecordingRate, &layout_,
+        if (swr_alloc_set_opts2(&raw, &mono, AV_SAMPLE_FMT_FLT, kSampleRate, &layout_,
                                 static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
                                 nullptr) < 0)
             return false;
@@ -194,7 +196,7 @@ bool Skippable(int rc) {
 }  // namespace
 
 qint64 RecordingSource::EstimatedSamples() const {
-    return seconds < 0 ? -1 : static_cast<qint64>(std::ceil(seconds * kRecordingRate));
+    return seconds < 0 ? -1 : static_cast<qint64>(std::ceil(seconds * kSampleRate));
 }
 
 RecordingResult ProbeRecording(const QString& path, RecordingSource& source) {

@@ -8,7 +8,6 @@
 #include "Adpcm.h"
 #include "AudioImage.h"
 #include "Files.h"
-#include "WavImport.h"
 
 namespace {
 
@@ -26,8 +25,8 @@ QByteArray WavHeader(qint64 pcmBytes) {
     put32(16, 16);
     put16(20, 1);  // PCM
     put16(22, 1);  // mono
-    put32(24, kWavRate);
-    put32(28, kWavRate * 2);
+    put32(24, kSampleRate);
+    put32(28, kSampleRate * 2);
     put16(32, 2);
     put16(34, 16);
     memcpy(h + 36, "data", 4);

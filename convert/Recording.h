@@ -7,7 +7,6 @@
 // Any recording FFmpeg reads (WAV of any kind, MP3, M4A/AAC, FLAC, Ogg, Opus, AMR), streamed
 // as 16 kHz mono float samples: the channels averaged, resampled by soxr, nothing rounded.
 
-constexpr int kRecordingRate = 16000;
 
 // What the recording was before conversion.
 struct RecordingSource {

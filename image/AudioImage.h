@@ -6,6 +6,8 @@
 
 // The audio image: a 64-byte header, the ADPCM bytes, zero fill to a whole number of pages.
 
+// What the module plays: 16 kHz, one channel.
+constexpr int kSampleRate = 16000;
 constexpr int kPageSize = 256;
 constexpr int kImageHeaderSize = 64;
 constexpr int kImageNameMax = 60;

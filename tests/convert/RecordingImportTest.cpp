@@ -230,7 +230,7 @@ TEST_F(RecordingImportTest, LevelsToLoudnessUnderTheCeilingOrToPeak) {
         }
         // Measured again on what the module will play.
         const std::vector<float> played = Played(ReadFile(BinPath(QStringLiteral("source.bin"))));
-        LoudnessMeter meter(kRecordingRate);
+        LoudnessMeter meter(kSampleRate);
         meter.Add(played.data(), played.size());
         if (!std::isnan(c.loudness)) {
             EXPECT_NEAR(report.loudness, c.loudness, 0.5);

@@ -98,7 +98,7 @@ QString FindPcmData(QFile& file, PcmData& data) {
     if (!wav.ReadAt(chunk.bodyOffset, fmt, kFmtFieldsSize)) return kNotWav;
     if (qFromLittleEndian<quint16>(fmt) != kPcmFormat) return kNotPcm;
     if (qFromLittleEndian<quint16>(fmt + 2) != 1) return kNotMono;
-    if (qFromLittleEndian<quint32>(fmt + 4) != kWavRate) return kBadRate;
+    if (qFromLittleEndian<quint32>(fmt + 4) != kSampleRate) return kBadRate;
     if (qFromLittleEndian<quint16>(fmt + 12) != 2) return kNot16Bit;
 
     offset = chunk.End();
