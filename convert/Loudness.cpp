@@ -5,14 +5,19 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 struct LoudnessMeter::State {
     ebur128_state* meter = nullptr;
+    int rate = 0;
     double peak = 0;
     qint64 samples = 0;
+    qint64 nonNumbers = 0;
+    std::vector<float> clean;
 };
 
 LoudnessMeter::LoudnessMeter(int rate) : state_(std::make_unique<State>()) {
+    state_->rate = rate;
     // The histogram keeps the meter's memory fixed however long the recording is.
     state_->meter = ebur128_init(1, static_cast<unsigned long>(rate),
                                  EBUR128_MODE_I | EBUR128_MODE_HISTOGRAM);
@@ -22,24 +27,40 @@ LoudnessMeter::~LoudnessMeter() {
     if (state_->meter) ebur128_destroy(&state_->meter);
 }
 
-void LoudnessMeter::Add(const float* samples, size_t count) {
-    if (state_->meter) ebur128_add_frames_float(state_->meter, samples, count);
-    // An infinity or NaN of a broken float recording is no level to set a gain by.
-    float peak = static_cast<float>(state_->peak);
+qint64 ZeroNonNumbers(float* samples, size_t count) {
+    qint64 found = 0;
     for (size_t i = 0; i < count; ++i) {
-        const float magnitude = std::fabs(samples[i]);
-        if (magnitude > peak && magnitude <= std::numeric_limits<float>::max()) peak = magnitude;
+        if (!std::isfinite(samples[i])) {
+            samples[i] = 0;
+            ++found;
+        }
     }
+    return found;
+}
+
+void LoudnessMeter::Add(const float* samples, size_t count) {
+    // One NaN would make the whole recording's energy NaN, read as silence.
+    std::vector<float>& clean = state_->clean;
+    clean.assign(samples, samples + count);
+    state_->nonNumbers += ZeroNonNumbers(clean.data(), count);
+    if (state_->meter) ebur128_add_frames_float(state_->meter, clean.data(), count);
+    float peak = static_cast<float>(state_->peak);
+    for (float v : clean) peak = std::max(peak, std::fabs(v));
     state_->peak = peak;
     state_->samples += static_cast<qint64>(count);
 }
 
 LevelMeasure LoudnessMeter::Result() const {
     LevelMeasure measure;
+    measure.samples = state_->samples;
+    measure.peak = state_->peak;
+    measure.nonNumbers = state_->nonNumbers;
+    if (static_cast<double>(measure.samples) < kShortestLoudnessSeconds * state_->rate) {
+        measure.loudness = std::numeric_limits<double>::quiet_NaN();
+        return measure;
+    }
     measure.loudness = -std::numeric_limits<double>::infinity();
     if (state_->meter) ebur128_loudness_global(state_->meter, &measure.loudness);
-    measure.peak = state_->peak;
-    measure.samples = state_->samples;
     return measure;
 }
 
@@ -51,11 +72,43 @@ double GainToDb(double gain) {
     return gain > 0 ? 20 * std::log10(gain) : -std::numeric_limits<double>::infinity();
 }
 
-double LevelGainDb(const LevelRequest& request, const LevelMeasure& measure) {
-    // Silence, or too little to gate, stays as it is rather than being raised without bound.
-    if (request.mode == LevelRequest::Mode::kNone || measure.peak <= 0) return 0;
-    const double ceiling = request.peak - GainToDb(measure.peak);
-    if (request.mode == LevelRequest::Mode::kPeak) return ceiling;
-    if (!std::isfinite(measure.loudness)) return 0;
-    return std::min(request.loudness - measure.loudness, ceiling);
+LevelDecision ChooseLevel(const LevelRequest& request, const LevelMeasure& measure) {
+    LevelDecision decision;
+    if (request.mode == LevelRequest::Mode::kNone) return decision;
+    const double peakDb = GainToDb(measure.peak);
+    if (peakDb < kSilenceFloorDb) {
+        decision.silence = true;
+        return decision;
+    }
+    const double toCeiling = request.peak - peakDb;
+    double wanted = toCeiling;
+    GainLimit limit = GainLimit::kNone;
+    if (request.mode == LevelRequest::Mode::kLoudness) {
+        if (std::isnan(measure.loudness)) {
+            decision.byPeak = true;
+        } else if (!std::isfinite(measure.loudness)) {
+            // Too little above the absolute gate to measure: no level to set a gain by.
+            decision.silence = true;
+            return decision;
+        } else {
+            wanted = request.loudness - measure.loudness;
+            if (toCeiling < wanted) limit = GainLimit::kCeiling;
+        }
+    }
+    double gain = std::min(wanted, toCeiling);
+    if (gain > request.maxGain) {
+        gain = request.maxGain;
+        limit = GainLimit::kCap;
+    }
+    decision.gainDb = gain;
+    decision.limit = limit;
+    decision.shortDb = limit == GainLimit::kNone ? 0 : wanted - gain;
+    return decision;
+}
+
+void LowerGain(LevelDecision& decision, double lowerDb, const LevelRequest& request) {
+    decision.gainDb -= lowerDb;
+    if (request.mode != LevelRequest::Mode::kLoudness || decision.byPeak) return;
+    decision.shortDb += lowerDb;
+    if (decision.limit == GainLimit::kNone) decision.limit = GainLimit::kCeiling;
 }

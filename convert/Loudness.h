@@ -7,21 +7,31 @@
 // Setting the level of a recording: EBU R128 loudness held under a peak ceiling, peak
 // normalisation, or none. Samples are floats, full scale 1.0.
 
+constexpr double kDefaultMaxGainDb = 30;
+// A peak this low is dither or the hiss of an idle input: such a recording is left as it is
+// rather than raised into loud noise.
+constexpr double kSilenceFloorDb = -70;
+// R128 gates 400 ms blocks: a shorter recording has no integrated loudness.
+constexpr double kShortestLoudnessSeconds = 0.4;
+
 struct LevelRequest {
     enum class Mode { kNone, kLoudness, kPeak };
     Mode mode = Mode::kNone;
     double loudness = -16;  // LUFS, for kLoudness
     double peak = -1;       // dBFS: the ceiling for kLoudness, the target for kPeak
+    double maxGain = kDefaultMaxGainDb;  // dB, never exceeded
 };
 
-// What a recording measures: integrated loudness (LUFS, -inf for silence) and sample peak.
+// What a recording measures. Loudness is in LUFS, -inf for silence and NaN when the recording
+// is too short to measure.
 struct LevelMeasure {
     double loudness = 0;
     double peak = 0;  // the largest magnitude, linear
     qint64 samples = 0;
+    qint64 nonNumbers = 0;  // NaN and infinite samples, measured as zero
 };
 
-// Measures a 16 kHz mono stream block by block, in constant memory.
+// Measures a mono stream block by block, in constant memory.
 class LoudnessMeter {
 public:
     explicit LoudnessMeter(int rate);
@@ -37,9 +47,26 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// The gain in dB the request asks for, given what the recording measures; 0 for silence and
-// for kNone.
-double LevelGainDb(const LevelRequest& request, const LevelMeasure& measure);
+// Replaces the samples that are not finite numbers by zero; returns how many there were.
+qint64 ZeroNonNumbers(float* samples, size_t count);
+
+// What held the gain below the one the target asks for.
+enum class GainLimit { kNone, kCeiling, kCap };
+
+struct LevelDecision {
+    double gainDb = 0;
+    GainLimit limit = GainLimit::kNone;
+    double shortDb = 0;     // how far the gain stays under the one the target asks for
+    bool silence = false;   // at the silence floor: left as it is
+    bool byPeak = false;    // loudness asked for, too short to measure: levelled to the ceiling
+};
+
+// The gain the request asks for, given what the recording measures, within the cap.
+LevelDecision ChooseLevel(const LevelRequest& request, const LevelMeasure& measure);
+
+// The decision after the gain was lowered by `lowerDb` to keep the played peak under the
+// ceiling: for a loudness target, the ceiling now holds it short.
+void LowerGain(LevelDecision& decision, double lowerDb, const LevelRequest& request);
 
 double DbToGain(double db);
 double GainToDb(double gain);  // -inf for 0

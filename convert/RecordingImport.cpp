@@ -266,7 +266,7 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
         LevelMeasure measure;
         const CommandResult measured = Measure(path, options, report, progress, measure);
         if (!measured.GoesOn()) return failed(measured);
-        report.gainDb = LevelGainDb(options.level, measure);
+        report.gainDb = ChooseLevel(options.level, measure).gainDb;
         progress.StartPass(1);
     }
 

@@ -258,7 +258,8 @@ TEST_F(RecordingImportTest, WithoutLevellingOverFullScaleIsHeldAndCounted) {
     const QString floats = WavePath(QStringLiteral("floats.wav"));
     ASSERT_TRUE(WriteFile(floats, Riff(Chunk("fmt ", fmt) + Chunk("data", pcm))));
     ASSERT_EQ(Convert(floats, {{LevelRequest::Mode::kLoudness, -16, -1}, {}}).text, Text::kSuccess);
-    EXPECT_EQ(report.gainDb, 0);  // no loudness to level by
+    // The non-numbers read as zero; a tenth of a second is levelled by its peak.
+    EXPECT_NEAR(report.gainDb, -1 - GainToDb(2), 0.01);
     ui.answers.push_back(true);
     ASSERT_EQ(Convert(floats).text, Text::kSuccess);
     EXPECT_EQ(report.clipped, 4 * 200);

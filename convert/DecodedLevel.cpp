@@ -1,0 +1,31 @@
+#include "DecodedLevel.h"
+
+namespace {
+
+// The decoder's output runs between the predictor's limits on the 16-bit scale.
+constexpr int kDecodedScale = 4;
+constexpr int kDecodedLow = kAdpcmPredictorMin * kDecodedScale;
+constexpr int kDecodedHigh = kAdpcmPredictorMax * kDecodedScale;
+constexpr float kDecodedFullScale = 32768.0f;
+
+}  // namespace
+
+DecodedMeter::DecodedMeter(int rate) : meter_(rate) {
+    AdpcmReset(state_);
+}
+
+void DecodedMeter::Add(const uint8_t* codes, size_t bytes) {
+    pcm_.resize(bytes * 2);
+    AdpcmDecodeBytes(state_, codes, bytes, pcm_.data());
+    samples_.resize(pcm_.size());
+    for (size_t i = 0; i < pcm_.size(); ++i) {
+        const int v = pcm_[i];
+        if (v <= kDecodedLow || v >= kDecodedHigh) ++clipped_;
+        samples_[i] = static_cast<float>(v) / kDecodedFullScale;
+    }
+    meter_.Add(samples_.data(), samples_.size());
+}
+
+LevelMeasure DecodedMeter::Result() const {
+    return meter_.Result();
+}
