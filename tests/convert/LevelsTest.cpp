@@ -7,6 +7,7 @@
 #include "Adpcm.h"
 #include "DcFilter.h"
 #include "DecodedLevel.h"
+#include "Levelling.h"
 #include "Loudness.h"
 #include "Trim.h"
 
@@ -165,6 +166,26 @@ TEST(LevelsTest, SilenceAtBothEndsIsFoundWithAMargin) {
         EXPECT_NEAR(range.start / double(kRate), c.start, 0.002);
         EXPECT_NEAR(range.end / double(kRate), c.end, 0.002);
     }
+}
+
+TEST(LevelsTest, ConditionerCutsTheSameSamplesInAnyBlocks) {
+    std::vector<float> x = Tone(0.5, 0.4);
+    for (float& v : x) v += 0.25f;
+    x[3000] = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> whole = x;
+    SampleConditioner reference(kRate, true);
+    reference.Process(whole);
+    const TrimRange keep{1234, 5678};
+    SampleConditioner conditioner(kRate, true, &keep);
+    std::vector<float> kept;
+    for (size_t at = 0; at < x.size(); at += 1000) {
+        std::vector<float> block(x.begin() + at, x.begin() + std::min(at + 1000, x.size()));
+        conditioner.Process(block);
+        kept.insert(kept.end(), block.begin(), block.end());
+    }
+    EXPECT_EQ(kept, std::vector<float>(whole.begin() + keep.start, whole.begin() + keep.end));
+    EXPECT_EQ(conditioner.NonNumbers(), 1);
+    EXPECT_NEAR(conditioner.Offset(), 0.25, 0.01);
 }
 
 TEST(LevelsTest, DecodedMeterReadsWhatTheModulePlays) {
