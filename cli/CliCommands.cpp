@@ -228,7 +228,7 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
                                                               : QStringLiteral("converted")}};
         if (result.outcome == CommandOutcome::kSuccess) {
             if (!exact) {
-                report.messages << DescribeConversion(converted).split(QLatin1Char('\n'));
+                report.messages << DescribeConversion(converted, options.level).split(QLatin1Char('\n'));
                 file.insert(QStringLiteral("report"), ReportJson(converted));
             }
             report.messages << ConvertWarnings(wav, image);

@@ -10,6 +10,7 @@
 #include "Adpcm.h"
 #include "AdpcmSearch.h"
 #include "AudioImage.h"
+#include "DecodedLevel.h"
 #include "Files.h"
 #include "SlotList.h"
 #include "Ui.h"
@@ -20,6 +21,7 @@ namespace {
 namespace RText = RecordingImportText;
 
 constexpr int kProgressSteps = 100;
+constexpr int kMaxEncodePasses = 3;
 constexpr float kFullScale = 32768.0f;
 
 CommandResult FileFailure(const QString& text) {
@@ -48,6 +50,8 @@ class PassProgress {
 public:
     PassProgress(Ui& ui, int passes) : ui_(ui), passes_(passes) {}
     void StartPass(int pass) { pass_ = pass; }
+    // One more pass than planned: the bar waits until this one reaches it.
+    void AddPass() { pass_ = passes_++; }
     void operator()(double done) {
         const int position = static_cast<int>((pass_ + done) * kProgressSteps / passes_);
         if (position > position_ && position < kProgressSteps) ui_.ShowProgress(position_ = position);
@@ -64,8 +68,8 @@ private:
 // codes after the image header.
 class ImageEncoder {
 public:
-    ImageEncoder(QSaveFile& image, AdpcmEncoderKind kind)
-        : image_(image), kind_(kind), samples_(kAdpcmSearchBlock),
+    ImageEncoder(QSaveFile& image, AdpcmEncoderKind kind, DecodedMeter& played)
+        : image_(image), kind_(kind), played_(played), samples_(kAdpcmSearchBlock),
           bytes_(kAdpcmSearchBlock * 2), codes_(kAdpcmSearchBlock / 2) {
         AdpcmReset(state_);
     }
@@ -111,6 +115,7 @@ private:
             AdpcmEncodePairs(state_, bytes_.data(), pairs, codes_.data());
         }
         fill_ = 0;
+        played_.Add(codes_.data(), pairs);
         written_ += static_cast<qint64>(pairs);
         const auto size = static_cast<qint64>(pairs);
         return image_.write(reinterpret_cast<const char*>(codes_.data()), size) == size;
@@ -118,6 +123,7 @@ private:
 
     QSaveFile& image_;
     AdpcmEncoderKind kind_;
+    DecodedMeter& played_;
     AdpcmState state_;
     std::vector<int16_t> samples_;
     std::vector<uint8_t> bytes_;
@@ -168,12 +174,19 @@ private:
     qint64 samples_ = 0;
 };
 
-// The first pass when levelling: loudness, peak and length, before anything is written.
+// The first pass when levelling or trimming: loudness, peak, length and the silent ends,
+// before anything is written.
 CommandResult Measure(const QString& path, const RecordingOptions& options, RecordingReport& report,
-                      PassProgress& progress, LevelMeasure& measure) {
+                      PassProgress& progress, LevelMeasure& measure, TrimRange& keep) {
     LoudnessMeter meter(kSampleRate);
-    BlockPipeline pipeline([&meter](const std::vector<float>& block) {
-        meter.Add(block.data(), block.size());
+    SampleConditioner conditioner(kSampleRate, options.removeDc);
+    SilenceFinder silence(kSampleRate);
+    std::vector<float> clean;
+    BlockPipeline pipeline([&](const std::vector<float>& block) {
+        clean = block;
+        conditioner.Process(clean);
+        meter.Add(clean.data(), clean.size());
+        silence.Add(clean.data(), clean.size());
         return true;
     });
     const RecordingResult read = ReadRecording(
@@ -185,6 +198,8 @@ CommandResult Measure(const QString& path, const RecordingOptions& options, Reco
         [&](double done) { progress(done); });
     pipeline.Finish();
     measure = meter.Result();
+    measure.nonNumbers = conditioner.NonNumbers();
+    keep = silence.Result(kSilenceFloorDb);
     if (Stopped(options)) return FileFailure(RText::kInterrupted + path);
     if (read.error != RecordingError::kNone) return RecordingFailure(read, path);
     if (measure.samples == 0) return FileFailure(RText::kNoSamples + path);
@@ -192,15 +207,22 @@ CommandResult Measure(const QString& path, const RecordingOptions& options, Reco
 }
 
 // The pass that writes: levelled samples into the encoder, and what they measure.
+// The pass that writes: the samples treated as in the first pass, cut to `keep` (all when
+// null), levelled and encoded; what the module will play for them is measured on the way.
 CommandResult Encode(const QString& path, const RecordingOptions& options, QSaveFile& image,
-                     double gain, RecordingReport& report, PassProgress& progress) {
-    ImageEncoder encoder(image, report.encoder);
-    LoudnessMeter meter(kSampleRate);
+                     double gain, const TrimRange* keep, RecordingReport& report, PassProgress& progress) {
+    if (!image.seek(0) || image.write(QByteArray(kImageHeaderSize, '\0')) != kImageHeaderSize)
+        return FileFailure(WavImportText::kWriteFailed);
+    DecodedMeter played(kSampleRate);
+    ImageEncoder encoder(image, report.encoder, played);
+    SampleConditioner conditioner(kSampleRate, options.removeDc, keep);
+    qint64 kept = 0;
     std::vector<float> levelled;
     BlockPipeline pipeline([&](const std::vector<float>& block) {
-        levelled.resize(block.size());
-        for (size_t i = 0; i < block.size(); ++i) levelled[i] = static_cast<float>(block[i] * gain);
-        meter.Add(levelled.data(), levelled.size());
+        levelled = block;
+        conditioner.Process(levelled);
+        for (float& v : levelled) v = static_cast<float>(v * gain);
+        kept += static_cast<qint64>(levelled.size());
         return encoder.Add(levelled.data(), levelled.size());
     });
     bool written = true;
@@ -217,13 +239,15 @@ CommandResult Encode(const QString& path, const RecordingOptions& options, QSave
         return RecordingFailure(read, path);
     if (!written) return FileFailure(WavImportText::kWriteFailed);
     if (read.error != RecordingError::kNone) return RecordingFailure(read, path);
-    const LevelMeasure result = meter.Result();
-    if (result.samples == 0) return FileFailure(RText::kNoSamples + path);
+    if (kept == 0) return FileFailure(RText::kNoSamples + path);
     if (!encoder.Finish()) return FileFailure(WavImportText::kWriteFailed);
-    report.samples = result.samples;
+    const LevelMeasure result = played.Result();
+    report.samples = kept;
     report.loudness = result.loudness;
     report.peakDb = GainToDb(result.peak);
-    report.clipped = encoder.Clipped();
+    report.clipped = played.Clipped();
+    report.levelling.nonNumbers = conditioner.NonNumbers();
+    report.levelling.dcOffset = options.removeDc ? conditioner.Offset() : 0;
     // The header goes in last, when the length is known.
     const QByteArray header =
         AudioImageHeader::ForImage(ImageNameFor(path), static_cast<uint32_t>(encoder.DataLength())).Write();
@@ -237,6 +261,7 @@ QString Signed(double value) {
 }
 
 QString Level(double value, const QString& unit) {
+    if (std::isnan(value)) return QStringLiteral("无法测量");
     return std::isfinite(value) ? QString::number(value, 'f', 1) + unit : QStringLiteral("静音");
 }
 
@@ -256,29 +281,48 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
     if (!AskToReplace(ui, report.image)) return {CommandOutcome::kNothing, QString()};
 
     const bool levelling = options.level.mode != LevelRequest::Mode::kNone;
-    PassProgress progress(ui, levelling ? 2 : 1);
+    const bool measuring = levelling || options.trim;
+    PassProgress progress(ui, measuring ? 2 : 1);
     ui.BeginLongOperation(kProgressSteps);
     auto failed = [&ui](const CommandResult& result) {
         ui.EndLongOperation();
         return result;
     };
-    if (levelling) {
+    LevelReport& level = report.levelling;
+    level.maxGainDb = options.level.maxGain;
+    TrimRange keep;
+    if (measuring) {
         LevelMeasure measure;
-        const CommandResult measured = Measure(path, options, report, progress, measure);
+        const CommandResult measured = Measure(path, options, report, progress, measure, keep);
         if (!measured.GoesOn()) return failed(measured);
-        report.gainDb = ChooseLevel(options.level, measure).gainDb;
+        if (options.trim) {
+            if (keep.Empty()) return failed(FileFailure(RText::kAllSilence + path));
+            level.trimmed = true;
+            level.trimmedStart = keep.start / double(kSampleRate);
+            level.trimmedEnd = (measure.samples - keep.end) / double(kSampleRate);
+        }
+        level.decision = ChooseLevel(options.level, measure);
         progress.StartPass(1);
     }
 
     // Written under a temporary name and renamed when complete: a failure leaves the old image.
     QSaveFile image(report.image);
     if (!image.open(QIODevice::WriteOnly)) return failed(FileFailure(WavImportText::kCreateFailed));
-    if (image.write(QByteArray(kImageHeaderSize, '\0')) != kImageHeaderSize)
-        return failed(FileFailure(WavImportText::kWriteFailed));
-    const CommandResult encoded = Encode(path, options, image, DbToGain(report.gainDb), report, progress);
-    if (!encoded.GoesOn()) {
-        image.cancelWriting();
-        return failed(encoded);
+    // The ceiling holds on what the module plays: when the decoded peak goes over, the gain is
+    // lowered by the excess and the image written again.
+    for (level.encodePasses = 1;; ++level.encodePasses) {
+        report.gainDb = level.decision.gainDb;
+        const CommandResult encoded = Encode(path, options, image, DbToGain(report.gainDb),
+                                             options.trim ? &keep : nullptr, report, progress);
+        if (!encoded.GoesOn()) {
+            image.cancelWriting();
+            return failed(encoded);
+        }
+        const double excess = PlayedPeakExcessDb(report.peakDb, options.level.peak);
+        if (!levelling || level.decision.silence || excess == 0 || level.encodePasses == kMaxEncodePasses)
+            break;
+        LowerGain(level.decision, excess, options.level);
+        progress.AddPass();
     }
     if (!FlushAndCommit(image)) return failed(FileFailure(WavImportText::kWriteFailed));
     ui.ShowProgress(kProgressSteps);
@@ -286,7 +330,7 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
     return {CommandOutcome::kSuccess, RText::kSuccess};
 }
 
-QString DescribeConversion(const RecordingReport& report) {
+QString DescribeConversion(const RecordingReport& report, const LevelRequest& request) {
     const RecordingSource& s = report.source;
     const QString channels = s.channels == 1   ? QStringLiteral("单声道")
                              : s.channels == 2 ? QStringLiteral("立体声")
@@ -302,6 +346,7 @@ QString DescribeConversion(const RecordingReport& report) {
                  .arg(Signed(report.gainDb), Level(report.loudness, QStringLiteral("LUFS")),
                       Level(report.peakDb, QStringLiteral("dBFS")));
     if (report.clipped > 0) lines << QStringLiteral("削波采样：%1个").arg(report.clipped);
+    lines << DescribeLevelling(report.levelling, request, report.loudness);
     lines << (report.encoder == AdpcmEncoderKind::kSearch ? QStringLiteral("编码：搜索编码器")
                                                           : QStringLiteral("编码：标准编码器"));
     return lines.join(QLatin1Char('\n'));
@@ -311,6 +356,7 @@ RecordingOptions WindowRecordingOptions() {
     RecordingOptions options;
     options.level.mode = LevelRequest::Mode::kLoudness;
     options.encoder = AdpcmEncoderKind::kSearch;
+    options.trim = true;
     return options;
 }
 
@@ -321,14 +367,14 @@ bool ImportAnyRecordingCommand(Ui& ui, SlotList& slots, const QString& appDir, i
                                             appDir + QStringLiteral("wave"), RText::kFilter, QString()});
     if (path.isEmpty()) return false;
     RecordingReport report;
-    const CommandResult result =
-        ConvertRecordingInto(path, appDir + QStringLiteral("bin/"), WindowRecordingOptions(), ui, report);
+    const RecordingOptions options = WindowRecordingOptions();
+    const CommandResult result = ConvertRecordingInto(path, appDir + QStringLiteral("bin/"), options, ui, report);
     if (result.outcome != CommandOutcome::kSuccess) {
         Show(ui, QString(), result);
         return false;
     }
     const QString refusal = AssignImageToSlot(slots, slot, report.image);
-    ui.ShowMessage(refusal.isEmpty() ? result.text + QLatin1Char('\n') + DescribeConversion(report) +
+    ui.ShowMessage(refusal.isEmpty() ? result.text + QLatin1Char('\n') + DescribeConversion(report, options.level) +
                                            QStringLiteral("\n文件序号%1：").arg(slot) + report.image
                                      : refusal);
     return refusal.isEmpty();

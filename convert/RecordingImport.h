@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "CommandResult.h"
+#include "Levelling.h"
 #include "Loudness.h"
 #include "Recording.h"
 
@@ -24,6 +25,7 @@ inline const QString kTooLong =
     QStringLiteral("录音超过33553792个采样（16kHz下约35分钟），音频文件容纳不下：");
 inline const QString kReadFailed = QStringLiteral("读取录音文件失败，未生成输出文件：");
 inline const QString kInterrupted = QStringLiteral("转换已中断，未生成输出文件：");
+inline const QString kAllSilence = QStringLiteral("录音从头到尾都是静音，无法裁剪，未生成输出文件：");
 inline const QString kFilter = QStringLiteral(
     "Audio Files|*.wav *.mp3 *.m4a *.aac *.flac *.ogg *.oga *.opus *.amr *.3gp|All Files(*.*)|*.*");
 }  // namespace RecordingImportText
@@ -35,6 +37,8 @@ enum class AdpcmEncoderKind { kStandard, kSearch };
 struct RecordingOptions {
     LevelRequest level;
     AdpcmEncoderKind encoder = AdpcmEncoderKind::kStandard;
+    bool trim = false;      // cut the silence at both ends
+    bool removeDc = true;
     const std::atomic<bool>* stop = nullptr;  // set: the conversion ends, writing nothing
 };
 
@@ -43,9 +47,11 @@ struct RecordingReport {
     RecordingSource source;
     qint64 samples = 0;   // at 16 kHz
     double gainDb = 0;
-    double peakDb = -std::numeric_limits<double>::infinity();    // after the gain
-    double loudness = -std::numeric_limits<double>::infinity();  // LUFS after the gain
-    qint64 clipped = 0;   // samples beyond 16 bits, held at full scale
+    // Of what the module plays: the image decoded, its clamps included.
+    double peakDb = -std::numeric_limits<double>::infinity();
+    double loudness = -std::numeric_limits<double>::infinity();  // LUFS; NaN: too short
+    qint64 clipped = 0;   // samples at the decoder's limits
+    LevelReport levelling;
     AdpcmEncoderKind encoder = AdpcmEncoderKind::kStandard;
     QString image;        // the image's path
 };
@@ -56,10 +62,12 @@ struct RecordingReport {
 CommandResult ConvertRecordingInto(const QString& path, const QString& imageFolder,
                                    const RecordingOptions& options, Ui& ui, RecordingReport& report);
 
-// The report in lines for the user: format → 16 kHz mono, gain, level, clipping, encoder.
-QString DescribeConversion(const RecordingReport& report);
+// The report in lines for the user: format → 16 kHz mono, gain, level, clipping, what held the
+// gain and what was removed (against the request), encoder.
+QString DescribeConversion(const RecordingReport& report, const LevelRequest& request);
 
-// The window's levelling and encoder: R128 loudness under a -1 dBFS ceiling, the search encoder.
+// The window's levelling and encoder: R128 loudness under a -1 dBFS ceiling, the search
+// encoder, the silence at both ends trimmed.
 RecordingOptions WindowRecordingOptions();
 
 // The pop-up menu item: picks any recording, converts it into bin/ and puts the image into

@@ -174,7 +174,9 @@ TEST_F(RecordingImportTest, ReadsEveryFormatAsSixteenKilohertzMono) {
 
 TEST_F(RecordingImportTest, PlainWavThroughTheConversionGivesTheImportsBytes) {
     const QString wav = Source();
-    ASSERT_EQ(Convert(wav).text, Text::kSuccess);
+    RecordingOptions asItIs;
+    asItIs.removeDc = false;
+    ASSERT_EQ(Convert(wav, asItIs).text, Text::kSuccess);
     const QByteArray converted = ReadFile(BinPath(QStringLiteral("source.bin")));
     ui.answers.push_back(true);
     ASSERT_EQ(ConvertWavFile(wav, appDir, ui).text, WavImportText::kSuccess);
@@ -210,7 +212,8 @@ TEST_F(RecordingImportTest, LevelsToLoudnessUnderTheCeilingOrToPeak) {
     const std::vector<Case> cases = {
         {"quiet speech raised to -16 LUFS", 0.05, false, {Mode::kLoudness, -16, -1}, -16, NAN},
         {"loud speech lowered to -23 LUFS", 1.0, false, {Mode::kLoudness, -23, -1}, -23, NAN},
-        {"a click holds the gain at the ceiling", 0.05, true, {Mode::kLoudness, -10, -1}, NAN, -1},
+        // The decoder cannot follow a one-sample click: what it plays stays far under it.
+        {"a click holds the gain at the ceiling", 0.05, true, {Mode::kLoudness, -10, -1}, NAN, NAN},
         {"peak normalised to -3 dBFS", 0.05, false, {Mode::kPeak, -16, -3}, NAN, -3},
     };
     for (const Case& c : cases) {
@@ -225,8 +228,9 @@ TEST_F(RecordingImportTest, LevelsToLoudnessUnderTheCeilingOrToPeak) {
         ui.answers.push_back(true);  // the next case replaces the image
         EXPECT_EQ(report.clipped, 0);
         EXPECT_LE(report.peakDb, c.level.peak + 0.01);
+        // The decoded peak follows the recording's within a few tenths of a decibel.
         if (!std::isnan(c.peak)) {
-            EXPECT_NEAR(report.peakDb, c.peak, 0.01);
+            EXPECT_GE(report.peakDb, c.peak - 0.5);
         }
         // Measured again on what the module will play.
         const std::vector<float> played = Played(ReadFile(BinPath(QStringLiteral("source.bin"))));
@@ -237,17 +241,28 @@ TEST_F(RecordingImportTest, LevelsToLoudnessUnderTheCeilingOrToPeak) {
             EXPECT_NEAR(meter.Result().loudness, c.loudness, 0.5);
         } else if (c.level.mode == Mode::kLoudness) {
             EXPECT_LT(report.loudness, c.level.loudness - 1);
+            EXPECT_EQ(report.levelling.decision.limit, GainLimit::kCeiling);
+            EXPECT_GT(report.levelling.decision.shortDb, 1);
         }
     }
 }
 
-TEST_F(RecordingImportTest, WithoutLevellingOverFullScaleIsHeldAndCounted) {
+// The module's decoder holds its output between these; the waveform marks them red.
+bool AtDecoderLimits(float v) {
+    return v * 32768 <= kAdpcmPredictorMin * 4 || v * 32768 >= kAdpcmPredictorMax * 4;
+}
+
+TEST_F(RecordingImportTest, PeakAndClippingAreThoseOfWhatTheModulePlays) {
     const QString path = Make(QStringLiteral("hot.wav"), Args("-c:a pcm_f32le -af volume=4"));
     ASSERT_EQ(Convert(path).text, Text::kSuccess);
     EXPECT_EQ(report.gainDb, 0);
+    std::vector<float> played = Played(ReadFile(BinPath(QStringLiteral("hot.bin"))));
     EXPECT_GT(report.clipped, 0);
-    EXPECT_GT(report.peakDb, 0);
-    EXPECT_TRUE(DescribeConversion(report).contains(QStringLiteral("削波采样：%1个").arg(report.clipped)));
+    EXPECT_EQ(report.clipped, std::count_if(played.begin(), played.end(), AtDecoderLimits));
+    float peak = 0;
+    for (float v : played) peak = std::max(peak, std::fabs(v));
+    EXPECT_DOUBLE_EQ(report.peakDb, GainToDb(peak));
+    EXPECT_TRUE(DescribeConversion(report, {}).contains(QStringLiteral("削波采样：%1个").arg(report.clipped)));
 
     // A float recording with infinities, a NaN and the edges of the 16-bit range.
     const float values[] = {INFINITY, -INFINITY, NAN, 2.0f, -32768.5f / 32768, 32767.49f / 32768, -1.0f, 0.25f};
@@ -257,12 +272,20 @@ TEST_F(RecordingImportTest, WithoutLevellingOverFullScaleIsHeldAndCounted) {
     const QByteArray fmt = Le16(3) + Le16(1) + Le32(16000) + Le32(64000) + Le16(4) + Le16(32);
     const QString floats = WavePath(QStringLiteral("floats.wav"));
     ASSERT_TRUE(WriteFile(floats, Riff(Chunk("fmt ", fmt) + Chunk("data", pcm))));
-    ASSERT_EQ(Convert(floats, {{LevelRequest::Mode::kLoudness, -16, -1}, {}}).text, Text::kSuccess);
+    RecordingOptions options;
+    options.level = {LevelRequest::Mode::kLoudness, -16, -1};
+    options.removeDc = false;
+    ASSERT_EQ(Convert(floats, options).text, Text::kSuccess);
+    EXPECT_EQ(report.levelling.nonNumbers, 3 * 200);
     // The non-numbers read as zero; a tenth of a second is levelled by its peak.
-    EXPECT_NEAR(report.gainDb, -1 - GainToDb(2), 0.01);
+    EXPECT_TRUE(report.levelling.decision.byPeak);
+    EXPECT_LE(report.gainDb, -1 - GainToDb(2) + 0.01);
+    EXPECT_LE(report.peakDb, -1);
     ui.answers.push_back(true);
-    ASSERT_EQ(Convert(floats).text, Text::kSuccess);
-    EXPECT_EQ(report.clipped, 4 * 200);
+    options.level = {};
+    ASSERT_EQ(Convert(floats, options).text, Text::kSuccess);
+    played = Played(ReadFile(BinPath(QStringLiteral("floats.bin"))));
+    EXPECT_EQ(report.clipped, std::count_if(played.begin(), played.end(), AtDecoderLimits));
     EXPECT_EQ(CheckAudioImage(BinPath(QStringLiteral("floats.bin"))).result, ImageCheck::Valid);
 }
 
