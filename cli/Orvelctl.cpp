@@ -14,6 +14,7 @@
 
 #include "CliUi.h"
 #include "CliCommands.h"
+#include "CliPlan.h"
 #include "QtSerialPort.h"
 #include "SlotList.h"
 #include "SoundPlayer.h"
@@ -127,6 +128,12 @@ const std::vector<Command>& Commands() {
            QStringLiteral("Slot number (1..240) and image, as two arguments; repeatable."),
            QStringLiteral("N IMAGE")}},
          RunDownload, kModuleOptions | kYesOption, false, true},
+        {QStringLiteral("plan"), QStringLiteral("LIST.lst"),
+         QStringLiteral("Whether a list's files fit: per file its blocks, then the total against "
+                        "an empty module's 254 blocks, or with --port against the module's free "
+                        "blocks plus those of the files the list replaces. Exit status 1 when "
+                        "they do not fit."),
+         {}, RunPlan, kModuleOptions, true},
         {QStringLiteral("station"), QString(),
          QStringLiteral("A production station: program and verify every module plugged into the "
                         "ports, log each, until Ctrl-C. --json: one JSON line per event."),
