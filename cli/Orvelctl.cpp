@@ -14,6 +14,7 @@
 
 #include "CliUi.h"
 #include "CliCommands.h"
+#include "CliConvertList.h"
 #include "CliPlan.h"
 #include "QtSerialPort.h"
 #include "SlotList.h"
@@ -89,7 +90,7 @@ struct Command {
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands{
-        {QStringLiteral("convert"), QStringLiteral("RECORDING..."),
+        {QStringLiteral("convert"), QStringLiteral("RECORDING... [--list LIST --slot N [--sort]]"),
          QStringLiteral("Convert recordings into audio images (into bin/ of the current folder, or "
                         "--out). A 16 kHz mono 16-bit WAV without options is imported exactly as "
                         "the window does; anything else (any WAV, MP3, M4A/AAC, FLAC, Ogg, Opus, "
@@ -108,8 +109,16 @@ const std::vector<Command>& Commands() {
                           "same decoder, slower)."),
            QStringLiteral("standard|search")},
           {QStringLiteral("strict"),
-           QStringLiteral("Refuse what the window's import refuses, with its texts.")}},
-         RunConvert, kJsonOption | kYesOption, true},
+           QStringLiteral("Refuse what the window's import refuses, with its texts.")},
+          {QStringLiteral("list"),
+           QStringLiteral("Set the images into this list file (created when missing), from --slot "
+                          "on."),
+           QStringLiteral("file")},
+          {QStringLiteral("slot"), QStringLiteral("The slot of the first image in --list."),
+           QStringLiteral("N")},
+          {QStringLiteral("sort"),
+           QStringLiteral("Take the recordings in the order of their names (2 before 10).")}},
+         RunConvertCommand, kJsonOption | kYesOption, true},
         {QStringLiteral("decode"), QStringLiteral("IMAGE.bin OUT.wav"),
          QStringLiteral("Write the signal the module plays for an image as a WAV recording (asks "
                         "before replacing a file: confirm with --yes)."),
