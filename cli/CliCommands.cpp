@@ -186,7 +186,7 @@ QJsonObject ReportJson(const RecordingReport& report) {
 
 Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
     Report report;
-    const QStringList wavs = parser.positionalArguments();
+    const QStringList wavs = context.recordings.isEmpty() ? parser.positionalArguments() : context.recordings;
     if (wavs.isEmpty()) {
         report.usageError = QStringLiteral("convert needs at least one recording");
         return report;

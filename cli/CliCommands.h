@@ -22,6 +22,7 @@ struct CliContext {
     bool json = false;
     bool yes = false;
     std::vector<std::pair<int, QString>> slots;  // download --slot N IMAGE
+    QStringList recordings;                       // convert: when set, these in this order
     const std::atomic<bool>* stop = nullptr;      // set by Ctrl-C or a termination request
 };
 
