@@ -135,15 +135,15 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
             break;
         }
         CliUi ui(context.yes, &board, QFileInfo(wav).fileName());
-        const bool exact = strict || (plain && CheckWavRecording(wav).isEmpty());
+        const bool exact = strict || (plain && CheckWavRecording(wav).GoesOn());
         RecordingReport converted;
         const CommandResult result = exact ? ConvertWavFileInto(wav, folder, ui)
                                            : ConvertRecordingInto(wav, folder, options, ui, converted);
         const QString image = folder + ImageNameFor(wav);
-        // Without text the old image was kept.
         report.messages << wav + QStringLiteral(": ") +
-                               (result.text.isEmpty() ? image + QStringLiteral(" 已存在，未替换")
-                                                      : result.text);
+                               (result.outcome == CommandOutcome::kNothing
+                                    ? image + QStringLiteral(" 已存在，未替换")
+                                    : result.text);
         QJsonObject file{{QStringLiteral("wav"), wav},
                          {QStringLiteral("image"), image},
                          {QStringLiteral("outcome"), OutcomeName(result.outcome)},

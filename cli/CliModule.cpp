@@ -19,12 +19,10 @@ namespace {
 
 // Why the port did not open, or that nothing answered at the rate given.
 void AddFailureHints(const CliContext& context, const QtSerialPort& port, const QString& name,
-                     int baud, Report& report) {
+                     int baud, bool noAnswer, Report& report) {
     if (report.outcome == CommandOutcome::kPortFailure)
         report.messages << PortOpenErrorText(port, context.appDir, name);
-    else if (baud != 0 && context.baud != 0 && report.outcome == CommandOutcome::kDeviceFailure &&
-             !report.messages.isEmpty() &&
-             report.messages.last().endsWith(DeviceStatusTexts()[kStatusCommFailure]))
+    else if (baud != 0 && context.baud != 0 && noAnswer)
         report.messages << QStringLiteral("提示：模块在%1波特率下没有应答，可用 --baud auto 查找其速率")
                                .arg(context.baud);
 }
@@ -38,15 +36,18 @@ Report OnModule(const CliContext& context, bool answerYes, Run run) {
     Uart uart(port);
     const QString name = context.ports.first();
     const int baud = FindRate(context, uart, name, report.messages, report.outcome);
+    bool noAnswer = false;
     if (baud != 0) {
         CliUi ui(answerYes || context.yes);
-        report.outcome = run(ui, uart, PortSettings{name, baud}, report).outcome;
+        const CommandResult result = run(ui, uart, PortSettings{name, baud}, report);
+        report.outcome = result.outcome;
+        noAnswer = result.noAnswer;
         report.messages << ui.messages;
         if (report.outcome == CommandOutcome::kNothing)
             for (const QString& question : ui.questions)
                 report.messages << question + QStringLiteral("（未确认：加 --yes 以确认）");
     }
-    AddFailureHints(context, port, name, baud, report);
+    AddFailureHints(context, port, name, baud, noAnswer, report);
     return report;
 }
 

@@ -84,5 +84,5 @@ CommandResult DecodeImage(const QString& imagePath, DecodedImage& decoded) {
     AdpcmReset(state);
     AdpcmDecodeBytes(state, reinterpret_cast<const uint8_t*>(adpcm.constData()),
                      static_cast<size_t>(adpcm.size()), decoded.samples.data());
-    return {};
+    return {CommandOutcome::kSuccess, QString()};
 }
