@@ -4,12 +4,12 @@
 #include <QtEndian>
 #include <cmath>
 #include <functional>
-#include <future>
 #include <vector>
 
 #include "Adpcm.h"
 #include "AdpcmSearch.h"
 #include "AudioImage.h"
+#include "BlockPipeline.h"
 #include "Files.h"
 #include "SlotList.h"
 #include "Ui.h"
@@ -26,17 +26,28 @@ CommandResult FileFailure(const QString& text) {
     return {CommandOutcome::kFileFailure, text};
 }
 
+QString WithReason(const QString& text, const QString& reason) {
+    return reason.isEmpty() ? text : text + QStringLiteral("（") + reason + QStringLiteral("）");
+}
+
+// The image could not be written: the import's text and the file's own reason.
+CommandResult WriteFailure(const QString& text, const QSaveFile& image) {
+    return FileFailure(WithReason(text, image.errorString()));
+}
+
+// Why the reading ended early. A sink that stopped because its output failed is reported by
+// the pass, which knows the file.
 CommandResult RecordingFailure(const RecordingResult& read, const QString& path) {
     switch (read.error) {
     case RecordingError::kNotAFile: return FileFailure(RText::kNotAFile + path);
-    case RecordingError::kUnreadable:
-        return FileFailure(RText::kUnreadable + path + QStringLiteral("（") + read.detail + QStringLiteral("）"));
+    case RecordingError::kUnreadable: return FileFailure(WithReason(RText::kUnreadable + path, read.detail));
     case RecordingError::kNoAudio: return FileFailure(RText::kNoAudio + path);
-    case RecordingError::kStopped: return FileFailure(RText::kTooLong + path);
+    case RecordingError::kStopped:
+        return FileFailure((read.stop == SinkStop::kInterrupted ? RText::kInterrupted : RText::kTooLong) + path);
     case RecordingError::kReadFailed:
     case RecordingError::kNone: break;
     }
-    return FileFailure(RText::kReadFailed + path + QStringLiteral("（") + read.detail + QStringLiteral("）"));
+    return FileFailure(WithReason(RText::kReadFailed + path, read.detail));
 }
 
 bool Stopped(const RecordingOptions& options) {
@@ -127,46 +138,16 @@ private:
     qint64 clipped_ = 0;
 };
 
-// Hands the samples in blocks to `work` on another thread, one block at a time, while the
-// reader decodes the next: a pass then takes about as long as the slower of the two.
-class BlockPipeline {
-public:
-    using Work = std::function<bool(const std::vector<float>&)>;
-    explicit BlockPipeline(Work work) : work_(std::move(work)) {}
-    ~BlockPipeline() {
-        if (running_.valid()) running_.wait();
-    }
-
-    // False when the work failed on an earlier block.
-    bool Add(const float* samples, size_t count) {
-        samples_ += static_cast<qint64>(count);
-        std::vector<float>& block = blocks_[current_];
-        block.insert(block.end(), samples, samples + count);
-        return block.size() < kBlockSamples || Hand();
-    }
-    bool Finish() {
-        return (blocks_[current_].empty() || Hand()) && (!running_.valid() || running_.get());
-    }
-    qint64 Samples() const { return samples_; }
-
-private:
-    static constexpr size_t kBlockSamples = 65536;
-
-    bool Hand() {
-        if (running_.valid() && !running_.get()) return false;
-        const std::vector<float>& block = blocks_[current_];
-        running_ = std::async(std::launch::async, [this, &block] { return work_(block); });
-        current_ ^= 1;
-        blocks_[current_].clear();
-        return true;
-    }
-
-    Work work_;
-    std::vector<float> blocks_[2];
-    int current_ = 0;
-    std::future<bool> running_;
-    qint64 samples_ = 0;
-};
+// The sink of a pass: hands the samples on, and stops when the work failed, at the most an
+// image holds, or when the user asks.
+SampleSink PassSink(BlockPipeline& pipeline, const RecordingOptions& options) {
+    return [&pipeline, &options](const float* samples, size_t count) {
+        if (!pipeline.Add(samples, count)) return SinkStop::kWriteFailed;
+        if (pipeline.Samples() > kMaxRecordingSamples) return SinkStop::kTooLong;
+        if (Stopped(options)) return SinkStop::kInterrupted;
+        return SinkStop::kGoOn;
+    };
+}
 
 // The first pass when levelling: loudness, peak and length, before anything is written.
 CommandResult Measure(const QString& path, const RecordingOptions& options, RecordingReport& report,
@@ -176,18 +157,14 @@ CommandResult Measure(const QString& path, const RecordingOptions& options, Reco
         meter.Add(block.data(), block.size());
         return true;
     });
-    const RecordingResult read = ReadRecording(
-        path, report.source,
-        [&](const float* samples, size_t count) {
-            return pipeline.Add(samples, count) && pipeline.Samples() <= kMaxRecordingSamples &&
-                   !Stopped(options);
-        },
-        [&](double done) { progress(done); });
+    const RecordingResult read =
+        ReadRecording(path, report.source, PassSink(pipeline, options), [&](double done) { progress(done); });
     pipeline.Finish();
     measure = meter.Result();
-    if (Stopped(options)) return FileFailure(RText::kInterrupted + path);
     if (read.error != RecordingError::kNone) return RecordingFailure(read, path);
     if (measure.samples == 0) return FileFailure(RText::kNoSamples + path);
+    // Between the passes: the second would take as long again.
+    if (Stopped(options)) return FileFailure(RText::kInterrupted + path);
     return {};
 }
 
@@ -203,23 +180,16 @@ CommandResult Encode(const QString& path, const RecordingOptions& options, QSave
         meter.Add(levelled.data(), levelled.size());
         return encoder.Add(levelled.data(), levelled.size());
     });
-    bool written = true;
-    const RecordingResult read = ReadRecording(
-        path, report.source,
-        [&](const float* samples, size_t count) {
-            written = pipeline.Add(samples, count);
-            return written && pipeline.Samples() <= kMaxRecordingSamples && !Stopped(options);
-        },
-        [&](double done) { progress(done); });
-    written = pipeline.Finish() && written;
-    if (Stopped(options)) return FileFailure(RText::kInterrupted + path);
+    const RecordingResult read =
+        ReadRecording(path, report.source, PassSink(pipeline, options), [&](double done) { progress(done); });
+    const bool written = pipeline.Finish() && read.stop != SinkStop::kWriteFailed;
     if (read.error != RecordingError::kNone && read.error != RecordingError::kStopped)
         return RecordingFailure(read, path);
-    if (!written) return FileFailure(WavImportText::kWriteFailed);
+    if (!written) return WriteFailure(WavImportText::kWriteFailed, image);
     if (read.error != RecordingError::kNone) return RecordingFailure(read, path);
     const LevelMeasure result = meter.Result();
     if (result.samples == 0) return FileFailure(RText::kNoSamples + path);
-    if (!encoder.Finish()) return FileFailure(WavImportText::kWriteFailed);
+    if (!encoder.Finish()) return WriteFailure(WavImportText::kWriteFailed, image);
     report.samples = result.samples;
     report.loudness = result.loudness;
     report.peakDb = GainToDb(result.peak);
@@ -228,7 +198,7 @@ CommandResult Encode(const QString& path, const RecordingOptions& options, QSave
     const QByteArray header =
         AudioImageHeader::ForImage(ImageNameFor(path), static_cast<uint32_t>(encoder.DataLength())).Write();
     if (!image.seek(0) || image.write(header) != header.size())
-        return FileFailure(WavImportText::kWriteFailed);
+        return WriteFailure(WavImportText::kWriteFailed, image);
     return {};
 }
 
@@ -272,15 +242,15 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
 
     // Written under a temporary name and renamed when complete: a failure leaves the old image.
     QSaveFile image(report.image);
-    if (!image.open(QIODevice::WriteOnly)) return failed(FileFailure(WavImportText::kCreateFailed));
+    if (!image.open(QIODevice::WriteOnly)) return failed(WriteFailure(WavImportText::kCreateFailed, image));
     if (image.write(QByteArray(kImageHeaderSize, '\0')) != kImageHeaderSize)
-        return failed(FileFailure(WavImportText::kWriteFailed));
+        return failed(WriteFailure(WavImportText::kWriteFailed, image));
     const CommandResult encoded = Encode(path, options, image, DbToGain(report.gainDb), report, progress);
     if (!encoded.GoesOn()) {
         image.cancelWriting();
         return failed(encoded);
     }
-    if (!FlushAndCommit(image)) return failed(FileFailure(WavImportText::kWriteFailed));
+    if (!FlushAndCommit(image)) return failed(WriteFailure(WavImportText::kWriteFailed, image));
     ui.ShowProgress(kProgressSteps);
     ui.EndLongOperation();
     return {CommandOutcome::kSuccess, RText::kSuccess};

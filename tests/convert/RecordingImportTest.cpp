@@ -28,7 +28,7 @@ std::vector<float> ReadAll(const QString& path, RecordingSource& source, Recordi
     std::vector<float> samples;
     result = ReadRecording(path, source, [&](const float* s, size_t n) {
         samples.insert(samples.end(), s, s + n);
-        return true;
+        return SinkStop::kGoOn;
     });
     return samples;
 }
@@ -366,7 +366,12 @@ TEST_F(RecordingImportTest, AsksBeforeReplacingAndKeepsTheOldImageOnCancelOrFail
     ui.answers.push_back(true);
     {
         FileSizeLimit full(4096);
-        EXPECT_EQ(Convert(path).text, WavImportText::kWriteFailed);
+        // The import's text, and the file's own reason after it.
+        const QString text = Convert(path).text;
+        const QString opening = WavImportText::kWriteFailed + QStringLiteral("（");
+        EXPECT_TRUE(text.startsWith(opening) && text.endsWith(QStringLiteral("）")) &&
+                    text.size() > opening.size() + 1)
+            << text.toStdString();
     }
     EXPECT_EQ(ReadFile(image), QByteArray("old"));
     EXPECT_EQ(BinFiles(), QStringList(QStringLiteral("memo.bin")));
