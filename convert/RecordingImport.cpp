@@ -1,15 +1,12 @@
 #include "RecordingImport.h"
 
 #include <QSaveFile>
-#include <QtEndian>
 #include <cmath>
-#include <functional>
 #include <vector>
 
-#include "Adpcm.h"
-#include "AdpcmSearch.h"
 #include "AudioImage.h"
 #include "BlockPipeline.h"
+#include "ImageWriter.h"
 #include "Files.h"
 #include "SlotList.h"
 #include "Ui.h"
@@ -20,7 +17,6 @@ namespace {
 namespace RText = RecordingImportText;
 
 constexpr int kProgressSteps = 100;
-constexpr float kFullScale = 32768.0f;
 
 CommandResult FileFailure(const QString& text) {
     return {CommandOutcome::kFileFailure, text};
@@ -71,73 +67,6 @@ private:
     int position_ = 0;
 };
 
-// Rounds the levelled samples to 16 bits once, encodes them a block at a time and writes the
-// codes after the image header.
-class ImageEncoder {
-public:
-    ImageEncoder(QSaveFile& image, AdpcmEncoderKind kind)
-        : image_(image), kind_(kind), samples_(kAdpcmSearchBlock),
-          bytes_(kAdpcmSearchBlock * 2), codes_(kAdpcmSearchBlock / 2) {
-        AdpcmReset(state_);
-    }
-
-    bool Add(const float* in, size_t count) {
-        for (size_t i = 0; i < count; ++i) {
-            samples_[fill_++] = Rounded(in[i] * kFullScale);
-            if (fill_ == samples_.size() && !Flush()) return false;
-        }
-        return true;
-    }
-
-    // The last block, a silent sample to make the pairs whole, and the fill to whole pages.
-    bool Finish() {
-        if (fill_ % 2) samples_[fill_++] = 0;
-        if (!Flush()) return false;
-        const QByteArray fill((kPageSize - (kImageHeaderSize + written_) % kPageSize) % kPageSize, '\0');
-        return image_.write(fill) == fill.size();
-    }
-
-    qint64 DataLength() const { return written_; }
-    qint64 Clipped() const { return clipped_; }
-
-private:
-    // Rounded half away from zero: the samples of a 16-bit recording come back exactly. Beyond
-    // 16 bits is held at full scale and counted; a NaN of a float recording is silence.
-    int16_t Rounded(float value) {
-        if (value >= 32767.5f || value <= -32768.5f) {
-            ++clipped_;
-            return value > 0 ? 32767 : -32768;
-        }
-        if (std::isnan(value)) return 0;
-        return static_cast<int16_t>(static_cast<int>(value + (value < 0 ? -0.5f : 0.5f)));
-    }
-
-    bool Flush() {
-        const size_t pairs = fill_ / 2;
-        if (kind_ == AdpcmEncoderKind::kSearch) {
-            AdpcmSearchEncodePairs(state_, samples_.data(), pairs, codes_.data());
-        } else {
-            for (size_t i = 0; i < fill_; ++i)
-                qToLittleEndian<qint16>(samples_[i], bytes_.data() + 2 * i);
-            AdpcmEncodePairs(state_, bytes_.data(), pairs, codes_.data());
-        }
-        fill_ = 0;
-        written_ += static_cast<qint64>(pairs);
-        const auto size = static_cast<qint64>(pairs);
-        return image_.write(reinterpret_cast<const char*>(codes_.data()), size) == size;
-    }
-
-    QSaveFile& image_;
-    AdpcmEncoderKind kind_;
-    AdpcmState state_;
-    std::vector<int16_t> samples_;
-    std::vector<uint8_t> bytes_;
-    std::vector<uint8_t> codes_;
-    size_t fill_ = 0;
-    qint64 written_ = 0;
-    qint64 clipped_ = 0;
-};
-
 // The sink of a pass: hands the samples on, and stops when the work failed, at the most an
 // image holds, or when the user asks.
 SampleSink PassSink(BlockPipeline& pipeline, const RecordingOptions& options) {
@@ -171,14 +100,15 @@ CommandResult Measure(const QString& path, const RecordingOptions& options, Reco
 // The pass that writes: levelled samples into the encoder, and what they measure.
 CommandResult Encode(const QString& path, const RecordingOptions& options, QSaveFile& image,
                      double gain, RecordingReport& report, PassProgress& progress) {
-    ImageEncoder encoder(image, report.encoder);
+    ImageWriter writer(image, report.encoder);
+    if (!writer.Begin()) return WriteFailure(WavImportText::kWriteFailed, image);
     LoudnessMeter meter(kSampleRate);
     std::vector<float> levelled;
     BlockPipeline pipeline([&](const std::vector<float>& block) {
         levelled.resize(block.size());
         for (size_t i = 0; i < block.size(); ++i) levelled[i] = static_cast<float>(block[i] * gain);
         meter.Add(levelled.data(), levelled.size());
-        return encoder.Add(levelled.data(), levelled.size());
+        return writer.Add(levelled.data(), levelled.size());
     });
     const RecordingResult read =
         ReadRecording(path, report.source, PassSink(pipeline, options), [&](double done) { progress(done); });
@@ -189,16 +119,11 @@ CommandResult Encode(const QString& path, const RecordingOptions& options, QSave
     if (read.error != RecordingError::kNone) return RecordingFailure(read, path);
     const LevelMeasure result = meter.Result();
     if (result.samples == 0) return FileFailure(RText::kNoSamples + path);
-    if (!encoder.Finish()) return WriteFailure(WavImportText::kWriteFailed, image);
+    if (!writer.Finish(ImageNameFor(path))) return WriteFailure(WavImportText::kWriteFailed, image);
     report.samples = result.samples;
     report.loudness = result.loudness;
     report.peakDb = GainToDb(result.peak);
-    report.clipped = encoder.Clipped();
-    // The header goes in last, when the length is known.
-    const QByteArray header =
-        AudioImageHeader::ForImage(ImageNameFor(path), static_cast<uint32_t>(encoder.DataLength())).Write();
-    if (!image.seek(0) || image.write(header) != header.size())
-        return WriteFailure(WavImportText::kWriteFailed, image);
+    report.clipped = writer.Clipped();
     return {};
 }
 
@@ -243,8 +168,6 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
     // Written under a temporary name and renamed when complete: a failure leaves the old image.
     QSaveFile image(report.image);
     if (!image.open(QIODevice::WriteOnly)) return failed(WriteFailure(WavImportText::kCreateFailed, image));
-    if (image.write(QByteArray(kImageHeaderSize, '\0')) != kImageHeaderSize)
-        return failed(WriteFailure(WavImportText::kWriteFailed, image));
     const CommandResult encoded = Encode(path, options, image, DbToGain(report.gainDb), report, progress);
     if (!encoded.GoesOn()) {
         image.cancelWriting();
