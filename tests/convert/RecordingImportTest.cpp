@@ -337,7 +337,7 @@ TEST_F(RecordingImportTest, BadInputIsNamedAndNothingIsWritten) {
         {missing, Text::kNotAFile + missing},
         {folder, Text::kNotAFile + folder},
         {pipe, Text::kNotAFile + pipe},
-        {garbage, Text::kUnreadable + garbage},
+        {garbage, Text::kUnreadable + garbage + QStringLiteral("（Invalid argument）")},
         {video, Text::kNoAudio + video},
         {empty, Text::kNoSamples + empty},
         {tooLong, Text::kTooLong + tooLong},
@@ -346,12 +346,13 @@ TEST_F(RecordingImportTest, BadInputIsNamedAndNothingIsWritten) {
         SCOPED_TRACE(c.path.toStdString());
         const CommandResult result = Convert(c.path, {{LevelRequest::Mode::kLoudness, -16, -1}, {}});
         EXPECT_EQ(result.outcome, CommandOutcome::kFileFailure);
-        EXPECT_TRUE(result.text.startsWith(c.text)) << result.text.toStdString();
+        EXPECT_EQ(result.text, c.text) << result.text.toStdString();
         EXPECT_TRUE(BinFiles().isEmpty());
         EXPECT_FALSE(ui.busy);
     }
     EXPECT_TRUE(ui.questions.isEmpty());
-    EXPECT_TRUE(Convert(garbage).text.endsWith(QStringLiteral("）")));  // FFmpeg's reason
+    // The limit in the text is the one that holds.
+    EXPECT_EQ(Text::kTooLong, QStringLiteral("录音超过33553792个采样（16kHz下约35分钟），音频文件容纳不下："));
 }
 
 TEST_F(RecordingImportTest, AsksBeforeReplacingAndKeepsTheOldImageOnCancelOrFailure) {
