@@ -36,6 +36,9 @@ struct Report {
     bool interrupted = false;  // Ctrl-C or a termination request cut it short
 };
 
+// The position of `baud` among the module's rates, -1 when it is none of them.
+int BaudRateIndex(int baud);
+
 // Reads --baud into the context; false with a usage error in the report.
 bool ParseBaud(CliContext& context, Report& report);
 

@@ -43,14 +43,6 @@ LevelMeasure LoudnessMeter::Result() const {
     return measure;
 }
 
-double DbToGain(double db) {
-    return std::pow(10.0, db / 20);
-}
-
-double GainToDb(double gain) {
-    return gain > 0 ? 20 * std::log10(gain) : -std::numeric_limits<double>::infinity();
-}
-
 double LevelGainDb(const LevelRequest& request, const LevelMeasure& measure) {
     // Silence, or too little to gate, stays as it is rather than being raised without bound.
     if (request.mode == LevelRequest::Mode::kNone || measure.peak <= 0) return 0;

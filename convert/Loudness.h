@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <memory>
 
+#include "Decibels.h"
+
 // Setting the level of a recording: EBU R128 loudness held under a peak ceiling, peak
 // normalisation, or none. Samples are floats, full scale 1.0.
 
@@ -40,6 +42,3 @@ private:
 // The gain in dB the request asks for, given what the recording measures; 0 for silence and
 // for kNone.
 double LevelGainDb(const LevelRequest& request, const LevelMeasure& measure);
-
-double DbToGain(double db);
-double GainToDb(double gain);  // -inf for 0
