@@ -152,9 +152,9 @@ void PreviewWindow::BtnPreviewPlayClick() {
         return;
     }
     if (!samples_) return;
-    const QString error = Player.Play(samples_);
-    if (!error.isEmpty()) {
-        showMessage_(error);
+    const PlayResult started = Player.Play(samples_);
+    if (!started.Playing()) {
+        showMessage_(started.message);
         return;
     }
     ShowPlaying(true);

@@ -21,6 +21,7 @@
 #include <exception>
 
 #include "AppDir.h"
+#include "SlotCapacity.h"
 #include "Baud.h"
 #include "BaudCommand.h"
 #include "Captions.h"
@@ -150,6 +151,9 @@ void TForm1::CreateFilePage() {
     ListFile->setContextMenuPolicy(Qt::CustomContextMenu);
     BtnFileConvert =
         MakeButton(TabFile, "BtnFileConvert", Caption::kBtnFileConvert, 832, 8, 150, 27);
+    // In the free stretch of the top row, between the count and the button.
+    LabelFileBlocks = MakeLabel(TabFile, "LabelFileBlocks", QString(), 380, 13, 440, 19);
+    ShowSetBlocks();
 }
 
 void TForm1::CreateUartPage() {
@@ -468,7 +472,16 @@ void TForm1::UpdateFileCount() {
             pages->setText(s.IsEmpty() ? QString() : QString::number(s.pages));
     }
     LabelFileCount->setText(QString::number(fileSlots_.FilledCount()));
+    ShowSetBlocks();
     if (preview_) preview_->Refresh();
+}
+
+void TForm1::ShowSetBlocks() {
+    const SetRoom room = EmptyModuleRoom(fileSlots_);
+    QString text = QStringLiteral("占用存储块：%1/%2").arg(room.needed).arg(room.available);
+    if (!room.Fits()) text += QStringLiteral("（超出%1个，无法全部写入模块）").arg(room.Over());
+    LabelFileBlocks->setText(text);
+    LabelFileBlocks->setStyleSheet(room.Fits() ? QString() : QStringLiteral("color: red;"));
 }
 
 // ---- Preview ----

@@ -88,6 +88,7 @@ public:
     QLabel* LabelFileCount;
     QTableWidget* ListFile;
     QPushButton* BtnFileConvert;
+    QLabel* LabelFileBlocks;  // the set's storage blocks against an empty module's, red when over
 
     // Page "串口通信管理设备".
     QWidget* TabUart;
@@ -186,6 +187,7 @@ private:
     int SelectedFileSlot() const;
     // Shows the slots in ListFile and their count in LabelFileCount.
     void UpdateFileCount();
+    void ShowSetBlocks();  // LabelFileBlocks
     QString PortName() const;
     int CurrentBaud() const;
     // The port and rate every device command uses.

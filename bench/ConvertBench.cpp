@@ -60,13 +60,13 @@ int Convert(const QString& wav, const QString& appDir) {
     const qint64 samples = (QFile(wav).size() - 44) / 2;
     BenchUi ui(wav);
     const auto start = Clock::now();
-    ImportWavCommand(ui, appDir, Caption::kBtnFileConvert);
+    const CommandResult result = ImportWavCommand(ui, appDir, Caption::kBtnFileConvert);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("convert: %s\n", ui.result.toUtf8().constData());
     std::printf("convert: %.3f s for ~%lld samples, %.1f M samples/s, %.2f ns/sample\n", seconds,
                 static_cast<long long>(samples), samples / seconds / 1e6, seconds * 1e9 / samples);
     std::printf("convert: peak resident memory %ld KiB\n", PeakKiB());
-    return ui.result == WavImportText::kSuccess ? 0 : 1;
+    return result.outcome == CommandOutcome::kSuccess ? 0 : 1;
 }
 
 // The PCM bytes of one of our own 16 kHz mono 16-bit recordings, whole pairs of samples.

@@ -22,6 +22,7 @@ struct CliContext {
     bool json = false;
     bool yes = false;
     std::vector<std::pair<int, QString>> slots;  // download --slot N IMAGE
+    QStringList recordings;                       // convert: when set, these in this order
     const std::atomic<bool>* stop = nullptr;      // set by Ctrl-C or a termination request
 };
 
@@ -34,6 +35,9 @@ struct Report {
     QString usageError;
     bool interrupted = false;  // Ctrl-C or a termination request cut it short
 };
+
+// The position of `baud` among the module's rates, -1 when it is none of them.
+int BaudRateIndex(int baud);
 
 // Reads --baud into the context; false with a usage error in the report.
 bool ParseBaud(CliContext& context, Report& report);

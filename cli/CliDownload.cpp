@@ -11,6 +11,7 @@
 #include "Directory.h"
 #include "Download.h"
 #include "QtSerialPort.h"
+#include "SetRoom.h"
 #include "SlotList.h"
 #include "SlotListFile.h"
 #include "Verify.h"
@@ -100,6 +101,16 @@ void DownloadTo(const CliContext& context, const ModuleJob& job, CliUi& ui, Port
     // The menu item the window would use for the same download.
     const QString& caption = job.rapid ? (single ? Caption::kFileRapidSingle : Caption::kFileRapidAll)
                                        : (single ? Caption::kFileDownloadSingle : Caption::kFileDownloadAll);
+    // A set that cannot fit would end half way: refused before the first delete.
+    if (!single) {
+        const CommandResult room = Show(ui, caption, CheckSetRoom(uart, {run.port, baud}, slots));
+        if (!room.GoesOn()) {
+            run.outcome = room.outcome;
+            run.reason = room.text;
+            run.messages << ui.messages;
+            return;
+        }
+    }
     const std::vector<bool> held = HeldFiles(uart, {run.port, baud}, slots);
     const DownloadCommand command{caption, {run.port, baud}, mode, job.stop, &run.aftermath};
     int first = 1;

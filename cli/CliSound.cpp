@@ -45,8 +45,11 @@ enum class Played { kToTheEnd, kStopped, kRefused, kBroken };
 // Plays one image's samples to their end, or until Ctrl-C, with the progress line in `ui`.
 Played PlayToEnd(SoundPlayer& player, const SoundPlayer::Samples& samples,
                  const QAudioDevice& output, CliUi& ui, const CliContext& context, QString& error) {
-    error = player.Play(samples, output);
-    if (!error.isEmpty()) return Played::kRefused;
+    const PlayResult started = player.Play(samples, output);
+    if (!started.Playing()) {
+        error = started.message;
+        return Played::kRefused;
+    }
     const int steps = static_cast<int>(samples->size());
     ui.BeginLongOperation(steps);
     bool stopped = false;

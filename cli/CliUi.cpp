@@ -116,6 +116,7 @@ void CliUi::EndLongOperation() {}
 
 int ExitStatusOf(CommandOutcome outcome) {
     switch (outcome) {
+    case CommandOutcome::kGoOn:  // a step that ran to its end without a word
     case CommandOutcome::kSuccess: return kExitSuccess;
     case CommandOutcome::kNothing: return kExitNothing;
     case CommandOutcome::kPortFailure: return kExitPort;
@@ -127,6 +128,7 @@ int ExitStatusOf(CommandOutcome outcome) {
 
 QString OutcomeName(CommandOutcome outcome) {
     switch (outcome) {
+    case CommandOutcome::kGoOn:
     case CommandOutcome::kSuccess: return QStringLiteral("success");
     case CommandOutcome::kNothing: return QStringLiteral("nothing");
     case CommandOutcome::kPortFailure: return QStringLiteral("port-failure");

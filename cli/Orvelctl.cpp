@@ -14,6 +14,8 @@
 
 #include "CliUi.h"
 #include "CliCommands.h"
+#include "CliConvertList.h"
+#include "CliPlan.h"
 #include "QtSerialPort.h"
 #include "SlotList.h"
 #include "SoundPlayer.h"
@@ -88,7 +90,7 @@ struct Command {
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands{
-        {QStringLiteral("convert"), QStringLiteral("RECORDING..."),
+        {QStringLiteral("convert"), QStringLiteral("RECORDING... [--list LIST --slot N [--sort]]"),
          QStringLiteral("Convert recordings into audio images (into bin/ of the current folder, or "
                         "--out). A 16 kHz mono 16-bit WAV without options is imported exactly as "
                         "the window does; anything else (any WAV, MP3, M4A/AAC, FLAC, Ogg, Opus, "
@@ -107,8 +109,16 @@ const std::vector<Command>& Commands() {
                           "same decoder, slower)."),
            QStringLiteral("standard|search")},
           {QStringLiteral("strict"),
-           QStringLiteral("Refuse what the window's import refuses, with its texts.")}},
-         RunConvert, kJsonOption | kYesOption, true},
+           QStringLiteral("Refuse what the window's import refuses, with its texts.")},
+          {QStringLiteral("list"),
+           QStringLiteral("Set the images into this list file (created when missing), from --slot "
+                          "on."),
+           QStringLiteral("file")},
+          {QStringLiteral("slot"), QStringLiteral("The slot of the first image in --list."),
+           QStringLiteral("N")},
+          {QStringLiteral("sort"),
+           QStringLiteral("Take the recordings in the order of their names (2 before 10).")}},
+         RunConvertCommand, kJsonOption | kYesOption, true},
         {QStringLiteral("decode"), QStringLiteral("IMAGE.bin OUT.wav"),
          QStringLiteral("Write the signal the module plays for an image as a WAV recording (asks "
                         "before replacing a file: confirm with --yes)."),
@@ -127,6 +137,12 @@ const std::vector<Command>& Commands() {
            QStringLiteral("Slot number (1..240) and image, as two arguments; repeatable."),
            QStringLiteral("N IMAGE")}},
          RunDownload, kModuleOptions | kYesOption, false, true},
+        {QStringLiteral("plan"), QStringLiteral("LIST.lst"),
+         QStringLiteral("Whether a list's files fit: per file its blocks, then the total against "
+                        "an empty module's 254 blocks, or with --port against the module's free "
+                        "blocks plus those of the files the list replaces. Exit status 1 when "
+                        "they do not fit."),
+         {}, RunPlan, kModuleOptions, true},
         {QStringLiteral("station"), QString(),
          QStringLiteral("A production station: program and verify every module plugged into the "
                         "ports, log each, until Ctrl-C. --json: one JSON line per event."),

@@ -64,14 +64,6 @@ LevelMeasure LoudnessMeter::Result() const {
     return measure;
 }
 
-double DbToGain(double db) {
-    return std::pow(10.0, db / 20);
-}
-
-double GainToDb(double gain) {
-    return gain > 0 ? 20 * std::log10(gain) : -std::numeric_limits<double>::infinity();
-}
-
 LevelDecision ChooseLevel(const LevelRequest& request, const LevelMeasure& measure) {
     LevelDecision decision;
     if (request.mode == LevelRequest::Mode::kNone) return decision;

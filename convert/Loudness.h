@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <memory>
 
+#include "Decibels.h"
+
 // Setting the level of a recording: EBU R128 loudness held under a peak ceiling, peak
 // normalisation, or none. Samples are floats, full scale 1.0.
 
@@ -67,6 +69,3 @@ LevelDecision ChooseLevel(const LevelRequest& request, const LevelMeasure& measu
 // The decision after the gain was lowered by `lowerDb` to keep the played peak under the
 // ceiling: for a loudness target, the ceiling now holds it short.
 void LowerGain(LevelDecision& decision, double lowerDb, const LevelRequest& request);
-
-double DbToGain(double db);
-double GainToDb(double gain);  // -inf for 0

@@ -44,7 +44,13 @@ QString AvErrorText(int code) {
 }
 
 RecordingResult Failed(RecordingError error, const QString& detail = QString()) {
-    return {error, detail, 0};
+    return {error, detail, SinkStop::kGoOn, 0};
+}
+
+// A failure part way keeps the count of what was delivered before it.
+void Fail(RecordingResult& result, RecordingError error, const QString& detail) {
+    result.error = error;
+    result.detail = detail;
 }
 
 // The decoder of an open recording, ready to take its packets.
@@ -104,7 +110,7 @@ class MonoResampler {
 public:
     // Converts a frame, handing the output to `deliver` in pieces of at most about
     // kMostOutput samples: a frame at a very low rate would otherwise become millions at once.
-    // False when the frame's format cannot be converted or `deliver` says stop.
+    // False when the frame cannot be converted (Error() says why) or `deliver` says stop.
     template <typename Deliver>
     bool Take(const AVFrame* frame, Deliver deliver) {
         if (!swr_ || frame->format != format_ || frame->sample_rate != rate_ ||
@@ -130,6 +136,9 @@ public:
     // Everything the resampler still holds.
     bool Drain() { return !swr_ || Convert(nullptr, 0); }
 
+    // Why the last conversion failed: the step and the library's reason.
+    const QString& Error() const { return error_; }
+
     const std::vector<float>& Output() const { return out_; }
     size_t OutputCount() const { return count_; }
     void Consumed() { count_ = 0; }
@@ -137,26 +146,38 @@ public:
     ~MonoResampler() { av_channel_layout_uninit(&layout_); }
 
 private:
+    bool SetError(const char* step, int rc) {
+        error_ = QString::fromLatin1(step) + QStringLiteral(": ") + AvErrorText(rc);
+        return false;
+    }
+
     bool Configure(const AVFrame* frame) {
         const int channels = frame->ch_layout.nb_channels;
-        if (channels <= 0 || frame->sample_rate <= 0) return false;
+        if (channels <= 0 || frame->sample_rate <= 0) {
+            error_ = QStringLiteral("unsupported sample format: %1 channels at %2 Hz")
+                         .arg(channels)
+                         .arg(frame->sample_rate);
+            return false;
+        }
         av_channel_layout_uninit(&layout_);
+        int rc = 0;
         if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
             av_channel_layout_default(&layout_, channels);
-        else if (av_channel_layout_copy(&layout_, &frame->ch_layout) < 0)
-            return false;
+        else if ((rc = av_channel_layout_copy(&layout_, &frame->ch_layout)) < 0)
+            return SetError("av_channel_layout_copy", rc);
         AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
         SwrContext* raw = nullptr;
-        if (swr_alloc_set_opts2(&raw, &mono, AV_SAMPLE_FMT_FLT, kSampleRate, &layout_,
-                                static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
-                                nullptr) < 0)
-            return false;
+        if ((rc = swr_alloc_set_opts2(&raw, &mono, AV_SAMPLE_FMT_FLT, kSampleRate, &layout_,
+                                      static_cast<AVSampleFormat>(frame->format), frame->sample_rate,
+                                      0, nullptr)) < 0)
+            return SetError("swr_alloc_set_opts2", rc);
         swr_.reset(raw);
         av_opt_set_int(raw, "resampler", SWR_ENGINE_SOXR, 0);
         // The plain average of the channels: swresample's own downmix weighs a stereo pair by
         // 0.707 each, which lifts a centred voice by 3 dB and can clip it.
         std::vector<double> matrix(static_cast<size_t>(channels), 1.0 / channels);
-        if (swr_set_matrix(raw, matrix.data(), channels) < 0 || swr_init(raw) < 0) return false;
+        if ((rc = swr_set_matrix(raw, matrix.data(), channels)) < 0) return SetError("swr_set_matrix", rc);
+        if ((rc = swr_init(raw)) < 0) return SetError("swr_init", rc);
         format_ = frame->format;
         rate_ = frame->sample_rate;
         // The original layout compares equal to the frames that follow.
@@ -169,11 +190,11 @@ private:
 
     bool Convert(const uint8_t** in, int count) {
         const int room = swr_get_out_samples(swr_.get(), count);
-        if (room < 0) return false;
+        if (room < 0) return SetError("swr_get_out_samples", room);
         if (out_.size() < count_ + static_cast<size_t>(room)) out_.resize(count_ + room);
         uint8_t* dest = reinterpret_cast<uint8_t*>(out_.data() + count_);
         const int got = swr_convert(swr_.get(), &dest, room, in, count);
-        if (got < 0) return false;
+        if (got < 0) return SetError("swr_convert", got);
         count_ += static_cast<size_t>(got);
         return true;
     }
@@ -186,6 +207,7 @@ private:
     AVChannelLayout layout_{};
     std::vector<float> out_;
     size_t count_ = 0;
+    QString error_;
 };
 
 // A damaged packet or frame costs its own samples only, as in any player.
@@ -216,11 +238,16 @@ RecordingResult ReadRecording(const QString& path, RecordingSource& source, cons
     MonoResampler resampler;
     const int64_t fileSize = open.format->pb ? avio_size(open.format->pb) : -1;
 
+    // Hands the resampler's output to the sink; false when the sink stopped the reading.
     auto deliver = [&]() {
         const size_t count = resampler.OutputCount();
         resampler.Consumed();
         result.samples += static_cast<qint64>(count);
-        return count == 0 || sink(resampler.Output().data(), count);
+        if (count == 0) return true;
+        result.stop = sink(resampler.Output().data(), count);
+        if (result.stop == SinkStop::kGoOn) return true;
+        result.error = RecordingError::kStopped;
+        return false;
     };
     // Every frame the decoder has ready; false when the reading has to end.
     auto receive = [&]() -> bool {
@@ -229,20 +256,16 @@ RecordingResult ReadRecording(const QString& path, RecordingSource& source, cons
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
             if (rc < 0) {
                 if (Skippable(rc)) continue;
-                result = Failed(RecordingError::kReadFailed, AvErrorText(rc));
+                Fail(result, RecordingError::kReadFailed, AvErrorText(rc));
                 return false;
             }
             if (source.rate <= 0) source.rate = frame->sample_rate;
             if (source.channels <= 0) source.channels = frame->ch_layout.nb_channels;
-            bool stopped = false;
-            const bool taken = resampler.Take(frame.get(), [&] { return !(stopped = !deliver()); });
+            const bool taken = resampler.Take(frame.get(), deliver);
             av_frame_unref(frame.get());
-            if (stopped) {
-                result.error = RecordingError::kStopped;
-                return false;
-            }
+            if (result.error == RecordingError::kStopped) return false;
             if (!taken) {
-                result = Failed(RecordingError::kReadFailed, QStringLiteral("unsupported sample format"));
+                Fail(result, RecordingError::kReadFailed, resampler.Error());
                 return false;
             }
         }
@@ -254,13 +277,15 @@ RecordingResult ReadRecording(const QString& path, RecordingSource& source, cons
         if (rc == AVERROR_EOF || rc == AVERROR_INVALIDDATA) break;
         if (rc < 0) {
             if (rc == AVERROR(EAGAIN)) continue;
-            return Failed(RecordingError::kReadFailed, AvErrorText(rc));
+            Fail(result, RecordingError::kReadFailed, AvErrorText(rc));
+            return result;
         }
         if (packet->stream_index == open.stream) {
             rc = avcodec_send_packet(open.codec.get(), packet.get());
             if (rc < 0 && !Skippable(rc)) {
                 av_packet_unref(packet.get());
-                return Failed(RecordingError::kReadFailed, AvErrorText(rc));
+                Fail(result, RecordingError::kReadFailed, AvErrorText(rc));
+                return result;
             }
         }
         av_packet_unref(packet.get());
@@ -270,7 +295,7 @@ RecordingResult ReadRecording(const QString& path, RecordingSource& source, cons
     }
     avcodec_send_packet(open.codec.get(), nullptr);
     if (!receive()) return result;
-    if (!resampler.Drain()) return Failed(RecordingError::kReadFailed, QStringLiteral("resampler"));
-    if (!deliver()) result.error = RecordingError::kStopped;
+    if (!resampler.Drain()) Fail(result, RecordingError::kReadFailed, resampler.Error());
+    else deliver();
     return result;
 }

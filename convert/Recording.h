@@ -19,8 +19,16 @@ struct RecordingSource {
     qint64 EstimatedSamples() const;
 };
 
-// Gets each block of samples; returning false stops the reading.
-using SampleSink = std::function<bool(const float* samples, size_t count)>;
+// Why a sink stopped the reading; kGoOn lets it go on.
+enum class SinkStop {
+    kGoOn,
+    kTooLong,      // more samples than an image holds
+    kInterrupted,  // the user asked to stop
+    kWriteFailed,  // what the samples went into could not be written
+};
+
+// Gets each block of samples and says whether the reading goes on.
+using SampleSink = std::function<SinkStop(const float* samples, size_t count)>;
 // Gets the share of the file read so far, 0..1.
 using ReadProgress = std::function<void(double done)>;
 
@@ -30,12 +38,13 @@ enum class RecordingError {
     kUnreadable,   // no demuxer or decoder takes it; `detail` says why
     kNoAudio,      // a file without an audio stream
     kReadFailed,   // it failed part way
-    kStopped,      // the sink said stop
+    kStopped,      // the sink said stop; `stop` says why
 };
 
 struct RecordingResult {
     RecordingError error = RecordingError::kNone;
     QString detail;   // FFmpeg's reason, for kUnreadable and kReadFailed
+    SinkStop stop = SinkStop::kGoOn;  // for kStopped
     qint64 samples = 0;  // handed to the sink
 };
 

@@ -1,16 +1,13 @@
 #include "RecordingImport.h"
 
 #include <QSaveFile>
-#include <QtEndian>
 #include <cmath>
-#include <functional>
-#include <future>
 #include <vector>
 
-#include "Adpcm.h"
-#include "AdpcmSearch.h"
 #include "AudioImage.h"
+#include "BlockPipeline.h"
 #include "DecodedLevel.h"
+#include "ImageWriter.h"
 #include "Files.h"
 #include "SlotList.h"
 #include "Ui.h"
@@ -22,23 +19,33 @@ namespace RText = RecordingImportText;
 
 constexpr int kProgressSteps = 100;
 constexpr int kMaxEncodePasses = 3;
-constexpr float kFullScale = 32768.0f;
 
 CommandResult FileFailure(const QString& text) {
     return {CommandOutcome::kFileFailure, text};
 }
 
+QString WithReason(const QString& text, const QString& reason) {
+    return reason.isEmpty() ? text : text + QStringLiteral("（") + reason + QStringLiteral("）");
+}
+
+// The image could not be written: the import's text and the file's own reason.
+CommandResult WriteFailure(const QString& text, const QSaveFile& image) {
+    return FileFailure(WithReason(text, image.errorString()));
+}
+
+// Why the reading ended early. A sink that stopped because its output failed is reported by
+// the pass, which knows the file.
 CommandResult RecordingFailure(const RecordingResult& read, const QString& path) {
     switch (read.error) {
     case RecordingError::kNotAFile: return FileFailure(RText::kNotAFile + path);
-    case RecordingError::kUnreadable:
-        return FileFailure(RText::kUnreadable + path + QStringLiteral("（") + read.detail + QStringLiteral("）"));
+    case RecordingError::kUnreadable: return FileFailure(WithReason(RText::kUnreadable + path, read.detail));
     case RecordingError::kNoAudio: return FileFailure(RText::kNoAudio + path);
-    case RecordingError::kStopped: return FileFailure(RText::kTooLong + path);
+    case RecordingError::kStopped:
+        return FileFailure((read.stop == SinkStop::kInterrupted ? RText::kInterrupted : RText::kTooLong) + path);
     case RecordingError::kReadFailed:
     case RecordingError::kNone: break;
     }
-    return FileFailure(RText::kReadFailed + path + QStringLiteral("（") + read.detail + QStringLiteral("）"));
+    return FileFailure(WithReason(RText::kReadFailed + path, read.detail));
 }
 
 bool Stopped(const RecordingOptions& options) {
@@ -64,115 +71,16 @@ private:
     int position_ = 0;
 };
 
-// Rounds the levelled samples to 16 bits once, encodes them a block at a time and writes the
-// codes after the image header.
-class ImageEncoder {
-public:
-    ImageEncoder(QSaveFile& image, AdpcmEncoderKind kind, DecodedMeter& played)
-        : image_(image), kind_(kind), played_(played), samples_(kAdpcmSearchBlock),
-          bytes_(kAdpcmSearchBlock * 2), codes_(kAdpcmSearchBlock / 2) {
-        AdpcmReset(state_);
-    }
-
-    bool Add(const float* in, size_t count) {
-        for (size_t i = 0; i < count; ++i) {
-            samples_[fill_++] = Rounded(in[i] * kFullScale);
-            if (fill_ == samples_.size() && !Flush()) return false;
-        }
-        return true;
-    }
-
-    // The last block, a silent sample to make the pairs whole, and the fill to whole pages.
-    bool Finish() {
-        if (fill_ % 2) samples_[fill_++] = 0;
-        if (!Flush()) return false;
-        const QByteArray fill((kPageSize - (kImageHeaderSize + written_) % kPageSize) % kPageSize, '\0');
-        return image_.write(fill) == fill.size();
-    }
-
-    qint64 DataLength() const { return written_; }
-    qint64 Clipped() const { return clipped_; }
-
-private:
-    // Rounded half away from zero: the samples of a 16-bit recording come back exactly. Beyond
-    // 16 bits is held at full scale and counted; a NaN of a float recording is silence.
-    int16_t Rounded(float value) {
-        if (value >= 32767.5f || value <= -32768.5f) {
-            ++clipped_;
-            return value > 0 ? 32767 : -32768;
-        }
-        if (std::isnan(value)) return 0;
-        return static_cast<int16_t>(static_cast<int>(value + (value < 0 ? -0.5f : 0.5f)));
-    }
-
-    bool Flush() {
-        const size_t pairs = fill_ / 2;
-        if (kind_ == AdpcmEncoderKind::kSearch) {
-            AdpcmSearchEncodePairs(state_, samples_.data(), pairs, codes_.data());
-        } else {
-            for (size_t i = 0; i < fill_; ++i)
-                qToLittleEndian<qint16>(samples_[i], bytes_.data() + 2 * i);
-            AdpcmEncodePairs(state_, bytes_.data(), pairs, codes_.data());
-        }
-        fill_ = 0;
-        played_.Add(codes_.data(), pairs);
-        written_ += static_cast<qint64>(pairs);
-        const auto size = static_cast<qint64>(pairs);
-        return image_.write(reinterpret_cast<const char*>(codes_.data()), size) == size;
-    }
-
-    QSaveFile& image_;
-    AdpcmEncoderKind kind_;
-    DecodedMeter& played_;
-    AdpcmState state_;
-    std::vector<int16_t> samples_;
-    std::vector<uint8_t> bytes_;
-    std::vector<uint8_t> codes_;
-    size_t fill_ = 0;
-    qint64 written_ = 0;
-    qint64 clipped_ = 0;
-};
-
-// Hands the samples in blocks to `work` on another thread, one block at a time, while the
-// reader decodes the next: a pass then takes about as long as the slower of the two.
-class BlockPipeline {
-public:
-    using Work = std::function<bool(const std::vector<float>&)>;
-    explicit BlockPipeline(Work work) : work_(std::move(work)) {}
-    ~BlockPipeline() {
-        if (running_.valid()) running_.wait();
-    }
-
-    // False when the work failed on an earlier block.
-    bool Add(const float* samples, size_t count) {
-        samples_ += static_cast<qint64>(count);
-        std::vector<float>& block = blocks_[current_];
-        block.insert(block.end(), samples, samples + count);
-        return block.size() < kBlockSamples || Hand();
-    }
-    bool Finish() {
-        return (blocks_[current_].empty() || Hand()) && (!running_.valid() || running_.get());
-    }
-    qint64 Samples() const { return samples_; }
-
-private:
-    static constexpr size_t kBlockSamples = 65536;
-
-    bool Hand() {
-        if (running_.valid() && !running_.get()) return false;
-        const std::vector<float>& block = blocks_[current_];
-        running_ = std::async(std::launch::async, [this, &block] { return work_(block); });
-        current_ ^= 1;
-        blocks_[current_].clear();
-        return true;
-    }
-
-    Work work_;
-    std::vector<float> blocks_[2];
-    int current_ = 0;
-    std::future<bool> running_;
-    qint64 samples_ = 0;
-};
+// The sink of a pass: hands the samples on, and stops when the work failed, at the most an
+// image holds, or when the user asks.
+SampleSink PassSink(BlockPipeline& pipeline, const RecordingOptions& options) {
+    return [&pipeline, &options](const float* samples, size_t count) {
+        if (!pipeline.Add(samples, count)) return SinkStop::kWriteFailed;
+        if (pipeline.Samples() > kMaxRecordingSamples) return SinkStop::kTooLong;
+        if (Stopped(options)) return SinkStop::kInterrupted;
+        return SinkStop::kGoOn;
+    };
+}
 
 // The first pass when levelling or trimming: loudness, peak, length and the silent ends,
 // before anything is written.
@@ -189,32 +97,27 @@ CommandResult Measure(const QString& path, const RecordingOptions& options, Reco
         silence.Add(clean.data(), clean.size());
         return true;
     });
-    const RecordingResult read = ReadRecording(
-        path, report.source,
-        [&](const float* samples, size_t count) {
-            return pipeline.Add(samples, count) && pipeline.Samples() <= kMaxRecordingSamples &&
-                   !Stopped(options);
-        },
-        [&](double done) { progress(done); });
+    const RecordingResult read =
+        ReadRecording(path, report.source, PassSink(pipeline, options), [&](double done) { progress(done); });
     pipeline.Finish();
     measure = meter.Result();
     measure.nonNumbers = conditioner.NonNumbers();
     keep = silence.Result(kSilenceFloorDb);
-    if (Stopped(options)) return FileFailure(RText::kInterrupted + path);
     if (read.error != RecordingError::kNone) return RecordingFailure(read, path);
     if (measure.samples == 0) return FileFailure(RText::kNoSamples + path);
+    // Between the passes: the second would take as long again.
+    if (Stopped(options)) return FileFailure(RText::kInterrupted + path);
     return {};
 }
 
-// The pass that writes: levelled samples into the encoder, and what they measure.
-// The pass that writes: the samples treated as in the first pass, cut to `keep` (all when
-// null), levelled and encoded; what the module will play for them is measured on the way.
+// The pass that writes, from the start of the image: the samples treated as in the first
+// pass, cut to `keep` (all when null), levelled and encoded; what the module will play for
+// them is measured on the way.
 CommandResult Encode(const QString& path, const RecordingOptions& options, QSaveFile& image,
                      double gain, const TrimRange* keep, RecordingReport& report, PassProgress& progress) {
-    if (!image.seek(0) || image.write(QByteArray(kImageHeaderSize, '\0')) != kImageHeaderSize)
-        return FileFailure(WavImportText::kWriteFailed);
     DecodedMeter played(kSampleRate);
-    ImageEncoder encoder(image, report.encoder, played);
+    ImageWriter writer(image, report.encoder, &played);
+    if (!image.seek(0) || !writer.Begin()) return WriteFailure(WavImportText::kWriteFailed, image);
     SampleConditioner conditioner(kSampleRate, options.removeDc, keep);
     qint64 kept = 0;
     std::vector<float> levelled;
@@ -223,24 +126,17 @@ CommandResult Encode(const QString& path, const RecordingOptions& options, QSave
         conditioner.Process(levelled);
         for (float& v : levelled) v = static_cast<float>(v * gain);
         kept += static_cast<qint64>(levelled.size());
-        return encoder.Add(levelled.data(), levelled.size());
+        return writer.Add(levelled.data(), levelled.size());
     });
-    bool written = true;
-    const RecordingResult read = ReadRecording(
-        path, report.source,
-        [&](const float* samples, size_t count) {
-            written = pipeline.Add(samples, count);
-            return written && pipeline.Samples() <= kMaxRecordingSamples && !Stopped(options);
-        },
-        [&](double done) { progress(done); });
-    written = pipeline.Finish() && written;
-    if (Stopped(options)) return FileFailure(RText::kInterrupted + path);
+    const RecordingResult read =
+        ReadRecording(path, report.source, PassSink(pipeline, options), [&](double done) { progress(done); });
+    const bool written = pipeline.Finish() && read.stop != SinkStop::kWriteFailed;
     if (read.error != RecordingError::kNone && read.error != RecordingError::kStopped)
         return RecordingFailure(read, path);
-    if (!written) return FileFailure(WavImportText::kWriteFailed);
+    if (!written) return WriteFailure(WavImportText::kWriteFailed, image);
     if (read.error != RecordingError::kNone) return RecordingFailure(read, path);
     if (kept == 0) return FileFailure(RText::kNoSamples + path);
-    if (!encoder.Finish()) return FileFailure(WavImportText::kWriteFailed);
+    if (!writer.Finish(ImageNameFor(path))) return WriteFailure(WavImportText::kWriteFailed, image);
     const LevelMeasure result = played.Result();
     report.samples = kept;
     report.loudness = result.loudness;
@@ -248,11 +144,6 @@ CommandResult Encode(const QString& path, const RecordingOptions& options, QSave
     report.clipped = played.Clipped();
     report.levelling.nonNumbers = conditioner.NonNumbers();
     report.levelling.dcOffset = options.removeDc ? conditioner.Offset() : 0;
-    // The header goes in last, when the length is known.
-    const QByteArray header =
-        AudioImageHeader::ForImage(ImageNameFor(path), static_cast<uint32_t>(encoder.DataLength())).Write();
-    if (!image.seek(0) || image.write(header) != header.size())
-        return FileFailure(WavImportText::kWriteFailed);
     return {};
 }
 
@@ -307,7 +198,7 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
 
     // Written under a temporary name and renamed when complete: a failure leaves the old image.
     QSaveFile image(report.image);
-    if (!image.open(QIODevice::WriteOnly)) return failed(FileFailure(WavImportText::kCreateFailed));
+    if (!image.open(QIODevice::WriteOnly)) return failed(WriteFailure(WavImportText::kCreateFailed, image));
     // The ceiling holds on what the module plays: when the decoded peak goes over, the gain is
     // lowered by the excess and the image written again.
     for (level.encodePasses = 1;; ++level.encodePasses) {
@@ -324,7 +215,7 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
         LowerGain(level.decision, excess, options.level);
         progress.AddPass();
     }
-    if (!FlushAndCommit(image)) return failed(FileFailure(WavImportText::kWriteFailed));
+    if (!FlushAndCommit(image)) return failed(WriteFailure(WavImportText::kWriteFailed, image));
     ui.ShowProgress(kProgressSteps);
     ui.EndLongOperation();
     return {CommandOutcome::kSuccess, RText::kSuccess};

@@ -4,7 +4,9 @@
 #include <atomic>
 #include <limits>
 
+#include "AudioImage.h"
 #include "CommandResult.h"
+#include "ImageWriter.h"
 #include "Levelling.h"
 #include "Loudness.h"
 #include "Recording.h"
@@ -14,6 +16,8 @@ class Ui;
 
 // Any recording into an audio image: read, mixed to mono, resampled to 16 kHz, levelled,
 // rounded to 16 bits once, and encoded by either encoder.
+constexpr qint64 kMaxRecordingSamples = kMaxImageData * 2;  // what the largest valid image holds
+
 namespace RecordingImportText {
 inline const QString kSuccess = QStringLiteral("成功导入录音文件！");
 // Each of these is followed by the recording's path.
@@ -21,18 +25,16 @@ inline const QString kNotAFile = QStringLiteral("打开录音文件失败，不�
 inline const QString kUnreadable = QStringLiteral("无法读取录音文件：");  // then （why）
 inline const QString kNoAudio = QStringLiteral("录音文件中没有音频：");
 inline const QString kNoSamples = QStringLiteral("录音文件中没有音频数据：");
-inline const QString kTooLong =
-    QStringLiteral("录音超过33553792个采样（16kHz下约35分钟），音频文件容纳不下：");
+inline const QString kTooLong = QStringLiteral("录音超过%1个采样（%2kHz下约%3分钟），音频文件容纳不下：")
+                                    .arg(kMaxRecordingSamples)
+                                    .arg(kSampleRate / 1000)
+                                    .arg(qRound(kMaxRecordingSamples / (kSampleRate * 60.0)));
 inline const QString kReadFailed = QStringLiteral("读取录音文件失败，未生成输出文件：");
 inline const QString kInterrupted = QStringLiteral("转换已中断，未生成输出文件：");
 inline const QString kAllSilence = QStringLiteral("录音从头到尾都是静音，无法裁剪，未生成输出文件：");
 inline const QString kFilter = QStringLiteral(
     "Audio Files|*.wav *.mp3 *.m4a *.aac *.flac *.ogg *.oga *.opus *.amr *.3gp|All Files(*.*)|*.*");
 }  // namespace RecordingImportText
-
-constexpr qint64 kMaxRecordingSamples = 33553792;  // what the largest valid image holds
-
-enum class AdpcmEncoderKind { kStandard, kSearch };
 
 struct RecordingOptions {
     LevelRequest level;

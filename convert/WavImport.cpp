@@ -184,11 +184,13 @@ QString ImageNameFor(const QString& wavPath) {
     return base + QStringLiteral(".bin");
 }
 
-QString CheckWavRecording(const QString& wavPath) {
+CommandResult CheckWavRecording(const QString& wavPath) {
     QFile wav(wavPath);
-    if (!OpenRegularFile(wav, QIODevice::ReadOnly)) return kOpenFailed;
+    if (!OpenRegularFile(wav, QIODevice::ReadOnly)) return {CommandOutcome::kFileFailure, kOpenFailed};
     PcmData data;
-    return FindPcmData(wav, data);
+    const QString refusal = FindPcmData(wav, data);
+    if (!refusal.isEmpty()) return {CommandOutcome::kFileFailure, refusal};
+    return {};
 }
 
 CommandResult ConvertWavFile(const QString& wavPath, const QString& appDir, Ui& ui) {

@@ -31,9 +31,8 @@ constexpr int kProgressBytes = 65536;      // PCM bytes per progress step
 // first character, or the whole name when there is none) + ".bin".
 QString ImageNameFor(const QString& wavPath);
 
-// What the import would say about the recording before converting it: a refusal text, or
-// nothing when it takes it.
-QString CheckWavRecording(const QString& wavPath);
+// Whether the import takes the recording: kGoOn, or a file failure with the import's refusal.
+CommandResult CheckWavRecording(const QString& wavPath);
 
 // Converts the recording into AppDir + "bin/" + ImageNameFor(wavPath). Asks before replacing
 // an image and shows progress through `ui`. Returns how it ended with the text to show (a file

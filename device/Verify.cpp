@@ -25,10 +25,11 @@ QStringList Differences(int number, const AudioImageHeader& image, const DirEntr
     return differences;
 }
 
-// Compares every filled slot on the open port; the differences go into `differences`. Ends
-// with a communication failure, or with how the comparison went and no text.
-CommandResult Compare(Uart& uart, const SlotList& slots, QStringList& differences) {
-    CommandOutcome outcome = CommandOutcome::kSuccess;
+// Compares every filled slot on the open port; the differences go into `differences` and the
+// verdict into `outcome`. Ends with a communication failure, or goes on.
+CommandResult Compare(Uart& uart, const SlotList& slots, QStringList& differences,
+                      CommandOutcome& outcome) {
+    outcome = CommandOutcome::kSuccess;
     for (int number = 1; number <= kSlotCount; ++number) {
         const QString& path = slots.Slot(number).path;
         if (path.isEmpty()) continue;
@@ -46,7 +47,7 @@ CommandResult Compare(Uart& uart, const SlotList& slots, QStringList& difference
             outcome = CommandOutcome::kDeviceFailure;
         differences << more;
     }
-    return {outcome, QString()};
+    return {};
 }
 
 }  // namespace
@@ -55,11 +56,12 @@ CommandResult VerifyDownloadCommand(Ui& ui, Uart& uart, const SlotList& slots,
                                     const PortSettings& port) {
     const DeviceCommand command{Caption::kVerify, port};
     QStringList differences;
+    CommandOutcome outcome = CommandOutcome::kSuccess;
     const CommandResult compared =
-        OnPort(uart, port, [&] { return Compare(uart, slots, differences); });
+        OnPort(uart, port, [&] { return Compare(uart, slots, differences, outcome); });
     if (!compared.GoesOn()) return command.Show(ui, compared);
     if (differences.isEmpty()) differences << VerifyText::kSuccess;
     QStringList shown;
-    for (const QString& text : differences) shown << command.Show(ui, {compared.outcome, text}).text;
-    return {compared.outcome, shown.join(QLatin1Char('\n'))};
+    for (const QString& text : differences) shown << command.Show(ui, {outcome, text}).text;
+    return {outcome, shown.join(QLatin1Char('\n'))};
 }

@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(result.outcome == CommandOutcome::kFileFailure);
         bool known = false;
         for (const QString& refusal : refusals) known = known || result.text.startsWith(refusal + input);
-        known = known || result.text == WavImportText::kCreateFailed || result.text == WavImportText::kWriteFailed;
+        known = known || result.text.startsWith(WavImportText::kCreateFailed) ||
+                result.text.startsWith(WavImportText::kWriteFailed);
         FUZZ_CHECK(known);
         FUZZ_CHECK(bin.isEmpty());
     }

@@ -14,10 +14,6 @@ struct alignas(64) StepEntry {
     uint16_t next[8];      // byte offset of the next step index's entry, by magnitude
 };
 
-constexpr int Clamp(int value, int low, int high) {
-    return value < low ? low : (value > high ? high : value);
-}
-
 constexpr std::array<StepEntry, kAdpcmSteps> MakeStepEntries() {
     std::array<StepEntry, kAdpcmSteps> entries{};
     for (int i = 0; i < kAdpcmSteps; ++i) {
@@ -29,11 +25,9 @@ constexpr std::array<StepEntry, kAdpcmSteps> MakeStepEntries() {
             for (int bit = 0; bit < 3; ++bit)
                 if (m & (1 << bit)) sum += parts[bit];
             e.threshold[m] = sum;
-            const int delta = (step >> 3) + sum;
-            e.delta[m] = static_cast<int16_t>(delta);
-            e.delta[m | 8] = static_cast<int16_t>(-delta);
-            e.next[m] = static_cast<uint16_t>(Clamp(i + AdpcmIndexTable[m], 0, kAdpcmMaxStepIndex) *
-                                              sizeof(StepEntry));
+            e.delta[m] = static_cast<int16_t>(AdpcmDelta(i, m));
+            e.delta[m | 8] = static_cast<int16_t>(AdpcmDelta(i, m | 8));
+            e.next[m] = static_cast<uint16_t>(AdpcmNextStepIndex(i, m) * sizeof(StepEntry));
         }
     }
     return entries;
@@ -46,12 +40,10 @@ constexpr std::array<StepEntry, kAdpcmSteps> kStepEntries = MakeStepEntries();
 inline int DecodeOne(int& predictor, unsigned& entryOffset, unsigned code) {
     const auto& e = *reinterpret_cast<const StepEntry*>(
         reinterpret_cast<const char*>(kStepEntries.data()) + entryOffset);
-    int p = predictor + e.delta[code & 15];
-    p = p < kAdpcmPredictorMin ? kAdpcmPredictorMin : p;
-    p = p > kAdpcmPredictorMax ? kAdpcmPredictorMax : p;
+    const int p = AdpcmClampPredictor(predictor + e.delta[code & 15]);
     predictor = p;
     entryOffset = e.next[code & 7];
-    return p * 4;  // back from the 14-bit scale the encoder works on
+    return p * kAdpcmOutputScale;  // back from the 14-bit scale the encoder works on
 }
 
 // The state runs as the byte offset of its step index's entry, which saves a multiply on the

@@ -10,6 +10,8 @@ constexpr int kAdpcmSteps = 84;
 constexpr int kAdpcmMaxStepIndex = kAdpcmSteps - 1;
 constexpr int kAdpcmPredictorMin = -8192;
 constexpr int kAdpcmPredictorMax = 8191;
+// The predictor runs on a 14-bit scale; a played sample is the predictor times this.
+constexpr int kAdpcmOutputScale = 4;
 
 inline constexpr uint16_t AdpcmStepTable[kAdpcmSteps] = {
     3,    5,    7,    9,    11,   13,   15,   17,   19,   21,   23,   25,   27,   29,
@@ -23,6 +25,29 @@ inline constexpr uint16_t AdpcmStepTable[kAdpcmSteps] = {
 // Step index adjustment by the whole code: the IMA table.
 inline constexpr int8_t AdpcmIndexTable[16] = {-1, -1, -1, -1, 2, 4, 6, 8,
                                               -1, -1, -1, -1, 2, 4, 6, 8};
+
+// The decoder's arithmetic, written once: everything that chooses codes (both encoders) or
+// plays them (the decoder, the waveform's full-scale marks) derives from these.
+
+// The signed predictor change one code makes at one step index: step/8 plus step, step/2 and
+// step/4 for bits 2, 1 and 0 of the magnitude, negated when bit 3 is set.
+constexpr int AdpcmDelta(int stepIndex, unsigned code) {
+    const int step = AdpcmStepTable[stepIndex];
+    const int delta = (step >> 3) + ((code & 4) ? step : 0) + ((code & 2) ? step >> 1 : 0) +
+                      ((code & 1) ? step >> 2 : 0);
+    return (code & 8) ? -delta : delta;
+}
+
+constexpr int AdpcmClampPredictor(int predictor) {
+    return predictor < kAdpcmPredictorMin ? kAdpcmPredictorMin
+                                          : (predictor > kAdpcmPredictorMax ? kAdpcmPredictorMax : predictor);
+}
+
+// The step index after a code, held to the table.
+constexpr int AdpcmNextStepIndex(int stepIndex, unsigned code) {
+    const int next = stepIndex + AdpcmIndexTable[code & 15];
+    return next < 0 ? 0 : (next > kAdpcmMaxStepIndex ? kAdpcmMaxStepIndex : next);
+}
 
 struct AdpcmState {
     int16_t Predictor = 0;  // previous reconstructed sample, -8192..8191

@@ -19,21 +19,13 @@ struct SearchStep {
     uint8_t next[16] = {};
 };
 
-constexpr int ClampIndex(int index) {
-    return index < 0 ? 0 : (index > kAdpcmMaxStepIndex ? kAdpcmMaxStepIndex : index);
-}
-
 constexpr std::array<SearchStep, kAdpcmSteps> MakeSearchSteps() {
     std::array<SearchStep, kAdpcmSteps> steps{};
     for (int i = 0; i < kAdpcmSteps; ++i) {
-        const int step = AdpcmStepTable[i];
-        steps[i].step = step;
-        for (int code = 0; code < 16; ++code) {
-            const int m = code & 7;
-            const int delta = (step >> 3) + ((m & 4) ? step : 0) + ((m & 2) ? step >> 1 : 0) +
-                              ((m & 1) ? step >> 2 : 0);
-            steps[i].delta[code] = static_cast<int16_t>(code & 8 ? -delta : delta);
-            steps[i].next[code] = static_cast<uint8_t>(ClampIndex(i + AdpcmIndexTable[code]));
+        steps[i].step = AdpcmStepTable[i];
+        for (unsigned code = 0; code < 16; ++code) {
+            steps[i].delta[code] = static_cast<int16_t>(AdpcmDelta(i, code));
+            steps[i].next[code] = static_cast<uint8_t>(AdpcmNextStepIndex(i, code));
         }
     }
     return steps;
@@ -112,8 +104,10 @@ int FloorDiv(int a, int b) {
 
 }  // namespace
 
-void AdpcmSearchEncode(AdpcmState& state, const int16_t* samples, size_t count, uint8_t* codes) {
+void AdpcmSearchEncode(AdpcmState& state, const int16_t* samples, size_t count, uint8_t* codes,
+                       int16_t* played) {
     if (count == 0) return;
+    std::vector<int16_t> predictors(played ? count * kSurvivors : 0);
     // Per sample and survivor: which survivor it came from and by which code.
     std::vector<uint8_t> parents(count * kSurvivors);
     std::vector<uint8_t> chosen(count * kSurvivors);
@@ -127,15 +121,14 @@ void AdpcmSearchEncode(AdpcmState& state, const int16_t* samples, size_t count, 
             const SearchStep& s = kSearchSteps[node.stepIndex];
             // Codes ordered by the change they make, -8 (code 15) .. 7 (code 7): the one nearest
             // the sample, and its neighbours.
-            int nearest = FloorDiv(x - 4 * node.predictor, s.step);
+            int nearest = FloorDiv(x - kAdpcmOutputScale * node.predictor, s.step);
             nearest = nearest < -8 ? -8 : (nearest > 7 ? 7 : nearest);
             const int low = nearest - kCodeRange < -8 ? -8 : nearest - kCodeRange;
             const int high = nearest + kCodeRange > 7 ? 7 : nearest + kCodeRange;
             for (int v = low; v <= high; ++v) {
                 const unsigned code = v >= 0 ? static_cast<unsigned>(v) : static_cast<unsigned>(7 - v);
-                int p = node.predictor + s.delta[code];
-                p = p < kAdpcmPredictorMin ? kAdpcmPredictorMin : (p > kAdpcmPredictorMax ? kAdpcmPredictorMax : p);
-                const int64_t e = x - 4 * p;
+                const int p = AdpcmClampPredictor(node.predictor + s.delta[code]);
+                const int64_t e = x - kAdpcmOutputScale * p;
                 next.Offer({node.error + e * e, p, s.next[code], i, static_cast<uint8_t>(code)});
             }
         }
@@ -144,6 +137,7 @@ void AdpcmSearchEncode(AdpcmState& state, const int16_t* samples, size_t count, 
         for (int j = 0; j < kept; ++j) {
             parents[t * kSurvivors + j] = static_cast<uint8_t>(survivors[j].parent);
             chosen[t * kSurvivors + j] = survivors[j].code;
+            if (played) predictors[t * kSurvivors + j] = static_cast<int16_t>(survivors[j].predictor);
         }
     }
     int node = 0;
@@ -153,6 +147,7 @@ void AdpcmSearchEncode(AdpcmState& state, const int16_t* samples, size_t count, 
     state.StepIndex = static_cast<int8_t>(survivors[node].stepIndex);
     for (size_t t = count; t-- > 0;) {
         codes[t] = chosen[t * kSurvivors + node];
+        if (played) played[t] = static_cast<int16_t>(predictors[t * kSurvivors + node] * kAdpcmOutputScale);
         node = parents[t * kSurvivors + node];
     }
 }

@@ -11,8 +11,10 @@
 // rather than of the next sample alone.
 
 // Encodes `count` 16-bit samples into one code each (0..15) at `codes`, from `state` on, and
-// leaves `state` where the decoder will be after the last code.
-void AdpcmSearchEncode(AdpcmState& state, const int16_t* samples, size_t count, uint8_t* codes);
+// leaves `state` where the decoder will be after the last code. With `played`, also writes what
+// the search itself reckoned the decoder would play for each code.
+void AdpcmSearchEncode(AdpcmState& state, const int16_t* samples, size_t count, uint8_t* codes,
+                       int16_t* played = nullptr);
 
 // A trellis runs over this many samples, then settles on its best path: long enough that the
 // cut costs nothing measurable, short enough that its bookkeeping stays in the cache.

@@ -34,14 +34,30 @@ QByteArray WavHeader(qint64 pcmBytes) {
     return header;
 }
 
+CommandResult NotAnImage(const AudioImageCheck& check, const QString& imagePath) {
+    return {CommandOutcome::kFileFailure, ImageCheckMessage(check, imagePath)};
+}
+
+// Opens and checks the image, leaving it at its ADPCM bytes: goes on, or fails with the check's
+// message naming the image.
+CommandResult OpenImage(QFile& image, const QString& imagePath, AudioImageCheck& check) {
+    if (image.open(QIODevice::ReadOnly)) check = CheckAudioImage(image);
+    return check.result == ImageCheck::Valid ? CommandResult{} : NotAnImage(check, imagePath);
+}
+
+// The image's data ends before its header says: the file changed since its check.
+CommandResult CutShort(const QString& imagePath) {
+    return NotAnImage({ImageCheck::Invalid, 0, 0, {}}, imagePath);
+}
+
 }  // namespace
 
 CommandResult DecodeImageToWav(const QString& imagePath, const QString& wavPath) {
     auto failed = [](const QString& text) { return CommandResult{CommandOutcome::kFileFailure, text}; };
     QFile image(imagePath);
     AudioImageCheck check;
-    if (image.open(QIODevice::ReadOnly)) check = CheckAudioImage(image);
-    if (check.result != ImageCheck::Valid) return failed(ImageCheckMessage(check, imagePath));
+    const CommandResult opened = OpenImage(image, imagePath, check);
+    if (!opened.GoesOn()) return opened;
     const uint32_t dataLength = check.header.DataLength;  // the ADPCM bytes follow the header
 
     const QString writeFailed = ImageDecodeText::kWriteFailed + wavPath;
@@ -56,7 +72,7 @@ CommandResult DecodeImageToWav(const QString& imagePath, const QString& wavPath)
     for (qint64 left = dataLength; left > 0;) {
         const int bytes = static_cast<int>(qMin<qint64>(left, kDecodeBlockBytes));
         const QByteArray adpcm = image.read(bytes);
-        if (adpcm.size() != bytes) return failed(ImageCheckMessage({ImageCheck::Invalid, 0, 0, {}}, imagePath));
+        if (adpcm.size() != bytes) return CutShort(imagePath);
         AdpcmDecodeBytes(state, reinterpret_cast<const uint8_t*>(adpcm.constData()), bytes,
                          samples.data());
         qToLittleEndian<qint16>(samples.data(), 2 * bytes, little.data());
@@ -70,13 +86,10 @@ CommandResult DecodeImageToWav(const QString& imagePath, const QString& wavPath)
 CommandResult DecodeImage(const QString& imagePath, DecodedImage& decoded) {
     QFile image(imagePath);
     AudioImageCheck check;
-    if (image.open(QIODevice::ReadOnly)) check = CheckAudioImage(image);
-    const QByteArray adpcm = check.result == ImageCheck::Valid ? image.read(check.header.DataLength)
-                                                               : QByteArray();
-    if (check.result != ImageCheck::Valid || adpcm.size() != static_cast<qsizetype>(check.header.DataLength)) {
-        if (check.result == ImageCheck::Valid) check.result = ImageCheck::Invalid;
-        return {CommandOutcome::kFileFailure, ImageCheckMessage(check, imagePath)};
-    }
+    const CommandResult opened = OpenImage(image, imagePath, check);
+    if (!opened.GoesOn()) return opened;
+    const QByteArray adpcm = image.read(check.header.DataLength);
+    if (adpcm.size() != static_cast<qsizetype>(check.header.DataLength)) return CutShort(imagePath);
     decoded.header = check.header;
     decoded.pages = check.pages;
     decoded.samples.resize(2 * static_cast<size_t>(adpcm.size()));
@@ -84,5 +97,5 @@ CommandResult DecodeImage(const QString& imagePath, DecodedImage& decoded) {
     AdpcmReset(state);
     AdpcmDecodeBytes(state, reinterpret_cast<const uint8_t*>(adpcm.constData()),
                      static_cast<size_t>(adpcm.size()), decoded.samples.data());
-    return {};
+    return {CommandOutcome::kSuccess, QString()};
 }

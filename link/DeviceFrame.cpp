@@ -25,7 +25,7 @@ CommandResult PortFailure(const QString& portName) {
 
 CommandResult StatusResult(DeviceStatus status) {
     return {status == kStatusOk ? CommandOutcome::kSuccess : CommandOutcome::kDeviceFailure,
-            DeviceStatusTexts().at(status)};
+            DeviceStatusTexts().at(status), status == kStatusCommFailure};
 }
 
 uint8_t FrameChecksum(const uint8_t* frame, int length) {

@@ -50,6 +50,22 @@ QString SaveSlotList(const SlotList& slots, const QString& path) {
     return ini.Save(path) ? QString() : failed;
 }
 
+QString ReadSlotPaths(SlotList& slots, const QString& path) {
+    IniFile ini;
+    if (!ini.Load(path))
+        return QStringLiteral("读取文件列表失败，请检查文件是否存在并可读：") + path;
+    QStringList keys;
+    for (int slot = 1; slot <= kSlotCount; ++slot) keys.append(SlotKey(slot));
+    const QStringList paths = ini.ReadStrings(kSection, keys);
+    for (int slot = 1; slot <= kSlotCount; ++slot) {
+        if (paths[slot - 1].isEmpty())
+            slots.ClearSlot(slot);
+        else
+            slots.Fill(slot, paths[slot - 1], 0);
+    }
+    return QString();
+}
+
 void LoadSlotList(Ui& ui, SlotList& slots, const QString& path) {
     IniFile ini;
     // A file that is gone, unreadable or no file at all leaves the list as it was.

@@ -11,6 +11,11 @@ class Ui;
 // show when nothing could be saved (the old file then stays as it was), else nothing.
 QString SaveSlotList(const SlotList& slots, const QString& path);
 
+// Fills the slots with the file's paths as they stand, images unchecked (a file that does not
+// exist is an empty list), so that a save keeps them. Returns the message when the file cannot
+// be read, else nothing.
+QString ReadSlotPaths(SlotList& slots, const QString& path);
+
 // Empties every slot and fills it again from the file, checking each image; shows one message
 // per slot whose image fails, in slot order.
 void LoadSlotList(Ui& ui, SlotList& slots, const QString& path);

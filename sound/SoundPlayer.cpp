@@ -114,28 +114,29 @@ SoundPlayer::~SoundPlayer() {
     Stop();
 }
 
-QString SoundPlayer::Play(Samples samples, const QAudioDevice& output) {
+PlayResult SoundPlayer::Play(Samples samples, const QAudioDevice& output) {
     Stop();
     MarkSoundOutputUsed();
     const QAudioDevice device = output.isNull() ? QMediaDevices::defaultAudioOutput() : output;
-    if (device.isNull()) return SoundText::kNoOutput;
-    if (!device.isFormatSupported(ModuleFormat())) return SoundText::kFormatRefused + DeviceName(device);
+    if (device.isNull()) return {PlayOutcome::kNoOutput, SoundText::kNoOutput};
+    if (!device.isFormatSupported(ModuleFormat()))
+        return {PlayOutcome::kFormatRefused, SoundText::kFormatRefused + DeviceName(device)};
     samples_ = std::move(samples);
     source_ = std::make_unique<SoundSource>(*samples_);
-    const QString error = StartSink(device);
-    if (!error.isEmpty()) {
+    const PlayResult started = StartSink(device);
+    if (!started.Playing()) {
         source_.reset();
         samples_.reset();
-        return error;
+        return started;
     }
     broken_.clear();
     lastPlayed_ = -1;
     end_.start();
     watchdog_.start();
-    return QString();
+    return started;
 }
 
-QString SoundPlayer::StartSink(const QAudioDevice& device) {
+PlayResult SoundPlayer::StartSink(const QAudioDevice& device) {
     const QAudioFormat format = ModuleFormat();
     sink_ = std::make_unique<QAudioSink>(device, format);
     sink_->setBufferSize(format.bytesForDuration(kBufferMs * 1000));
@@ -148,11 +149,13 @@ QString SoundPlayer::StartSink(const QAudioDevice& device) {
     }, Qt::QueuedConnection);  // the sink is still inside its own signal
     sink_->start(source_.get());
     const QAudio::Error error = sink_->error();
-    if (error == QAudio::NoError && sink_->state() != QAudio::StoppedState) return QString();
+    if (error == QAudio::NoError && sink_->state() != QAudio::StoppedState) return PlayResult();
     sink_->disconnect(this);
     sink_.reset();
-    if (error == QAudio::OpenError) return SoundText::kFormatRefused + DeviceName(device);
-    return error == QAudio::FatalError ? SoundText::kNoOutput : SoundText::kOpenFailed + DeviceName(device);
+    if (error == QAudio::OpenError)
+        return {PlayOutcome::kFormatRefused, SoundText::kFormatRefused + DeviceName(device)};
+    if (error == QAudio::FatalError) return {PlayOutcome::kNoOutput, SoundText::kNoOutput};
+    return {PlayOutcome::kOpenFailed, SoundText::kOpenFailed + DeviceName(device)};
 }
 
 void SoundPlayer::CheckEnd() {

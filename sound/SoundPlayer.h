@@ -37,6 +37,21 @@ QList<QAudioDevice> SoundOutputs();
 // null device when there is none.
 QAudioDevice FindSoundOutput(const QString& name);
 
+// How a request to play ended: the sound started, or why nothing plays.
+enum class PlayOutcome {
+    kPlaying,
+    kNoOutput,       // no sound output at all, or no sound server
+    kFormatRefused,  // the output takes no 16 kHz mono 16-bit sound
+    kOpenFailed,     // the output would not open
+};
+
+struct PlayResult {
+    PlayOutcome outcome = PlayOutcome::kPlaying;
+    QString message;  // what the user is shown when nothing plays
+
+    bool Playing() const { return outcome == PlayOutcome::kPlaying; }
+};
+
 // Plays decoded image samples (16 kHz mono) on a sound output without blocking: the samples are
 // pulled from the event loop while it runs. One sound at a time.
 class SoundPlayer : public QObject {
@@ -48,9 +63,8 @@ public:
     explicit SoundPlayer(QObject* parent = nullptr);
     ~SoundPlayer() override;
 
-    // Stops what plays and starts `samples` on `output` (the default one when null). Empty on
-    // success, else the message saying why nothing plays.
-    QString Play(Samples samples, const QAudioDevice& output = QAudioDevice());
+    // Stops what plays and starts `samples` on `output` (the default one when null).
+    PlayResult Play(Samples samples, const QAudioDevice& output = QAudioDevice());
     // Stops at once, dropping what the output still holds; emits Finished when it played.
     void Stop();
     bool IsPlaying() const { return sink_ != nullptr; }
@@ -64,8 +78,8 @@ Q_SIGNALS:
     void Finished();  // at the end of the sound, or when stopped
 
 private:
-    // Starts the sink on source_; empty, or why it did not start.
-    QString StartSink(const QAudioDevice& device);
+    // Starts the sink on source_.
+    PlayResult StartSink(const QAudioDevice& device);
     void CheckEnd();
     void CheckProgress();
     void Fail();

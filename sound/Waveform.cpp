@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "AudioImage.h"
+#include "Decibels.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ std::vector<WaveColumn> WaveformColumns(const int16_t* samples, size_t count, in
 double PeakDbfs(const int16_t* samples, size_t count) {
     int peak = 0;
     for (size_t i = 0; i < count; ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
-    return peak == 0 ? -std::numeric_limits<double>::infinity() : 20 * std::log10(peak / 32768.0);
+    return GainToDb(peak / 32768.0);
 }
 
 QString PeakText(double dbfs) {

@@ -6,19 +6,22 @@
 #include "Ui.h"
 
 // How a command, or one step of it, ended: the outcome and the text that says so. Every core
-// command returns one; a step with nothing to say (no text) lets its command go on.
+// command returns one; a step that returns kGoOn (the default) lets its command go on, whatever
+// it has to say.
 struct CommandResult {
-    CommandOutcome outcome = CommandOutcome::kSuccess;
+    CommandOutcome outcome = CommandOutcome::kGoOn;
     QString text;
+    bool noAnswer = false;  // a device failure because the module did not answer at all
 
-    bool GoesOn() const { return text.isEmpty(); }
+    bool GoesOn() const { return outcome == CommandOutcome::kGoOn; }
 };
 
 // Ends a command: shows the caption and the result's text, and returns the result with the
 // text as shown. A result without text (nothing done) shows nothing.
 inline CommandResult Show(Ui& ui, const QString& caption, const CommandResult& result) {
     if (result.text.isEmpty()) return result;
-    const CommandResult shown{result.outcome, caption + result.text};
+    CommandResult shown = result;
+    shown.text = caption + result.text;
     ui.ShowMessage(shown.text);
     return shown;
 }

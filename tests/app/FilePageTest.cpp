@@ -225,6 +225,44 @@ TEST_F(FilePageTest, EachDialogOffersOnlyItsOwnFileName) {
 
 namespace {
 
+// The set's blocks against an empty module's 254 follow every change of the list, red when over.
+TEST_F(FilePageTest, TheSetsBlocksFollowTheList) {
+    const QString big = form->AppDir() + QStringLiteral("bin/big.bin");    // 253 blocks
+    const QString small = form->AppDir() + QStringLiteral("bin/small.bin");  // 1 block
+    ASSERT_TRUE(fixtures::WriteValidImage(big, 253 * 256));
+    ASSERT_TRUE(fixtures::WriteValidImage(small, 3));
+    const QLabel* label = form->LabelFileBlocks;
+    EXPECT_EQ(label->text(), QStringLiteral("占用存储块：0/254"));
+    const QRect count = form->LabelFileCount->geometry(), button = form->BtnFileConvert->geometry();
+    EXPECT_FALSE(label->geometry().intersects(count) || label->geometry().intersects(button));
+
+    const struct {
+        int slot;
+        QString image;  // empty: delete the slot
+        QString text;
+        bool red;
+    } steps[] = {
+        {1, big, QStringLiteral("占用存储块：253/254"), false},
+        {7, small, QStringLiteral("占用存储块：254/254"), false},
+        {240, small, QStringLiteral("占用存储块：255/254（超出1个，无法全部写入模块）"), true},
+        {7, QString(), QStringLiteral("占用存储块：254/254"), false},
+    };
+    for (const auto& step : steps) {
+        Select(step.slot);
+        if (step.image.isEmpty()) {
+            form->FileDeleteSingle->trigger();
+        } else {
+            ui.openFiles.push_back(step.image);
+            form->FileAddModify->trigger();
+        }
+        EXPECT_EQ(label->text(), step.text);
+        EXPECT_EQ(label->styleSheet().contains(QStringLiteral("red")), step.red) << step.text.toStdString();
+    }
+    ui.answers = {true};
+    form->FileDeleteAll->trigger();
+    EXPECT_EQ(label->text(), QStringLiteral("占用存储块：0/254"));
+}
+
 // A full path typed into the name field is taken by the Open button wherever the image lies:
 // beside bin/ in the start-up folder (which the window's first dialog listed under another
 // filter), in bin/, in an unrelated folder and in one whose name has Chinese and a space.

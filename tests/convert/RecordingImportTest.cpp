@@ -28,7 +28,7 @@ std::vector<float> ReadAll(const QString& path, RecordingSource& source, Recordi
     std::vector<float> samples;
     result = ReadRecording(path, source, [&](const float* s, size_t n) {
         samples.insert(samples.end(), s, s + n);
-        return true;
+        return SinkStop::kGoOn;
     });
     return samples;
 }
@@ -361,7 +361,7 @@ TEST_F(RecordingImportTest, BadInputIsNamedAndNothingIsWritten) {
         {missing, Text::kNotAFile + missing},
         {folder, Text::kNotAFile + folder},
         {pipe, Text::kNotAFile + pipe},
-        {garbage, Text::kUnreadable + garbage},
+        {garbage, Text::kUnreadable + garbage + QStringLiteral("（Invalid argument）")},
         {video, Text::kNoAudio + video},
         {empty, Text::kNoSamples + empty},
         {tooLong, Text::kTooLong + tooLong},
@@ -370,12 +370,13 @@ TEST_F(RecordingImportTest, BadInputIsNamedAndNothingIsWritten) {
         SCOPED_TRACE(c.path.toStdString());
         const CommandResult result = Convert(c.path, {{LevelRequest::Mode::kLoudness, -16, -1}, {}});
         EXPECT_EQ(result.outcome, CommandOutcome::kFileFailure);
-        EXPECT_TRUE(result.text.startsWith(c.text)) << result.text.toStdString();
+        EXPECT_EQ(result.text, c.text) << result.text.toStdString();
         EXPECT_TRUE(BinFiles().isEmpty());
         EXPECT_FALSE(ui.busy);
     }
     EXPECT_TRUE(ui.questions.isEmpty());
-    EXPECT_TRUE(Convert(garbage).text.endsWith(QStringLiteral("）")));  // FFmpeg's reason
+    // The limit in the text is the one that holds.
+    EXPECT_EQ(Text::kTooLong, QStringLiteral("录音超过33553792个采样（16kHz下约35分钟），音频文件容纳不下："));
 }
 
 TEST_F(RecordingImportTest, AsksBeforeReplacingAndKeepsTheOldImageOnCancelOrFailure) {
@@ -390,7 +391,12 @@ TEST_F(RecordingImportTest, AsksBeforeReplacingAndKeepsTheOldImageOnCancelOrFail
     ui.answers.push_back(true);
     {
         FileSizeLimit full(4096);
-        EXPECT_EQ(Convert(path).text, WavImportText::kWriteFailed);
+        // The import's text, and the file's own reason after it.
+        const QString text = Convert(path).text;
+        const QString opening = WavImportText::kWriteFailed + QStringLiteral("（");
+        EXPECT_TRUE(text.startsWith(opening) && text.endsWith(QStringLiteral("）")) &&
+                    text.size() > opening.size() + 1)
+            << text.toStdString();
     }
     EXPECT_EQ(ReadFile(image), QByteArray("old"));
     EXPECT_EQ(BinFiles(), QStringList(QStringLiteral("memo.bin")));

@@ -112,7 +112,7 @@ TEST_F(SoundPlayerTest, TheSoundOutputPlaysWhatTheDecoderGives) {
     SoundPlayer player;
     int finished = 0;
     QObject::connect(&player, &SoundPlayer::Finished, [&] { ++finished; });
-    ASSERT_EQ(player.Play(samples), QString());
+    ASSERT_TRUE(player.Play(samples).Playing());
     EXPECT_TRUE(player.IsPlaying());  // Play returned while the sound goes on
     ASSERT_TRUE(WaitFor([&] { return finished > 0; }, 15000));
     EXPECT_FALSE(player.IsPlaying());
@@ -130,7 +130,7 @@ TEST_F(SoundPlayerTest, StoppingHalfwayEndsTheSoundThere) {
     MonitorRecorder recorder(appDir + "monitor.raw");
     ASSERT_TRUE(recorder.Started());
     SoundPlayer player;
-    ASSERT_EQ(player.Play(samples), QString());
+    ASSERT_TRUE(player.Play(samples).Playing());
     ASSERT_TRUE(WaitFor([&] { return player.PlayedSamples() >= kRate; }, 10000));
     const qint64 stoppedAt = player.PlayedSamples();
     player.Stop();
@@ -148,9 +148,9 @@ TEST_F(SoundPlayerTest, ASecondSoundStopsTheFirst) {
     SoundPlayer player;
     int finished = 0;
     QObject::connect(&player, &SoundPlayer::Finished, [&] { ++finished; });
-    ASSERT_EQ(player.Play(first), QString());
+    ASSERT_TRUE(player.Play(first).Playing());
     WaitFor([] { return false; }, 200);
-    ASSERT_EQ(player.Play(Image(TonePcm(kRate / 4, 880, 12000))), QString());
+    ASSERT_TRUE(player.Play(Image(TonePcm(kRate / 4, 880, 12000))).Playing());
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(player.TotalSamples(), kRate / 4);
     ASSERT_TRUE(WaitFor([&] { return finished == 2; }, 5000));

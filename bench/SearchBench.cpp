@@ -1,0 +1,251 @@
+// The search encoder against the standard encoder and ffmpeg's IMA ADPCM trellis, in one run,
+// on speech made with espeak-ng and resampled once to 16 kHz by sox, so every encoder sees the
+// same samples. Each row gives the SNR of what the decoder plays against those samples; the
+// last rows give the CPU time per sample of each encoder over all signals. ffmpeg's CPU is its
+// process's user and system time less that of a run that only copies the samples, so its
+// start-up and file handling do not count against it.
+//
+// With `long`, also times the window's conversion path (reading, resampling and levelling with
+// the media libraries, the search encoder, the image writer) on a 30-minute 44.1 kHz stereo MP3
+// made from the speech, looped.
+//
+//   orvel_search_bench [long]
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "Adpcm.h"
+#include "AdpcmSearch.h"
+#include "RecordingImport.h"
+#include "Ui.h"
+
+extern char** environ;
+
+namespace {
+
+struct Speech {
+    const char* name;
+    const char* voice;
+    int wordsPerMinute;
+    const char* text;
+};
+
+const char* const kMandarin =
+    "欢迎使用语音播放模块。请在听到提示音后说出您的姓名。今天晴，最高气温二十五度，最低气温十六度。"
+    "列车即将进站，请站在黄色安全线以内。本次列车开往北京南站，途经天津和济南。"
+    "您的订单已经发货，预计三天内送达。如需帮助，请拨打客服电话，我们将竭诚为您服务。";
+const char* const kEnglish =
+    "Welcome to the voice playback module. Please state your name after the tone. Today will be "
+    "sunny with a high of twenty five degrees. The train now arriving at platform two is the "
+    "express service to the airport, calling at Central and Harbour Bridge. Your order has "
+    "shipped and should arrive within three days. For help, call our service line at any time.";
+
+const Speech kSpeech[] = {
+    {"Mandarin", "cmn", 175, kMandarin},
+    {"Mandarin fast", "cmn", 260, kMandarin},
+    {"English", "en-us", 175, kEnglish},
+    {"English slow", "en-us", 120, kEnglish},
+};
+
+// Runs a program to its end; its user and system CPU time into `cpu`.
+bool Run(const std::vector<std::string>& args, double* cpu = nullptr) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return false;
+    if (cpu)
+        *cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+               usage.ru_stime.tv_usec / 1e6;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The 16-bit samples of a mono WAV file's data chunk.
+std::vector<int16_t> ReadWav(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    int offset = 12;
+    while (offset + 8 <= bytes.size()) {
+        const quint32 length = qFromLittleEndian<quint32>(bytes.constData() + offset + 4);
+        if (std::memcmp(bytes.constData() + offset, "data", 4) == 0) {
+            const int count = static_cast<int>(std::min<qint64>(length, bytes.size() - offset - 8) / 2);
+            std::vector<int16_t> samples(count);
+            std::memcpy(samples.data(), bytes.constData() + offset + 8, count * 2);
+            return samples;
+        }
+        offset += 8 + static_cast<int>(length + (length & 1));
+    }
+    return {};
+}
+
+std::vector<int16_t> ReadRaw(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+    return samples;
+}
+
+double SnrDb(const std::vector<int16_t>& original, const std::vector<int16_t>& played) {
+    double signal = 0, noise = 0;
+    const size_t n = std::min(original.size(), played.size());
+    for (size_t i = 0; i < n; ++i) {
+        signal += double(original[i]) * original[i];
+        noise += double(original[i] - played[i]) * (original[i] - played[i]);
+    }
+    return 10 * std::log10(signal / std::max(noise, 1.0));
+}
+
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+std::vector<int16_t> Played(const std::vector<uint8_t>& bytes) {
+    std::vector<int16_t> out(bytes.size() * 2);
+    AdpcmState state;
+    AdpcmDecodeBytes(state, bytes.data(), bytes.size(), out.data());
+    return out;
+}
+
+constexpr int kTrellis[] = {4, 6, 8};
+constexpr int kColumns = 2 + 1 + 3;  // standard, search, ffmpeg without trellis, the trellises
+
+struct Totals {
+    double cpu[kColumns] = {};
+    double samples = 0;
+};
+
+bool Measure(const Speech& speech, const QString& dir, Totals& totals) {
+    const std::string raw = (dir + QStringLiteral("/espeak.wav")).toStdString();
+    const QString wav = dir + QStringLiteral("/%1.wav").arg(QString::fromUtf8(speech.name).replace(' ', '-'));
+    if (!Run({"espeak-ng", "-v", speech.voice, "-s", std::to_string(speech.wordsPerMinute), "-w", raw,
+              speech.text}) ||
+        !Run({"sox", "-V1", raw, "-r", "16000", "-b", "16", "-c", "1", wav.toStdString()})) {
+        std::fprintf(stderr, "espeak-ng or sox failed for %s\n", speech.name);
+        return false;
+    }
+    std::vector<int16_t> samples = ReadWav(wav);
+    samples.resize(samples.size() & ~size_t(1));
+    if (samples.empty()) return false;
+    const size_t n = samples.size();
+    double snr[kColumns] = {};
+
+    std::vector<uint8_t> bytes(n / 2);
+    AdpcmState state;
+    double start = CpuSeconds();
+    AdpcmEncodePairs(state, reinterpret_cast<const uint8_t*>(samples.data()), n / 2, bytes.data());
+    totals.cpu[0] += CpuSeconds() - start;
+    snr[0] = SnrDb(samples, Played(bytes));
+
+    state = AdpcmState{};
+    start = CpuSeconds();
+    AdpcmSearchEncodePairs(state, samples.data(), n / 2, bytes.data());
+    totals.cpu[1] += CpuSeconds() - start;
+    snr[1] = SnrDb(samples, Played(bytes));
+
+    const std::string input = wav.toStdString();
+    const std::string encoded = (dir + QStringLiteral("/ffmpeg.wav")).toStdString();
+    const std::string decoded = (dir + QStringLiteral("/ffmpeg.raw")).toStdString();
+    double copyCpu = 0;
+    if (!Run({"ffmpeg", "-v", "error", "-y", "-i", input, "-c:a", "pcm_s16le", encoded}, &copyCpu))
+        return false;
+    for (int column = 2; column < kColumns; ++column) {
+        const int trellis = column == 2 ? 0 : kTrellis[column - 3];
+        double cpu = 0;
+        if (!Run({"ffmpeg", "-v", "error", "-y", "-i", input, "-c:a", "adpcm_ima_wav", "-trellis",
+                  std::to_string(trellis), encoded},
+                 &cpu) ||
+            !Run({"ffmpeg", "-v", "error", "-y", "-i", encoded, "-f", "s16le", "-ac", "1", decoded})) {
+            std::fprintf(stderr, "ffmpeg failed\n");
+            return false;
+        }
+        totals.cpu[column] += std::max(0.0, cpu - copyCpu);
+        snr[column] = SnrDb(samples, ReadRaw(QString::fromStdString(decoded)));
+    }
+    totals.samples += n;
+    std::printf("%-14s %5.1f s %9.2f %9.2f %+7.2f %9.2f %9.2f %9.2f %9.2f\n", speech.name, n / 16000.0,
+                snr[0], snr[1], snr[1] - snr[0], snr[2], snr[3], snr[4], snr[5]);
+    std::fflush(stdout);
+    return true;
+}
+
+// Agrees to everything, keeps the last message.
+class BenchUi : public Ui {
+public:
+    QString result;
+    void ShowMessage(const QString& text) override { result = text; }
+    bool AskOkCancel(const QString&) override { return true; }
+    QString ChooseOpenFile(const FileDialogRequest&) override { return QString(); }
+    QString ChooseSaveFile(const FileDialogRequest&) override { return QString(); }
+    void BeginLongOperation(int) override {}
+    void ShowProgress(int) override {}
+    void EndLongOperation() override {}
+};
+
+int LongConversion(const QString& dir, const QString& speechWav) {
+    const QString mp3Path = dir + QStringLiteral("/long.mp3");
+    const std::string mp3 = mp3Path.toStdString();
+    std::printf("\nmaking a 30-minute 44.1 kHz stereo MP3 of looped speech...\n");
+    std::fflush(stdout);
+    if (!Run({"ffmpeg", "-v", "error", "-y", "-stream_loop", "-1", "-i", speechWav.toStdString(), "-t",
+              "1800", "-ar", "44100", "-ac", "2", "-c:a", "libmp3lame", "-b:a", "128k", mp3})) {
+        std::fprintf(stderr, "ffmpeg failed to make the MP3\n");
+        return 1;
+    }
+    QDir().mkpath(dir + QStringLiteral("/bin"));
+    BenchUi ui;
+    RecordingReport report;
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = CpuSeconds();
+    const CommandResult result =
+        ConvertRecordingInto(mp3Path, dir + QStringLiteral("/bin/"), WindowRecordingOptions(), ui, report);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = CpuSeconds() - cpuStart;
+    std::printf("window's conversion of the 30-minute MP3: %.1f s wall, %.1f s CPU, %lld samples at 16 kHz%s\n",
+                wall, cpu, static_cast<long long>(report.samples), QFile::exists(report.image) ? "" : " (NO IMAGE)");
+    (void)result;
+    return QFile::exists(report.image) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const bool withLong = app.arguments().contains(QStringLiteral("long"));
+    QTemporaryDir dir;
+    if (!dir.isValid()) return 1;
+    std::printf("SNR in dB against the 16 kHz input\n");
+    std::printf("%-14s %7s %9s %9s %7s %9s %9s %9s %9s\n", "signal", "length", "standard", "search",
+                "gain", "ffmpeg", "trellis4", "trellis6", "trellis8");
+    Totals totals;
+    for (const Speech& speech : kSpeech)
+        if (!Measure(speech, dir.path(), totals)) return 1;
+    const char* names[kColumns] = {"standard encoder", "search encoder", "ffmpeg -trellis 0",
+                                   "ffmpeg -trellis 4", "ffmpeg -trellis 6", "ffmpeg -trellis 8"};
+    std::printf("\nCPU per sample over %.0f samples\n", totals.samples);
+    for (int c = 0; c < kColumns; ++c)
+        std::printf("%-18s %9.3f µs\n", names[c], totals.cpu[c] * 1e6 / totals.samples);
+    if (withLong) return LongConversion(dir.path(), dir.path() + QStringLiteral("/Mandarin.wav"));
+    return 0;
+}

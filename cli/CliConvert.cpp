@@ -1,0 +1,168 @@
+// convert: recordings into images, exactly as the window's import or converted.
+#include "CliCommands.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <cmath>
+
+#include "AudioImage.h"
+#include "CliUi.h"
+#include "Gbk.h"
+#include "RecordingImport.h"
+#include "WavImport.h"
+
+namespace {
+
+// What convert says beside its result: an image no empty module holds, a name the image header
+// cannot carry as it is.
+QStringList ConvertWarnings(const QString& wav, const QString& image) {
+    QStringList warnings;
+    QFile file(image);
+    const AudioImageCheck check =
+        file.open(QIODevice::ReadOnly) ? CheckAudioImage(file) : AudioImageCheck{};
+    if (check.result == ImageCheck::Valid && check.pages > kEmptyModulePages)
+        warnings << QStringLiteral("警告：音频文件有%1页，空模块最多可容纳%2页，无法下载")
+                        .arg(check.pages)
+                        .arg(kEmptyModulePages);
+    const QString name = ImageNameFor(wav);
+    bool exact = false;
+    const QByteArray gbk = ToGbk(name, &exact);
+    for (qsizetype i = 0; !exact && i < name.size(); ++i) {
+        const qsizetype length = name[i].isHighSurrogate() && i + 1 < name.size() ? 2 : 1;
+        const QString character = name.mid(i, length);
+        bool fits = false;
+        ToGbk(character, &fits);
+        if (!fits) {
+            warnings << QStringLiteral("警告：文件名中的字符“%1”不能用GBK表示，模块内显示为“?”").arg(character);
+            break;
+        }
+        i += length - 1;
+    }
+    if (check.result == ImageCheck::Valid && gbk.size() > kImageNameMax)
+        warnings << QStringLiteral("警告：文件名超过%1字节，模块内的文件名为“%2”")
+                        .arg(kImageNameMax)
+                        .arg(FromGbk(check.header.ImageName));
+    return warnings;
+}
+
+
+
+// A number option within low..high, or a usage error.
+bool Decibels(const QCommandLineParser& parser, const QString& name, double low, double high,
+              double& value, Report& report) {
+    bool ok = false;
+    value = parser.value(name).toDouble(&ok);
+    if (ok && value >= low && value <= high) return true;
+    report.usageError = QStringLiteral("--%1 runs from %2 to %3: %4").arg(name).arg(low).arg(high).arg(parser.value(name));
+    return false;
+}
+
+// Reads --loudness, --peak, --encoder and --strict; false with a usage error.
+bool ParseRecordingOptions(const QCommandLineParser& parser, RecordingOptions& options, bool& strict,
+                           Report& report) {
+    const bool loudness = parser.isSet(QStringLiteral("loudness"));
+    const bool peak = parser.isSet(QStringLiteral("peak"));
+    strict = parser.isSet(QStringLiteral("strict"));
+    if (loudness && !Decibels(parser, QStringLiteral("loudness"), -70, 0, options.level.loudness, report))
+        return false;
+    if (peak && !Decibels(parser, QStringLiteral("peak"), -60, 0, options.level.peak, report)) return false;
+    options.level.mode = loudness ? LevelRequest::Mode::kLoudness
+                         : peak   ? LevelRequest::Mode::kPeak
+                                  : LevelRequest::Mode::kNone;
+    if (parser.isSet(QStringLiteral("encoder"))) {
+        const QString encoder = parser.value(QStringLiteral("encoder"));
+        if (encoder != QLatin1String("standard") && encoder != QLatin1String("search")) {
+            report.usageError = QStringLiteral("--encoder is standard or search: ") + encoder;
+            return false;
+        }
+        if (encoder == QLatin1String("search")) options.encoder = AdpcmEncoderKind::kSearch;
+    }
+    if (strict && (loudness || peak || options.encoder == AdpcmEncoderKind::kSearch)) {
+        report.usageError = QStringLiteral("--strict converts as the window's import does: no --loudness, --peak or --encoder search");
+        return false;
+    }
+    return true;
+}
+
+QJsonValue Finite(double value) {
+    return std::isfinite(value) ? QJsonValue(value) : QJsonValue();
+}
+
+QJsonObject ReportJson(const RecordingReport& report) {
+    return QJsonObject{
+        {QStringLiteral("format"), report.source.format},
+        {QStringLiteral("codec"), report.source.codec},
+        {QStringLiteral("rate"), report.source.rate},
+        {QStringLiteral("channels"), report.source.channels},
+        {QStringLiteral("seconds"), report.samples / double(kSampleRate)},
+        {QStringLiteral("samples"), report.samples},
+        {QStringLiteral("gainDb"), report.gainDb},
+        {QStringLiteral("peakDbfs"), Finite(report.peakDb)},
+        {QStringLiteral("loudnessLufs"), Finite(report.loudness)},
+        {QStringLiteral("clippedSamples"), report.clipped},
+        {QStringLiteral("encoder"), report.encoder == AdpcmEncoderKind::kSearch ? QStringLiteral("search")
+                                                                                : QStringLiteral("standard")}};
+}
+
+}  // namespace
+
+Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
+    Report report;
+    const QStringList wavs = context.recordings.isEmpty() ? parser.positionalArguments() : context.recordings;
+    if (wavs.isEmpty()) {
+        report.usageError = QStringLiteral("convert needs at least one recording");
+        return report;
+    }
+    RecordingOptions options;
+    options.stop = context.stop;
+    bool strict = false;
+    if (!ParseRecordingOptions(parser, options, strict, report)) return report;
+    // Without options a recording the window's import takes gets exactly its image.
+    const bool plain = options.level.mode == LevelRequest::Mode::kNone &&
+                       options.encoder == AdpcmEncoderKind::kStandard;
+    QString folder = parser.isSet(QStringLiteral("out")) ? parser.value(QStringLiteral("out"))
+                                                         : context.appDir + QStringLiteral("bin");
+    QDir().mkpath(folder);
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    ProgressBoard board;
+    QJsonArray files;
+    for (const QString& wav : wavs) {
+        if (context.stop && context.stop->load()) {
+            report.interrupted = true;
+            report.messages << QStringLiteral("已中断：%1及其后的文件未转换").arg(wav);
+            break;
+        }
+        CliUi ui(context.yes, &board, QFileInfo(wav).fileName());
+        const bool exact = strict || (plain && CheckWavRecording(wav).GoesOn());
+        RecordingReport converted;
+        const CommandResult result = exact ? ConvertWavFileInto(wav, folder, ui)
+                                           : ConvertRecordingInto(wav, folder, options, ui, converted);
+        const QString image = folder + ImageNameFor(wav);
+        report.messages << wav + QStringLiteral(": ") +
+                               (result.outcome == CommandOutcome::kNothing
+                                    ? image + QStringLiteral(" 已存在，未替换")
+                                    : result.text);
+        QJsonObject file{{QStringLiteral("wav"), wav},
+                         {QStringLiteral("image"), image},
+                         {QStringLiteral("outcome"), OutcomeName(result.outcome)},
+                         {QStringLiteral("message"), result.text},
+                         {QStringLiteral("conversion"), exact ? QStringLiteral("exact")
+                                                              : QStringLiteral("converted")}};
+        if (result.outcome == CommandOutcome::kSuccess) {
+            if (!exact) {
+                report.messages << DescribeConversion(converted).split(QLatin1Char('\n'));
+                file.insert(QStringLiteral("report"), ReportJson(converted));
+            }
+            report.messages << ConvertWarnings(wav, image);
+        }
+        report.outcome = Worse(report.outcome, result.outcome);
+        files.append(file);
+    }
+    board.Finish();
+    // A conversion stopped part way has said so; the command ends as interrupted.
+    if (context.stop && context.stop->load()) report.interrupted = true;
+    report.data.insert(QStringLiteral("files"), files);
+    return report;
+}

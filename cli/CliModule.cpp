@@ -1,0 +1,211 @@
+// The commands that talk to one module: detect, set-baud, dir, play, delete, format, info, index.
+#include "CliCommands.h"
+
+#include <QJsonArray>
+
+#include "Baud.h"
+#include "BaudCommand.h"
+#include "Captions.h"
+#include "CliUi.h"
+#include "DeleteFile.h"
+#include "Directory.h"
+#include "Format.h"
+#include "IndexTable.h"
+#include "Playback.h"
+#include "QtSerialPort.h"
+#include "StorageInfo.h"
+
+namespace {
+
+// Why the port did not open, or that nothing answered at the rate given.
+void AddFailureHints(const CliContext& context, const QtSerialPort& port, const QString& name,
+                     int baud, bool noAnswer, Report& report) {
+    if (report.outcome == CommandOutcome::kPortFailure)
+        report.messages << PortOpenErrorText(port, context.appDir, name);
+    else if (baud != 0 && context.baud != 0 && noAnswer)
+        report.messages << QStringLiteral("提示：模块在%1波特率下没有应答，可用 --baud auto 查找其速率")
+                               .arg(context.baud);
+}
+
+// A command on one module: finds its rate when asked to, runs, and keeps what it showed. A
+// question that was not confirmed is said so.
+template <typename Run>
+Report OnModule(const CliContext& context, bool answerYes, Run run) {
+    Report report;
+    QtSerialPort port(context.appDir);
+    Uart uart(port);
+    const QString name = context.ports.first();
+    const int baud = FindRate(context, uart, name, report.messages, report.outcome);
+    bool noAnswer = false;
+    if (baud != 0) {
+        CliUi ui(answerYes || context.yes);
+        const CommandResult result = run(ui, uart, PortSettings{name, baud}, report);
+        report.outcome = result.outcome;
+        noAnswer = result.noAnswer;
+        report.messages << ui.messages;
+        if (report.outcome == CommandOutcome::kNothing)
+            for (const QString& question : ui.questions)
+                report.messages << question + QStringLiteral("（未确认：加 --yes 以确认）");
+    }
+    AddFailureHints(context, port, name, baud, noAnswer, report);
+    return report;
+}
+
+// A whole number from `text` within low..high, or a usage error.
+bool Number(const QString& text, int low, int high, const QString& what, int& value,
+            Report& report) {
+    bool ok = false;
+    value = text.toInt(&ok);
+    if (ok && value >= low && value <= high) return true;
+    report.usageError = QStringLiteral("%1 runs from %2 to %3: %4").arg(what).arg(low).arg(high).arg(text);
+    return false;
+}
+
+
+// A name with a tab or a line break would break the rows apart.
+QString Escaped(QString name) {
+    return name.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('\t'), QStringLiteral("\\t"))
+        .replace(QLatin1Char('\n'), QStringLiteral("\\n"))
+        .replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+}
+
+}  // namespace
+
+Report RunDetect(CliContext& context, const QCommandLineParser&) {
+    Report report;
+    QtSerialPort port(context.appDir);
+    Uart uart(port);
+    CliUi ui(false);
+    report.outcome = DetectBaudCommand(ui, uart, {Caption::kBtnUartSearch, {context.ports.first(), 0}},
+                                       [&report](int index) {
+                                           const int baud = kModuleBaudRates[index];
+                                           report.lines << QString::number(baud);
+                                           report.data.insert(QStringLiteral("baud"), baud);
+                                       })
+                         .outcome;
+    report.messages << ui.messages;
+    if (report.outcome == CommandOutcome::kPortFailure)
+        report.messages << PortOpenErrorText(port, context.appDir, context.ports.first());
+    return report;
+}
+
+Report RunDir(CliContext& context, const QCommandLineParser&) {
+    // The window's question is about replacing its list; here there is nothing to replace.
+    return OnModule(context, true, [](CliUi& ui, Uart& uart, const PortSettings& port, Report& report) {
+        Directory directory;
+        const CommandResult result =
+            ReadDirectoryCommand(ui, uart, directory, {Caption::kBtnUartInfo, port});
+        QJsonArray entries;
+        for (int number = 1; number <= kSlotCount; ++number) {
+            const DirectoryRow& row = directory.Row(number);
+            if (row.IsEmpty()) continue;
+            report.lines << QStringLiteral("%1\t%2\t%3").arg(number).arg(Escaped(row.NameText())).arg(row.pages);
+            entries.append(QJsonObject{{QStringLiteral("number"), number},
+                                       {QStringLiteral("name"), row.NameText()},
+                                       {QStringLiteral("pages"), row.pages}});
+        }
+        report.data.insert(QStringLiteral("files"), entries);
+        report.data.insert(QStringLiteral("count"), directory.FileCount());
+        return result;
+    });
+}
+
+Report RunPlay(CliContext& context, const QCommandLineParser& parser) {
+    Report report;
+    const QStringList numbers = parser.positionalArguments();
+    if (numbers.isEmpty() || numbers.size() > kPlaySlots) {
+        report.usageError = QStringLiteral("play needs one to eight file numbers");
+        return report;
+    }
+    PlayRequest request;
+    int value = 0;
+    if (!Number(parser.value(QStringLiteral("volume")), 0, 3, QStringLiteral("--volume"), value, report))
+        return report;
+    request.volume = static_cast<uint8_t>(value);
+    if (!Number(parser.value(QStringLiteral("repeat")), 0, 10, QStringLiteral("--repeat"), value, report))
+        return report;
+    request.repeat = static_cast<uint8_t>(value);
+    if (!Number(parser.value(QStringLiteral("interval")), 0, 255, QStringLiteral("--interval"), value,
+                report))
+        return report;
+    request.interval = static_cast<uint8_t>(value);
+    request.files.fill(kPlayNothing);
+    for (int i = 0; i < numbers.size(); ++i) {
+        if (!Number(numbers[i], 1, kSlotCount, QStringLiteral("a file number"), value, report))
+            return report;
+        request.files[i] = static_cast<uint8_t>(value);
+    }
+    return OnModule(context, false, [&request](CliUi& ui, Uart& uart, const PortSettings& port, Report&) {
+        return PlayCommand(ui, uart, request, {Caption::kBtnUartPlay, port});
+    });
+}
+
+Report RunDelete(CliContext& context, const QCommandLineParser& parser) {
+    Report report;
+    const QStringList numbers = parser.positionalArguments();
+    int number = 0;
+    if (numbers.size() != 1) {
+        report.usageError = QStringLiteral("delete needs one file number");
+        return report;
+    }
+    if (!Number(numbers[0], 1, kSlotCount, QStringLiteral("a file number"), number, report))
+        return report;
+    return OnModule(context, false, [number](CliUi& ui, Uart& uart, const PortSettings& port, Report&) {
+        // The module agrees to delete a number it does not hold: ask first, so that a wrong
+        // number is not reported as done.
+        const DeviceCommand command{Caption::kBtnUartDelete, port};
+        const CommandResult held = OnPort(uart, port, [&]() -> CommandResult {
+            const DirEntryResult found = DeviceReadDirEntry(uart, number);
+            if (found.outcome == DirEntryResult::kCommFailure) return StatusResult(kStatusCommFailure);
+            if (found.outcome == DirEntryResult::kNoEntry)
+                return {CommandOutcome::kNothing, QStringLiteral("失败：模块内没有文件序号%1").arg(number)};
+            return {};
+        });
+        if (!held.GoesOn()) return command.Show(ui, held);
+        Directory directory;
+        return DeleteFileCommand(ui, uart, directory, number, command);
+    });
+}
+
+Report RunFormat(CliContext& context, const QCommandLineParser&) {
+    return OnModule(context, false, [](CliUi& ui, Uart& uart, const PortSettings& port, Report&) {
+        return FormatCommand(ui, uart, {Caption::kBtnUartFormat, port});
+    });
+}
+
+Report RunInfo(CliContext& context, const QCommandLineParser&) {
+    return OnModule(context, false, [](CliUi& ui, Uart& uart, const PortSettings& port, Report& report) {
+        return ReadStorageInfoCommand(ui, uart, {Caption::kBtnUartMemory, port},
+                                      [&report](const StorageInfo& info) {
+                                          report.lines << FreeBlocksText(info) << FileCountText(info);
+                                          report.data.insert(QStringLiteral("fileCount"), info.fileCount);
+                                          report.data.insert(QStringLiteral("freeBlocks"), info.freeBlocks);
+                                      });
+    });
+}
+
+Report RunIndex(CliContext& context, const QCommandLineParser& parser) {
+    const QString path = parser.isSet(QStringLiteral("out")) ? parser.value(QStringLiteral("out"))
+                                                             : context.appDir + IndexText::kFileName;
+    return OnModule(context, false, [&](CliUi& ui, Uart& uart, const PortSettings& port, Report& report) {
+        report.data.insert(QStringLiteral("file"), path);
+        return DumpIndexTableCommand(ui, uart, path, {Caption::kBtnUartDirFat, port},
+                                     parser.isSet(QStringLiteral("out")) ? path : QString());
+    });
+}
+
+Report RunSetBaud(CliContext& context, const QCommandLineParser& parser) {
+    Report report;
+    const QStringList rates = parser.positionalArguments();
+    const int target = rates.size() == 1 ? BaudRateIndex(rates[0].toInt()) : -1;
+    if (target < 0) {
+        report.usageError = QStringLiteral("set-baud needs one rate: 115200, 230400, 345600 or 518400");
+        return report;
+    }
+    return OnModule(context, false, [target](CliUi& ui, Uart& uart, const PortSettings& port, Report& report) {
+        return SetBaudCommand(ui, uart, {Caption::kBtnBaudSetup, port}, target, [&report](int index) {
+            report.data.insert(QStringLiteral("baud"), kModuleBaudRates[index]);
+        });
+    });
+}

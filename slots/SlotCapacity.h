@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "AudioImage.h"
+
+class SlotList;
+
+// The module stores a file in whole blocks of 64 KiB: 256 pages each.
+constexpr int kPagesPerBlock = 65536 / kPageSize;
+static_assert(kEmptyModuleBlocks * kPagesPerBlock == kEmptyModulePages);
+
+// Blocks a file of `pages` takes in the module: whole blocks, at least one.
+constexpr int BlocksFor(int pages) {
+    return pages <= kPagesPerBlock ? 1 : (pages + kPagesPerBlock - 1) / kPagesPerBlock;
+}
+
+// The blocks every filled slot of the list takes together.
+int SetBlocks(const SlotList& slots);
+
+// A set against the room it has: an empty module's 254 blocks, or what a module has free plus
+// the blocks of the files the set would replace.
+struct SetRoom {
+    int needed = 0;     // blocks the set takes
+    int available = 0;  // blocks it may use
+    int replaced = 0;   // of those, the blocks of the module's files the set replaces
+
+    bool Fits() const { return needed <= available; }
+    int Over() const { return needed > available ? needed - available : 0; }
+};
+
+// The set against an empty module.
+SetRoom EmptyModuleRoom(const SlotList& slots);
+
+// The set against a module with `freeBlocks` free whose file `number` takes heldBlocks(number)
+// blocks (0 when it holds none); only the numbers of the set's filled slots are asked.
+SetRoom ModuleRoom(const SlotList& slots, int freeBlocks, const std::function<int(int)>& heldBlocks);
+
+// The refusal of a download whose set does not fit, after its caption: both numbers.
+QString NoRoomText(const SetRoom& room);

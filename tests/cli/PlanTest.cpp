@@ -1,0 +1,101 @@
+// orvelctl plan, and download refusing a set that cannot fit, against orvel-module-sim.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <utility>
+#include <vector>
+
+#include "AudioFixtures.h"
+#include "CliFixtures.h"
+#include "SlotList.h"
+#include "SlotListFile.h"
+
+namespace {
+
+class PlanTest : public CliTest {
+protected:
+    // A list file of sparse images: (slot, pages) each.
+    QString List(const QString& name, const std::vector<std::pair<int, int>>& files) {
+        SlotList slots;
+        for (const auto& [slot, pages] : files) {
+            const QString image = dir + QStringLiteral("%1-%2.bin").arg(name).arg(slot);
+            EXPECT_TRUE(fixtures::WriteValidImage(image, pages));
+            slots.Fill(slot, image, pages);
+        }
+        const QString path = dir + name + ".lst";
+        EXPECT_EQ(SaveSlotList(slots, path), QString());
+        return path;
+    }
+    // The module's own file `number` of `pages`, put in its store before it starts.
+    void Held(const QString& port, int number, int pages) {
+        ASSERT_TRUE(QDir(dir).mkpath("module-" + port));
+        ASSERT_TRUE(fixtures::WriteValidImage(
+            dir + "module-" + port + QStringLiteral("/%1.bin").arg(number, 3, 10, QLatin1Char('0')), pages));
+    }
+};
+
+TEST_F(PlanTest, SetsAgainstAnEmptyModule) {
+    std::vector<std::pair<int, int>> rounding;  // 51,400 pages: well under 65,024
+    for (int slot = 1; slot <= 200; ++slot) rounding.push_back({slot, 257});
+    std::vector<std::pair<int, int>> oneOver{{1, 240 * 256 + 1}};  // 241 blocks
+    for (int slot = 2; slot <= 15; ++slot) oneOver.push_back({slot, 256});
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, int>> files;
+        int status;
+        int blocks;
+        QString total;
+    } cases[] = {
+        {"exact", {{3, 253 * 256}, {240, 1}}, 0, 254, "合计：254个存储块，可用254个存储块：可以写入"},
+        {"oneover", oneOver, 1, 255, "合计：255个存储块，可用254个存储块：超出1个存储块"},
+        {"rounding", rounding, 1, 400, "合计：400个存储块，可用254个存储块：超出146个存储块"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString list = List(c.name, c.files);
+        const CtlRun run = Ctl({"plan", list});
+        EXPECT_EQ(run.status, c.status) << run.err.toStdString();
+        const QStringList lines = run.out.split('\n');
+        EXPECT_EQ(lines.size(), static_cast<int>(c.files.size()) + 1);
+        EXPECT_EQ(lines.last(), c.total);
+        const QJsonObject json = QJsonDocument::fromJson(Ctl({"plan", list, "--json"}).out.toUtf8()).object();
+        EXPECT_EQ(json.value("blocks").toInt(), c.blocks);
+        EXPECT_EQ(json.value("over").toInt(), std::max(0, c.blocks - 254));
+        EXPECT_EQ(json.value("exitStatus").toInt(), c.status);
+    }
+    // The first row of the exact set: number, name, seconds, pages, blocks.
+    EXPECT_EQ(Ctl({"plan", dir + "exact.lst"}).out.split('\n').first(),
+              QStringLiteral("3\texact-3.bin\t%1秒\t64768页\t253块").arg((64768 * 256 - 64) / 8000.0, 0, 'f', 2));
+}
+
+// The module holds file 1 (200 blocks), which the set replaces, and file 9 (1 block), which
+// stays: 53 free + 200 replaced = 253 blocks for a set of 254.
+TEST_F(PlanTest, AModuleSetOneBlockOverIsPlannedAndRefusedWithNothingWritten) {
+    Held("COM1", 1, 200 * 256);
+    Held("COM1", 9, 10);
+    const QByteArray before1 = Stored("COM1", 1);
+    const QString list = List("set", {{1, 250 * 256}, {2, 4 * 256}});
+    Module module(folder.path(), "COM1", {"--verbose"});
+    ASSERT_TRUE(module.Started());
+
+    CtlRun run = Ctl({"plan", list, "--port", "COM1", "--baud", "230400"});
+    EXPECT_EQ(run.status, 1) << run.err.toStdString();
+    EXPECT_EQ(run.out.split('\n').last(),
+              "合计：254个存储块，可用253个存储块（模块剩余53个，加上将被替换的文件的200个）：超出1个存储块");
+    EXPECT_EQ(Ctl({"plan", list}).status, 0);  // an empty module would take it
+
+    run = Ctl({"download", "--list", list, "--port", "COM1", "--baud", "230400"});
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.err.split('\n').first(),
+              "下载全部文件失败：存储器空间不足，未写入任何文件：文件列表需要254个存储块，模块可用253个存储块（超出1个）");
+    module.Unplug();
+    const QByteArray frames = module.Output();
+    for (const char* written : {"FILE_DELETE", "FILE_BEGIN", "PAGE_DATA"})
+        EXPECT_FALSE(frames.contains(written)) << written;
+    EXPECT_EQ(Stored("COM1", 1), before1);
+    EXPECT_TRUE(Stored("COM1", 2).isEmpty());
+}
+
+}  // namespace
