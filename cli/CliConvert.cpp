@@ -59,7 +59,7 @@ bool Decibels(const QCommandLineParser& parser, const QString& name, double low,
     return false;
 }
 
-// Reads --loudness, --peak, --encoder and --strict; false with a usage error.
+// Reads --loudness, --peak, --max-gain, --encoder, --trim and --strict; false with a usage error.
 bool ParseRecordingOptions(const QCommandLineParser& parser, RecordingOptions& options, bool& strict,
                            Report& report) {
     const bool loudness = parser.isSet(QStringLiteral("loudness"));
@@ -68,6 +68,10 @@ bool ParseRecordingOptions(const QCommandLineParser& parser, RecordingOptions& o
     if (loudness && !Decibels(parser, QStringLiteral("loudness"), -70, 0, options.level.loudness, report))
         return false;
     if (peak && !Decibels(parser, QStringLiteral("peak"), -60, 0, options.level.peak, report)) return false;
+    if (parser.isSet(QStringLiteral("max-gain")) &&
+        !Decibels(parser, QStringLiteral("max-gain"), 0, 120, options.level.maxGain, report))
+        return false;
+    options.trim = parser.isSet(QStringLiteral("trim"));
     options.level.mode = loudness ? LevelRequest::Mode::kLoudness
                          : peak   ? LevelRequest::Mode::kPeak
                                   : LevelRequest::Mode::kNone;
@@ -79,8 +83,8 @@ bool ParseRecordingOptions(const QCommandLineParser& parser, RecordingOptions& o
         }
         if (encoder == QLatin1String("search")) options.encoder = AdpcmEncoderKind::kSearch;
     }
-    if (strict && (loudness || peak || options.encoder == AdpcmEncoderKind::kSearch)) {
-        report.usageError = QStringLiteral("--strict converts as the window's import does: no --loudness, --peak or --encoder search");
+    if (strict && (loudness || peak || options.trim || options.encoder == AdpcmEncoderKind::kSearch)) {
+        report.usageError = QStringLiteral("--strict converts as the window's import does: no --loudness, --peak, --trim or --encoder search");
         return false;
     }
     return true;
@@ -90,8 +94,18 @@ QJsonValue Finite(double value) {
     return std::isfinite(value) ? QJsonValue(value) : QJsonValue();
 }
 
+QJsonValue GainLimitName(GainLimit limit) {
+    switch (limit) {
+    case GainLimit::kCeiling: return QStringLiteral("ceiling");
+    case GainLimit::kCap: return QStringLiteral("maxGain");
+    case GainLimit::kNone: break;
+    }
+    return QJsonValue();
+}
+
 QJsonObject ReportJson(const RecordingReport& report) {
-    return QJsonObject{
+    const LevelReport& level = report.levelling;
+    QJsonObject json{
         {QStringLiteral("format"), report.source.format},
         {QStringLiteral("codec"), report.source.codec},
         {QStringLiteral("rate"), report.source.rate},
@@ -103,7 +117,21 @@ QJsonObject ReportJson(const RecordingReport& report) {
         {QStringLiteral("loudnessLufs"), Finite(report.loudness)},
         {QStringLiteral("clippedSamples"), report.clipped},
         {QStringLiteral("encoder"), report.encoder == AdpcmEncoderKind::kSearch ? QStringLiteral("search")
-                                                                                : QStringLiteral("standard")}};
+                                                                                : QStringLiteral("standard")},
+        {QStringLiteral("loudnessMeasurable"), !std::isnan(report.loudness)},
+        {QStringLiteral("maxGainDb"), level.maxGainDb},
+        {QStringLiteral("gainLimitedBy"), GainLimitName(level.decision.limit)},
+        {QStringLiteral("shortOfTargetDb"), level.decision.shortDb},
+        {QStringLiteral("silence"), level.decision.silence},
+        {QStringLiteral("levelledByPeak"), level.decision.byPeak},
+        {QStringLiteral("nonNumberSamples"), level.nonNumbers},
+        {QStringLiteral("dcOffset"), level.dcOffset},
+        {QStringLiteral("dcRemoved"), level.DcWasLarge()}};
+    if (level.trimmed) {
+        json.insert(QStringLiteral("trimmedStart"), level.trimmedStart);
+        json.insert(QStringLiteral("trimmedEnd"), level.trimmedEnd);
+    }
+    return json;
 }
 
 }  // namespace
@@ -121,7 +149,7 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
     if (!ParseRecordingOptions(parser, options, strict, report)) return report;
     // Without options a recording the window's import takes gets exactly its image.
     const bool plain = options.level.mode == LevelRequest::Mode::kNone &&
-                       options.encoder == AdpcmEncoderKind::kStandard;
+                       options.encoder == AdpcmEncoderKind::kStandard && !options.trim;
     QString folder = parser.isSet(QStringLiteral("out")) ? parser.value(QStringLiteral("out"))
                                                          : context.appDir + QStringLiteral("bin");
     QDir().mkpath(folder);
@@ -152,7 +180,7 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
                                                               : QStringLiteral("converted")}};
         if (result.outcome == CommandOutcome::kSuccess) {
             if (!exact) {
-                report.messages << DescribeConversion(converted).split(QLatin1Char('\n'));
+                report.messages << DescribeConversion(converted, options.level).split(QLatin1Char('\n'));
                 file.insert(QStringLiteral("report"), ReportJson(converted));
             }
             report.messages << ConvertWarnings(wav, image);

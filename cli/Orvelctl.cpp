@@ -104,6 +104,11 @@ const std::vector<Command>& Commands() {
            QStringLiteral("Alone: normalise the sample peak to this level. With --loudness: the "
                           "ceiling."),
            QStringLiteral("DBFS")},
+          {QStringLiteral("max-gain"),
+           QStringLiteral("Never raise the level by more than this (default 30 dB)."),
+           QStringLiteral("DB")},
+          {QStringLiteral("trim"),
+           QStringLiteral("Cut the silence at both ends (under -45 dB of the peak, 30 ms kept).")},
           {QStringLiteral("encoder"),
            QStringLiteral("standard (the window's import) or search (a trellis: better sound, "
                           "same decoder, slower)."),
