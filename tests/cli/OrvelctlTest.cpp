@@ -294,6 +294,20 @@ TEST_F(OrvelctlTest, ConvertTakesAnyRecordingAndReportsHow) {
     EXPECT_GT(report["gainDb"].toDouble(), 0);
     EXPECT_EQ(report["clippedSamples"], 0);
 
+    // A 16 kHz WAV with silence at both ends is converted, not imported, when trimmed.
+    const QString padded = dir + "padded.wav";
+    ASSERT_TRUE(fixtures::WriteFile(
+        padded, fixtures::Wav(QByteArray(8000 * 2, '\0') + fixtures::SpeechPcm(16000) + QByteArray(12000 * 2, '\0'))));
+    run = Ctl({"convert", padded, "--trim"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.out.contains("裁剪：开头0.47秒，结尾0.7")) << run.out.toStdString();
+    run = Ctl({"convert", padded, "--trim", "--yes", "--json"});
+    file = QJsonDocument::fromJson(run.out.toUtf8())["files"][0].toObject();
+    EXPECT_EQ(file["conversion"], "converted");
+    // The margin of 30 ms at each end, within 20 ms.
+    EXPECT_NEAR(file["report"].toObject()["trimmedStart"].toDouble(), 0.47, 0.02);
+    EXPECT_NEAR(file["report"].toObject()["trimmedEnd"].toDouble(), 0.72, 0.02);
+
     const struct {
         QStringList arguments;
         int status;
@@ -306,7 +320,10 @@ TEST_F(OrvelctlTest, ConvertTakesAnyRecordingAndReportsHow) {
         {{"convert", "--loudness", "loud", mp3}, 2, "orvelctl: --loudness runs from -70 to 0: loud"},
         {{"convert", "--peak", "3", mp3}, 2, "orvelctl: --peak runs from -60 to 0: 3"},
         {{"convert", "--strict", "--loudness", "-16", mp3}, 2,
-         "orvelctl: --strict converts as the window's import does: no --loudness, --peak or --encoder search"},
+         "orvelctl: --strict converts as the window's import does: no --loudness, --peak, --trim or --encoder search"},
+        {{"convert", "--strict", "--trim", plain}, 2,
+         "orvelctl: --strict converts as the window's import does: no --loudness, --peak, --trim or --encoder search"},
+        {{"convert", "--max-gain", "-3", mp3}, 2, "orvelctl: --max-gain runs from 0 to 120: -3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
