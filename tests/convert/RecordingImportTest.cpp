@@ -289,6 +289,183 @@ TEST_F(RecordingImportTest, PeakAndClippingAreThoseOfWhatTheModulePlays) {
     EXPECT_EQ(CheckAudioImage(BinPath(QStringLiteral("floats.bin"))).result, ImageCheck::Valid);
 }
 
+// A 16 kHz mono float WAV of these samples.
+QByteArray FloatWav(const std::vector<float>& samples) {
+    const QByteArray fmt = Le16(3) + Le16(1) + Le32(16000) + Le32(64000) + Le16(4) + Le16(32);
+    const QByteArray data(reinterpret_cast<const char*>(samples.data()), static_cast<int>(samples.size() * 4));
+    return Riff(Chunk("fmt ", fmt) + Chunk("data", data));
+}
+
+std::vector<float> Noise(double seconds, double peak, uint32_t seed = 3) {
+    std::vector<float> x(static_cast<size_t>(seconds * kSecond));
+    for (float& v : x) {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<float>(peak * ((seed >> 8) / double(1 << 24) * 2 - 1));
+    }
+    return x;
+}
+
+std::vector<float> Speech(double scale) {
+    std::vector<float> x = FromPcm(SpeechPcm(kSecond));
+    for (float& v : x) v = static_cast<float>(v * scale);
+    return x;
+}
+
+std::vector<float> Join(std::initializer_list<std::vector<float>> parts) {
+    std::vector<float> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// Recordings as they come, levelled: the figures reported are those of the decoded image.
+TEST_F(RecordingImportTest, LevelsHoldOnWhatTheModulePlays) {
+    using Mode = LevelRequest::Mode;
+    const LevelRequest loudness{Mode::kLoudness, -16, -1};
+    const LevelRequest peak{Mode::kPeak, -16, -1};
+    const LevelRequest loud{Mode::kLoudness, -10, -1};
+    std::vector<float> withNan = Speech(0.05);
+    withNan[5000] = NAN;
+    std::vector<float> withDc = Speech(0.05);
+    for (float& v : withDc) v += 0.5f;
+    std::vector<float> tone(160);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<float>(DbToGain(-3) * std::sin(2 * M_PI * i / 16));
+    struct Case {
+        const char* what;
+        std::vector<float> samples;
+        LevelRequest level;
+        AdpcmEncoderKind encoder;
+        double loudness;  // LUFS played, NAN: not the target
+        double gainDb;    // NAN: not checked
+        GainLimit limit;
+    };
+    const std::vector<Case> cases = {
+        {"speech held by the ceiling, standard encoder", Speech(1), loud, AdpcmEncoderKind::kStandard, NAN, NAN,
+         GainLimit::kCeiling},
+        {"speech held by the ceiling, search encoder", Speech(1), loud, AdpcmEncoderKind::kSearch, NAN, NAN,
+         GainLimit::kCeiling},
+        {"dithered silence", Noise(5, 1.5 / 32768), peak, AdpcmEncoderKind::kStandard, NAN, 0, GainLimit::kNone},
+        {"-60 dBFS hiss", Noise(5, DbToGain(-60)), peak, AdpcmEncoderKind::kStandard, NAN, 30, GainLimit::kCap},
+        {"one NaN", withNan, loudness, AdpcmEncoderKind::kSearch, -16, NAN, GainLimit::kNone},
+        {"half full scale of DC", withDc, loudness, AdpcmEncoderKind::kSearch, -16, NAN, GainLimit::kNone},
+        {"10 ms tone", tone, loudness, AdpcmEncoderKind::kStandard, NAN, NAN, GainLimit::kNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = WavePath(QStringLiteral("take.wav"));
+        ASSERT_TRUE(WriteFile(path, FloatWav(c.samples)));
+        ASSERT_EQ(Convert(path, {c.level, c.encoder}).text, Text::kSuccess);
+        ui.answers.push_back(true);
+        const std::vector<float> played = Played(ReadFile(BinPath(QStringLiteral("take.bin"))));
+        float playedPeak = 0;
+        double sum = 0;
+        for (float v : played) {
+            playedPeak = std::max(playedPeak, std::fabs(v));
+            sum += v;
+        }
+        LoudnessMeter meter(kSampleRate);
+        meter.Add(played.data(), played.size());
+        const double playedLoudness = meter.Result().loudness;
+        const LevelDecision& d = report.levelling.decision;
+        EXPECT_DOUBLE_EQ(report.peakDb, GainToDb(playedPeak));
+        EXPECT_LE(report.peakDb, c.level.peak);
+        EXPECT_EQ(report.clipped, std::count_if(played.begin(), played.end(), AtDecoderLimits));
+        if (played.size() > kSecond / 2) {
+            EXPECT_NEAR(std::fabs(sum / played.size()), 0, 0.002);
+        }
+        EXPECT_EQ(d.limit, c.limit);
+        if (!std::isnan(c.gainDb)) {
+            EXPECT_NEAR(report.gainDb, c.gainDb, 0.05);
+        }
+        if (!std::isnan(c.loudness)) {
+            EXPECT_NEAR(playedLoudness, c.loudness, 0.5);
+        }
+        if (c.limit != GainLimit::kNone) {
+            EXPECT_GT(d.shortDb, 1);
+            const QString says = c.limit == GainLimit::kCap ? QStringLiteral("增益上限+30.0dB限制了增益")
+                                                            : QStringLiteral("峰值上限-1.0dBFS限制了增益");
+            EXPECT_TRUE(DescribeConversion(report, c.level).contains(says)) << DescribeConversion(report, c.level).toStdString();
+        }
+        if (c.limit == GainLimit::kCeiling) {
+            EXPECT_NEAR(playedLoudness + d.shortDb, c.level.loudness, 0.5);
+        }
+    }
+    EXPECT_EQ(report.levelling.nonNumbers, 0);
+    EXPECT_TRUE(report.levelling.decision.byPeak);  // the tone, last
+    EXPECT_GE(report.peakDb, -1.5);
+    EXPECT_TRUE(DescribeConversion(report, loudness).contains(QStringLiteral("无法测量响度，按峰值调整")));
+}
+
+TEST_F(RecordingImportTest, ReportsNonNumbersDcAndSilenceLeftAsItIs) {
+    std::vector<float> x = Speech(0.05);
+    x[5000] = NAN;
+    for (float& v : x) v += 0.5f;
+    const QString path = WavePath(QStringLiteral("take.wav"));
+    ASSERT_TRUE(WriteFile(path, FloatWav(x)));
+    ASSERT_EQ(Convert(path, {{LevelRequest::Mode::kLoudness, -16, -1}, {}}).text, Text::kSuccess);
+    EXPECT_EQ(report.levelling.nonNumbers, 1);
+    EXPECT_TRUE(report.levelling.DcWasLarge());
+    const QString text = DescribeConversion(report, {LevelRequest::Mode::kLoudness, -16, -1});
+    EXPECT_TRUE(text.contains(QStringLiteral("非数值采样：1个"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("直流偏移：满刻度的50"))) << text.toStdString();
+
+    ui.answers.push_back(true);
+    ASSERT_TRUE(WriteFile(path, FloatWav(Noise(2, 1.5 / 32768))));
+    ASSERT_EQ(Convert(path, {{LevelRequest::Mode::kPeak, -16, -1}, {}}).text, Text::kSuccess);
+    EXPECT_TRUE(report.levelling.decision.silence);
+    EXPECT_EQ(report.gainDb, 0);
+}
+
+// Room noise, then the words at 0.82 s, then room noise for 1.10 s.
+TEST_F(RecordingImportTest, TrimCutsTheSilenceAtBothEnds) {
+    const double wordsStart = 0.82;
+    const double after = 1.10;
+    struct Case {
+        const char* what;
+        std::vector<float> samples;
+        double start;  // the words as they are in the recording
+        double end;
+    };
+    const std::vector<Case> cases = {
+        {"speech", Join({Noise(wordsStart, DbToGain(-60)), Speech(0.5), Noise(after, DbToGain(-60), 9)}),
+         wordsStart, wordsStart + 1},
+        // A breathy start 35 dB under the words is part of them.
+        {"speech with a soft start",
+         Join({Noise(wordsStart - 0.2, DbToGain(-60)), Noise(0.2, DbToGain(-41), 7), Speech(0.5),
+               Noise(after, DbToGain(-60), 9)}),
+         wordsStart - 0.2, wordsStart + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = WavePath(QStringLiteral("take.wav"));
+        ASSERT_TRUE(WriteFile(path, FloatWav(c.samples)));
+        ASSERT_EQ(Convert(path, WindowRecordingOptions()).text, Text::kSuccess);
+        ui.answers.push_back(true);
+        const double total = c.samples.size() / double(kSecond);
+        EXPECT_NEAR(report.levelling.trimmedStart, c.start - kTrimMarginSeconds, 0.02);
+        EXPECT_NEAR(report.levelling.trimmedEnd, total - c.end - kTrimMarginSeconds, 0.02);
+        // On the decoded image the words begin and end one margin from its edges.
+        const std::vector<float> played = Played(ReadFile(BinPath(QStringLiteral("take.bin"))));
+        float peak = 0;
+        for (float v : played) peak = std::max(peak, std::fabs(v));
+        const auto loud = [peak](float v) { return std::fabs(v) >= peak * DbToGain(kTrimThresholdDb); };
+        const auto first = std::find_if(played.begin(), played.end(), loud) - played.begin();
+        const auto last = played.rend() - std::find_if(played.rbegin(), played.rend(), loud);
+        EXPECT_NEAR(first / double(kSecond), kTrimMarginSeconds, 0.02);
+        EXPECT_NEAR((report.samples - last) / double(kSecond), kTrimMarginSeconds, 0.02);
+        EXPECT_TRUE(DescribeConversion(report, {}).contains(
+            QStringLiteral("裁剪：开头%1秒").arg(report.levelling.trimmedStart, 0, 'f', 2)));
+    }
+
+    ASSERT_TRUE(QFile::remove(BinPath(QStringLiteral("take.bin"))));
+    const QString silence = WavePath(QStringLiteral("silence.wav"));
+    ASSERT_TRUE(WriteFile(silence, FloatWav(Noise(2, 1.5 / 32768))));
+    const CommandResult refused = Convert(silence, WindowRecordingOptions());
+    EXPECT_EQ(refused.outcome, CommandOutcome::kFileFailure);
+    EXPECT_EQ(refused.text, Text::kAllSilence + silence);
+    EXPECT_TRUE(BinFiles().isEmpty());
+    EXPECT_FALSE(ui.busy);
+}
+
 // The search encoder against the standard one on real speech and on the speech-like signal,
 // both decoded by the module's decoder.
 TEST_F(RecordingImportTest, SearchEncoderGainsAtLeastOneAndAHalfDecibels) {
