@@ -1,6 +1,6 @@
 #include "Loudness.h"
 
-#include <ebur128.h>
+#include "Media.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <vector>
 
 struct LoudnessMeter::State {
-    ebur128_state* meter = nullptr;
+    R128Meter* meter = nullptr;
     int rate = 0;
     double peak = 0;
     qint64 samples = 0;
@@ -18,13 +18,11 @@ struct LoudnessMeter::State {
 
 LoudnessMeter::LoudnessMeter(int rate) : state_(std::make_unique<State>()) {
     state_->rate = rate;
-    // The histogram keeps the meter's memory fixed however long the recording is.
-    state_->meter = ebur128_init(1, static_cast<unsigned long>(rate),
-                                 EBUR128_MODE_I | EBUR128_MODE_HISTOGRAM);
+    state_->meter = R128Open(rate);
 }
 
 LoudnessMeter::~LoudnessMeter() {
-    if (state_->meter) ebur128_destroy(&state_->meter);
+    R128Close(state_->meter);
 }
 
 qint64 ZeroNonNumbers(float* samples, size_t count) {
@@ -43,7 +41,7 @@ void LoudnessMeter::Add(const float* samples, size_t count) {
     std::vector<float>& clean = state_->clean;
     clean.assign(samples, samples + count);
     state_->nonNumbers += ZeroNonNumbers(clean.data(), count);
-    if (state_->meter) ebur128_add_frames_float(state_->meter, clean.data(), count);
+    R128Add(state_->meter, clean.data(), count);
     float peak = static_cast<float>(state_->peak);
     for (float v : clean) peak = std::max(peak, std::fabs(v));
     state_->peak = peak;
@@ -59,8 +57,7 @@ LevelMeasure LoudnessMeter::Result() const {
         measure.loudness = std::numeric_limits<double>::quiet_NaN();
         return measure;
     }
-    measure.loudness = -std::numeric_limits<double>::infinity();
-    if (state_->meter) ebur128_loudness_global(state_->meter, &measure.loudness);
+    measure.loudness = R128Loudness(state_->meter);
     return measure;
 }
 

@@ -217,10 +217,6 @@ bool Skippable(int rc) {
 
 }  // namespace
 
-qint64 RecordingSource::EstimatedSamples() const {
-    return seconds < 0 ? -1 : static_cast<qint64>(std::ceil(seconds * kSampleRate));
-}
-
 RecordingResult ProbeRecording(const QString& path, RecordingSource& source) {
     OpenRecording open;
     return Open(path, source, open);

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <cmath>
 #include <cstddef>
 #include <functional>
+
+#include "AudioImage.h"
 
 // Any recording FFmpeg reads (WAV of any kind, MP3, M4A/AAC, FLAC, Ogg, Opus, AMR), streamed
 // as 16 kHz mono float samples: the channels averaged, resampled by soxr, nothing rounded.
@@ -16,7 +19,9 @@ struct RecordingSource {
     int channels = 0;
     double seconds = -1;   // from the container; negative when it does not say
     // Samples at 16 kHz the container's duration stands for; -1 when unknown.
-    qint64 EstimatedSamples() const;
+    qint64 EstimatedSamples() const {
+        return seconds < 0 ? -1 : static_cast<qint64>(std::ceil(seconds * kSampleRate));
+    }
 };
 
 // Why a sink stopped the reading; kGoOn lets it go on.
@@ -39,6 +44,7 @@ enum class RecordingError {
     kNoAudio,      // a file without an audio stream
     kReadFailed,   // it failed part way
     kStopped,      // the sink said stop; `stop` says why
+    kNoConverter,  // the conversion plug-in could not be loaded; `detail` says why
 };
 
 struct RecordingResult {

@@ -40,6 +40,7 @@ CommandResult RecordingFailure(const RecordingResult& read, const QString& path)
     case RecordingError::kNotAFile: return FileFailure(RText::kNotAFile + path);
     case RecordingError::kUnreadable: return FileFailure(WithReason(RText::kUnreadable + path, read.detail));
     case RecordingError::kNoAudio: return FileFailure(RText::kNoAudio + path);
+    case RecordingError::kNoConverter: return FileFailure(WithReason(RText::kNoConverter + path, read.detail));
     case RecordingError::kStopped:
         return FileFailure((read.stop == SinkStop::kInterrupted ? RText::kInterrupted : RText::kTooLong) + path);
     case RecordingError::kReadFailed:

@@ -30,6 +30,7 @@ inline const QString kTooLong = QStringLiteral("录音超过%1个采样（%2kHz�
                                     .arg(kSampleRate / 1000)
                                     .arg(qRound(kMaxRecordingSamples / (kSampleRate * 60.0)));
 inline const QString kReadFailed = QStringLiteral("读取录音文件失败，未生成输出文件：");
+inline const QString kNoConverter = QStringLiteral("无法加载录音转换组件，未生成输出文件：");
 inline const QString kInterrupted = QStringLiteral("转换已中断，未生成输出文件：");
 inline const QString kAllSilence = QStringLiteral("录音从头到尾都是静音，无法裁剪，未生成输出文件：");
 inline const QString kFilter = QStringLiteral(

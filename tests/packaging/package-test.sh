@@ -13,11 +13,16 @@ for package in libqt6serialport6 libqt6widgets6 libqt6multimedia6 libavformat li
   [[ "$depends" == *"$package"* ]] || { echo "no dependency on $package: $depends"; exit 1; }
 done
 dpkg -x "$deb" "$scratch/root"
-for file in usr/bin/orvel usr/bin/orvelctl usr/bin/orvel-module-sim \
+for file in usr/bin/orvel usr/bin/orvelctl usr/bin/orvel-module-sim usr/lib/orvel/orvel-convert.so \
             usr/share/applications/orvel.desktop usr/share/icons/hicolor/scalable/apps/orvel.svg; do
   [ -e "$scratch/root/$file" ] || { echo "missing $file"; exit 1; }
 done
 help=$("$scratch/root/usr/bin/orvelctl" --help)
 [[ "$help" == "Usage: orvelctl COMMAND"* ]] || { echo "orvelctl --help: $help"; exit 1; }
 "$scratch/root/usr/bin/orvel-module-sim" --help >/dev/null
+# The installed programs find the conversion plug-in beside them.
+sox -n -r 22050 -c 2 "$scratch/tone.flac" synth 0.5 sine 440
+"$scratch/root/usr/bin/orvelctl" convert --out "$scratch/bin" "$scratch/tone.flac" >/dev/null \
+  || { echo "the installed orvelctl does not convert a FLAC"; exit 1; }
+[ -s "$scratch/bin/tone.bin" ] || { echo "no image from the installed orvelctl"; exit 1; }
 echo "package installs and runs"
