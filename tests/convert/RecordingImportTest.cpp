@@ -405,7 +405,7 @@ TEST_F(RecordingImportTest, ReportsNonNumbersDcAndSilenceLeftAsItIs) {
     EXPECT_EQ(report.levelling.nonNumbers, 1);
     EXPECT_TRUE(report.levelling.DcWasLarge());
     const QString text = DescribeConversion(report, {LevelRequest::Mode::kLoudness, -16, -1});
-    EXPECT_TRUE(text.contains(QStringLiteral("非数值采样：1个"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("非数值采样：1个（16kHz下）"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("直流偏移：满刻度的50"))) << text.toStdString();
 
     ui.answers.push_back(true);
