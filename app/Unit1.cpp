@@ -35,6 +35,7 @@
 #include "PreviewWindow.h"
 #include "QtSerialPort.h"
 #include "RecordingImport.h"
+#include "RecordingSet.h"
 #include "SlotListFile.h"
 #include "StorageInfo.h"
 #include "WaitCursorPort.h"
@@ -392,6 +393,12 @@ QString TForm1::ChooseOpenFile(const FileDialogRequest& request) {
     return RunDialog(OpenDialog, request);
 }
 
+QStringList TForm1::ChooseOpenFiles(const FileDialogRequest& request) {
+    const std::unique_ptr<QFileDialog> dialog = NewFileDialog(this, OpenDialog, request);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
+}
+
 QString TForm1::ChooseSaveFile(const FileDialogRequest& request) {
     return RunDialog(SaveDialog, request);
 }
@@ -460,7 +467,7 @@ void TForm1::FileListSaveClick() {
 }
 
 void TForm1::FileImportAnyClick() {
-    if (ImportAnyRecordingCommand(ui(), fileSlots_, appDir_, SelectedFileSlot(), FileImportAny->text()))
+    if (ImportRecordingsCommand(ui(), fileSlots_, appDir_, SelectedFileSlot(), FileImportAny->text()))
         UpdateFileCount();
 }
 
