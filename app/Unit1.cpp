@@ -486,7 +486,7 @@ void TForm1::UpdateFileCount() {
 void TForm1::ShowSetBlocks() {
     const SetRoom room = EmptyModuleRoom(fileSlots_);
     QString text = QStringLiteral("占用存储块：%1/%2").arg(room.needed).arg(room.available);
-    if (!room.Fits()) text += QStringLiteral("（超出%1个，无法全部写入模块）").arg(room.Over());
+    if (!room.Fits()) text += QStringLiteral("（超出%1个）").arg(room.Over());
     LabelFileBlocks->setText(text);
     LabelFileBlocks->setStyleSheet(room.Fits() ? QString() : QStringLiteral("color: red;"));
 }

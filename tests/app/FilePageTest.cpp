@@ -245,7 +245,7 @@ TEST_F(FilePageTest, TheSetsBlocksFollowTheList) {
     } steps[] = {
         {1, big, QStringLiteral("占用存储块：253/254"), false},
         {7, small, QStringLiteral("占用存储块：254/254"), false},
-        {240, small, QStringLiteral("占用存储块：255/254（超出1个，无法全部写入模块）"), true},
+        {240, small, QStringLiteral("占用存储块：255/254（超出1个）"), true},
         {7, QString(), QStringLiteral("占用存储块：254/254"), false},
     };
     for (const auto& step : steps) {
