@@ -351,7 +351,12 @@ TEST_F(FilePageTest, TheImportDialogTakesSeveralFiles) {
     for (const char* name : {"b.wav", "a.wav"})
         ASSERT_TRUE(fixtures::WriteFile(wave + QLatin1String(name), fixtures::Wav(fixtures::SpeechPcm(2000))));
     QString summary;
-    ModalScript script({[](QWidget* modal) { EXPECT_TRUE(TypeAndOpen(modal, QStringLiteral("\"b.wav\" \"a.wav\""))); },
+    ModalScript script({[](QWidget* modal) {
+                            // Ctrl- and Shift-click select several only in this mode.
+                            auto* dialog = qobject_cast<QFileDialog*>(modal);
+                            EXPECT_TRUE(dialog && dialog->fileMode() == QFileDialog::ExistingFiles);
+                            EXPECT_TRUE(TypeAndOpen(modal, QStringLiteral("\"b.wav\" \"a.wav\"")));
+                        },
                         [&summary](QWidget* modal) {
                             if (auto* box = qobject_cast<QMessageBox*>(modal)) summary = box->text();
                             modal->close();
