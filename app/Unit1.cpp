@@ -21,7 +21,6 @@
 #include <exception>
 
 #include "AppDir.h"
-#include "SlotCapacity.h"
 #include "Baud.h"
 #include "BaudCommand.h"
 #include "Captions.h"
@@ -36,6 +35,7 @@
 #include "QtSerialPort.h"
 #include "RecordingImport.h"
 #include "RecordingSet.h"
+#include "SlotCapacity.h"
 #include "SlotListFile.h"
 #include "StorageInfo.h"
 #include "WaitCursorPort.h"
