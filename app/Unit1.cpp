@@ -21,7 +21,6 @@
 #include <exception>
 
 #include "AppDir.h"
-#include "SlotCapacity.h"
 #include "Baud.h"
 #include "BaudCommand.h"
 #include "Captions.h"
@@ -35,6 +34,8 @@
 #include "PreviewWindow.h"
 #include "QtSerialPort.h"
 #include "RecordingImport.h"
+#include "RecordingSet.h"
+#include "SlotCapacity.h"
 #include "SlotListFile.h"
 #include "StorageInfo.h"
 #include "WaitCursorPort.h"
@@ -392,6 +393,12 @@ QString TForm1::ChooseOpenFile(const FileDialogRequest& request) {
     return RunDialog(OpenDialog, request);
 }
 
+QStringList TForm1::ChooseOpenFiles(const FileDialogRequest& request) {
+    const std::unique_ptr<QFileDialog> dialog = NewFileDialog(this, OpenDialog, request);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
+}
+
 QString TForm1::ChooseSaveFile(const FileDialogRequest& request) {
     return RunDialog(SaveDialog, request);
 }
@@ -460,7 +467,7 @@ void TForm1::FileListSaveClick() {
 }
 
 void TForm1::FileImportAnyClick() {
-    if (ImportAnyRecordingCommand(ui(), fileSlots_, appDir_, SelectedFileSlot(), FileImportAny->text()))
+    if (ImportRecordingsCommand(ui(), fileSlots_, appDir_, SelectedFileSlot(), FileImportAny->text()))
         UpdateFileCount();
 }
 
@@ -479,7 +486,7 @@ void TForm1::UpdateFileCount() {
 void TForm1::ShowSetBlocks() {
     const SetRoom room = EmptyModuleRoom(fileSlots_);
     QString text = QStringLiteral("占用存储块：%1/%2").arg(room.needed).arg(room.available);
-    if (!room.Fits()) text += QStringLiteral("（超出%1个，无法全部写入模块）").arg(room.Over());
+    if (!room.Fits()) text += QStringLiteral("（超出%1个）").arg(room.Over());
     LabelFileBlocks->setText(text);
     LabelFileBlocks->setStyleSheet(room.Fits() ? QString() : QStringLiteral("color: red;"));
 }

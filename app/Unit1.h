@@ -63,6 +63,7 @@ public:
     bool AskOkCancel(const QString& text) override;
     QString ChooseOpenFile(const FileDialogRequest& request) override;
     QString ChooseSaveFile(const FileDialogRequest& request) override;
+    QStringList ChooseOpenFiles(const FileDialogRequest& request) override;
     void BeginLongOperation(int steps) override;
     void ShowProgress(int position) override;
     void EndLongOperation() override;

@@ -1,4 +1,5 @@
 // convert --list --slot: a run of recordings into consecutive slots of a list file.
+#include <QFileInfo>
 #include <QJsonArray>
 
 #include "CliConvertList.h"
@@ -24,7 +25,8 @@ QJsonArray SetConverted(const QJsonArray& files, int first, SlotList& slots, Rep
         const QJsonObject file = files[i].toObject();
         if (file.value(QStringLiteral("outcome")).toString() != OutcomeName(CommandOutcome::kSuccess))
             continue;
-        const QString image = file.value(QStringLiteral("image")).toString();
+        // Full paths, as the window keeps them: --out may be relative to here.
+        const QString image = QFileInfo(file.value(QStringLiteral("image")).toString()).absoluteFilePath();
         slots.Fill(first + i, image, 0);
         report.messages << QStringLiteral("文件序号%1：%2").arg(first + i).arg(image);
         set.append(QJsonObject{{QStringLiteral("slot"), first + i}, {QStringLiteral("image"), image}});

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QString>
+#include <QStringList>
 
 // What a file dialog is set up with before each use; every command sets all four anew.
 struct FileDialogRequest {
@@ -20,6 +21,11 @@ public:
     virtual bool AskOkCancel(const QString& text) = 0;                 // false on Cancel or close
     virtual QString ChooseOpenFile(const FileDialogRequest& request) = 0;  // empty when cancelled
     virtual QString ChooseSaveFile(const FileDialogRequest& request) = 0;  // empty when cancelled
+    // A dialog that takes several files; a front end without one offers a single file.
+    virtual QStringList ChooseOpenFiles(const FileDialogRequest& request) {
+        const QString path = ChooseOpenFile(request);
+        return path.isEmpty() ? QStringList() : QStringList{path};
+    }
     virtual void BeginLongOperation(int steps) = 0;  // disable window, bar 0 of steps, "0%"
     virtual void ShowProgress(int position) = 0;     // label position*100/max + "%", serve events
     virtual void EndLongOperation() = 0;             // enable window (success shows the full bar first)

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -244,7 +245,7 @@ TEST_F(FilePageTest, TheSetsBlocksFollowTheList) {
     } steps[] = {
         {1, big, QStringLiteral("占用存储块：253/254"), false},
         {7, small, QStringLiteral("占用存储块：254/254"), false},
-        {240, small, QStringLiteral("占用存储块：255/254（超出1个，无法全部写入模块）"), true},
+        {240, small, QStringLiteral("占用存储块：255/254（超出1个）"), true},
         {7, QString(), QStringLiteral("占用存储块：254/254"), false},
     };
     for (const auto& step : steps) {
@@ -261,6 +262,56 @@ TEST_F(FilePageTest, TheSetsBlocksFollowTheList) {
     ui.answers = {true};
     form->FileDeleteAll->trigger();
     EXPECT_EQ(label->text(), QStringLiteral("占用存储块：0/254"));
+}
+
+// Several recordings at once go into the selected slot and those after it in the order of
+// their names; a bad one among them leaves its slot as it was.
+TEST_F(FilePageTest, SeveralRecordingsIntoSlotsFiveToNine) {
+    const QString wave = form->AppDir() + QStringLiteral("wave/");
+    QStringList chosen;
+    for (const char* name : {"p10.wav", "p2.wav", "p1.wav", "p3.wav"}) {
+        chosen << wave + QLatin1String(name);
+        ASSERT_TRUE(fixtures::WriteFile(chosen.last(), fixtures::Wav(fixtures::SpeechPcm(3000))));
+    }
+    chosen << wave + QStringLiteral("p4.wav");  // sorts before p10, is no recording
+    ASSERT_TRUE(fixtures::WriteFile(chosen.last(), QByteArray(3000, 'x')));
+    const QString kept = form->AppDir() + QStringLiteral("kept.bin");
+    ASSERT_TRUE(fixtures::WriteValidImage(kept, 3));
+    Select(8);
+    ui.openFiles.push_back(kept);
+    form->FileAddModify->trigger();
+
+    // Cancel at the question: nothing converted, nothing changed.
+    Select(5);
+    ui.openFileLists.push_back(chosen);
+    form->FileImportAny->trigger();
+    EXPECT_EQ(ui.questions, QStringList(QStringLiteral("替换已有的1个文件吗？")));
+    EXPECT_TRUE(QDir(form->AppDir() + QStringLiteral("bin")).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(Count(), QStringLiteral("1"));
+
+    ui.questions.clear();
+    ui.events.clear();
+    ui.answers = {true};
+    ui.openFileLists.push_back(chosen);
+    form->FileImportAny->trigger();
+    EXPECT_EQ(ui.dialogs.back().title, QStringLiteral("导入任意录音文件：文件序号5"));
+    EXPECT_EQ(ui.questions, QStringList(QStringLiteral("替换已有的1个文件吗？")));
+    EXPECT_EQ(ui.events.first(), QStringLiteral("begin 500"));
+    EXPECT_EQ(ui.events.filter(QStringLiteral("begin")).size(), 1);
+    EXPECT_EQ(ui.events.last(), QStringLiteral("end"));
+    const QString bin = form->AppDir() + QStringLiteral("bin/");
+    const QStringList expected = {bin + "p1.bin", bin + "p2.bin", bin + "p3.bin", kept, bin + "p10.bin"};
+    for (int slot = 5; slot <= 9; ++slot) EXPECT_EQ(Cell(slot, 1), expected[slot - 5]) << slot;
+    EXPECT_EQ(Count(), QStringLiteral("5"));
+    ASSERT_EQ(ui.messages.size(), 1);
+    const QStringList lines = ui.messages[0].split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 6) << ui.messages[0].toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("导入5个录音文件：成功4个，失败1个"));
+    EXPECT_EQ(lines[1], QStringLiteral("文件序号5：") + bin + "p1.bin");
+    EXPECT_TRUE(lines[4].startsWith(QStringLiteral("文件序号8未改变：无法读取录音文件：") + wave + "p4.wav"))
+        << lines[4].toStdString();
+    EXPECT_EQ(lines[5], QStringLiteral("文件序号9：") + bin + "p10.bin");
+    EXPECT_TRUE(form->isEnabled());
 }
 
 // A full path typed into the name field is taken by the Open button wherever the image lies:
@@ -291,6 +342,31 @@ TEST_F(FilePageTest, ATypedFullPathIsOpenedWhereverTheImageLies) {
         EXPECT_EQ(Cell(i + 2, 1), images[i]);
         EXPECT_EQ(Cell(i + 2, 2), QString::number(70 + i));
     }
+}
+
+// The real dialog of 导入任意录音文件 takes several files typed as the dialog quotes them.
+TEST_F(FilePageTest, TheImportDialogTakesSeveralFiles) {
+    form->SetUi(nullptr);
+    const QString wave = form->AppDir() + QStringLiteral("wave/");
+    for (const char* name : {"b.wav", "a.wav"})
+        ASSERT_TRUE(fixtures::WriteFile(wave + QLatin1String(name), fixtures::Wav(fixtures::SpeechPcm(2000))));
+    QString summary;
+    ModalScript script({[](QWidget* modal) {
+                            // Ctrl- and Shift-click select several only in this mode.
+                            auto* dialog = qobject_cast<QFileDialog*>(modal);
+                            EXPECT_TRUE(dialog && dialog->fileMode() == QFileDialog::ExistingFiles);
+                            EXPECT_TRUE(TypeAndOpen(modal, QStringLiteral("\"b.wav\" \"a.wav\"")));
+                        },
+                        [&summary](QWidget* modal) {
+                            if (auto* box = qobject_cast<QMessageBox*>(modal)) summary = box->text();
+                            modal->close();
+                        }});
+    Select(3);
+    form->FileImportAny->trigger();
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("导入2个录音文件：成功2个，失败0个"))) << summary.toStdString();
+    EXPECT_EQ(Cell(3, 1), form->AppDir() + QStringLiteral("bin/a.bin"));
+    EXPECT_EQ(Cell(4, 1), form->AppDir() + QStringLiteral("bin/b.bin"));
 }
 
 }  // namespace

@@ -54,10 +54,11 @@ TEST_F(ConvertListTest, SortedRunSetsTheSlotsItConverted) {
         EXPECT_EQ(after.Slot(slot).path, expected[slot - 1]) << slot;
     EXPECT_TRUE(run.err.contains("文件序号4：" + bin + "P2.bin")) << run.err.toStdString();
 
-    // A list that is not there is made, and the run may end at slot 240.
+    // A list that is not there is made, and the run may end at slot 240; a relative --out
+    // still gives the list full paths.
     const QString made = dir + "new.lst";
-    EXPECT_EQ(Ctl({"convert", dir + "P2.wav", "--list", made, "--slot", "240", "--yes"}).status, 0);
-    EXPECT_EQ(Slots(made).Slot(240).path, bin + "P2.bin");
+    EXPECT_EQ(Ctl({"convert", dir + "P2.wav", "--out", "out", "--list", made, "--slot", "240"}).status, 0);
+    EXPECT_EQ(Slots(made).Slot(240).path, dir + "out/P2.bin");
     EXPECT_TRUE(fixtures::ReadFile(made).contains("File1=\r\n"));  // every key, as the window writes
 }
 

@@ -13,6 +13,7 @@ public:
     // Scripts, consumed front first.
     std::deque<bool> answers;
     std::deque<QString> openFiles;
+    std::deque<QStringList> openFileLists;  // for dialogs that take several files, before openFiles
     std::deque<QString> saveFiles;
 
     // Records.
@@ -34,6 +35,13 @@ public:
     }
     QString ChooseOpenFile(const FileDialogRequest& request) override {
         return Pop(openFiles, request);
+    }
+    QStringList ChooseOpenFiles(const FileDialogRequest& request) override {
+        if (openFileLists.empty()) return Ui::ChooseOpenFiles(request);
+        dialogs.push_back(request);
+        QStringList files = openFileLists.front();
+        openFileLists.pop_front();
+        return files;
     }
     QString ChooseSaveFile(const FileDialogRequest& request) override {
         return Pop(saveFiles, request);

@@ -1,0 +1,127 @@
+#include "RecordingSet.h"
+
+#include <QSet>
+
+#include "RecordingImport.h"
+#include "SlotList.h"
+#include "SlotRun.h"
+#include "Ui.h"
+#include "WavImport.h"
+
+namespace {
+
+constexpr int kStepsPerFile = 100;
+
+// Offers the file already chosen to the single-file import instead of a second dialog.
+class ChosenFileUi : public Ui {
+public:
+    ChosenFileUi(Ui& ui, const QString& path) : ui_(ui), path_(path) {}
+    void ShowMessage(const QString& text) override { ui_.ShowMessage(text); }
+    bool AskOkCancel(const QString& text) override { return ui_.AskOkCancel(text); }
+    QString ChooseOpenFile(const FileDialogRequest&) override { return path_; }
+    QString ChooseSaveFile(const FileDialogRequest& request) override { return ui_.ChooseSaveFile(request); }
+    void BeginLongOperation(int steps) override { ui_.BeginLongOperation(steps); }
+    void ShowProgress(int position) override { ui_.ShowProgress(position); }
+    void EndLongOperation() override { ui_.EndLongOperation(); }
+
+private:
+    Ui& ui_;
+    QString path_;
+};
+
+// One file's conversion inside the run: its progress is a stretch of the run's one bar, and
+// the question about replacing its image was answered for all at the start.
+class RunFileUi : public Ui {
+public:
+    RunFileUi(Ui& ui, int index, bool replaceImages) : ui_(ui), base_(index * kStepsPerFile), replace_(replaceImages) {}
+    void ShowMessage(const QString&) override {}
+    bool AskOkCancel(const QString&) override { return replace_; }
+    QString ChooseOpenFile(const FileDialogRequest&) override { return QString(); }
+    QString ChooseSaveFile(const FileDialogRequest&) override { return QString(); }
+    void BeginLongOperation(int steps) override { steps_ = steps > 0 ? steps : 1; }
+    void ShowProgress(int position) override {
+        ui_.ShowProgress(base_ + static_cast<int>(qint64(position) * kStepsPerFile / steps_));
+    }
+    void EndLongOperation() override {}
+
+private:
+    Ui& ui_;
+    int base_;
+    bool replace_;
+    int steps_ = 1;
+};
+
+int FilledIn(const SlotList& slots, int first, int count) {
+    int filled = 0;
+    for (int slot = first; slot < first + count; ++slot) filled += slots.Slot(slot).IsEmpty() ? 0 : 1;
+    return filled;
+}
+
+// Images in `folder` the run would write over.
+int ExistingImages(const QStringList& paths, const QString& folder) {
+    int existing = 0;
+    for (const QString& path : paths) existing += QFileInfo::exists(folder + ImageNameFor(path)) ? 1 : 0;
+    return existing;
+}
+
+// Converts one file of the run and puts it into its slot; the line saying how that went.
+QString ImportOne(Ui& ui, SlotList& slots, const QString& folder, const QString& path, int slot,
+                  int index, bool replaceImages, QSet<QString>& taken, int& imported) {
+    const QString failed = QStringLiteral("文件序号%1未改变：").arg(slot);
+    const QString image = ImageNameFor(path);
+    // Two recordings of one base name would end in one image, the later over the earlier.
+    if (taken.contains(image))
+        return failed + QStringLiteral("与前面的录音文件同名（%1），未转换：").arg(image) + path;
+    taken.insert(image);
+    RunFileUi fileUi(ui, index, replaceImages);
+    RecordingReport report;
+    const CommandResult result = ConvertRecordingInto(path, folder, WindowRecordingOptions(), fileUi, report);
+    if (result.outcome != CommandOutcome::kSuccess)
+        return failed + (result.text.isEmpty() ? folder + image + QStringLiteral(" 已存在，未替换")
+                                               : result.text);
+    const QString refusal = AssignImageToSlot(slots, slot, report.image);
+    if (!refusal.isEmpty()) return failed + refusal;
+    ++imported;
+    return QStringLiteral("文件序号%1：").arg(slot) + report.image;
+}
+
+}  // namespace
+
+bool ImportRecordingsCommand(Ui& ui, SlotList& slots, const QString& appDir, int slot,
+                             const QString& caption) {
+    if (slot == 0) return false;
+    QStringList paths = ui.ChooseOpenFiles({caption + QStringLiteral("：文件序号") + QString::number(slot),
+                                            appDir + QStringLiteral("wave"),
+                                            RecordingImportText::kFilter, QString()});
+    if (paths.isEmpty()) return false;
+    if (paths.size() == 1) {
+        ChosenFileUi chosen(ui, paths.first());
+        return ImportAnyRecordingCommand(chosen, slots, appDir, slot, caption);
+    }
+    SortByName(paths);
+    const int count = static_cast<int>(paths.size());
+    if (!RunFits(slot, count)) {
+        ui.ShowMessage(caption + QStringLiteral("失败：") + PastLastSlotText(slot, count));
+        return false;
+    }
+    const int filled = FilledIn(slots, slot, count);
+    if (filled > 0 && !ui.AskOkCancel(QStringLiteral("替换已有的%1个文件吗？").arg(filled))) return false;
+    const QString folder = appDir + QStringLiteral("bin/");
+    const int existing = ExistingImages(paths, folder);
+    const bool replaceImages =
+        existing > 0 &&
+        ui.AskOkCancel(QStringLiteral("bin文件夹中已有%1个同名的音频文件，替换吗？").arg(existing));
+
+    ui.BeginLongOperation(count * kStepsPerFile);
+    QStringList lines;
+    QSet<QString> taken;
+    int imported = 0;
+    for (int i = 0; i < count; ++i) {
+        lines << ImportOne(ui, slots, folder, paths[i], slot + i, i, replaceImages, taken, imported);
+        ui.ShowProgress((i + 1) * kStepsPerFile);
+    }
+    ui.EndLongOperation();
+    lines.prepend(QStringLiteral("导入%1个录音文件：成功%2个，失败%3个").arg(count).arg(imported).arg(count - imported));
+    ui.ShowMessage(lines.join(QLatin1Char('\n')));
+    return imported > 0;
+}
