@@ -83,7 +83,7 @@ PreviewWindow::PreviewWindow(const SlotList& slots, std::function<void(const QSt
             [this] { WaveformPreview->SetCursor(Player.PlayedSamples()); });
     connect(&Player, &SoundPlayer::Finished, this, [this] {
         ShowPlaying(false);
-        if (!Player.Broken().isEmpty()) showMessage_(Player.Broken());
+        if (Player.Failed()) showMessage_(Player.FailureMessage());
     });
     connect(BtnPreviewPlay, &QPushButton::clicked, this, &PreviewWindow::BtnPreviewPlayClick);
     connect(SpinPreviewSlot, &QSpinBox::valueChanged, this, [this] { Load(); });

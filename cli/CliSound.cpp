@@ -66,8 +66,10 @@ Played PlayToEnd(SoundPlayer& player, const SoundPlayer::Samples& samples,
     });
     tick.start(kListenTickMs);
     loop.exec();
-    error = player.Broken();
-    if (!error.isEmpty()) return Played::kBroken;
+    if (player.Failed()) {
+        error = player.FailureMessage();
+        return Played::kBroken;
+    }
     if (!stopped) ui.ShowProgress(steps);
     return stopped ? Played::kStopped : Played::kToTheEnd;
 }

@@ -16,6 +16,7 @@
 #include "CliCommands.h"
 #include "QtSerialPort.h"
 #include "SlotList.h"
+#include "ProgramExit.h"
 #include "SoundPlayer.h"
 
 namespace {
@@ -366,6 +367,6 @@ int main(int argc, char* argv[]) {
     }
     const int status = StatusOf(report);
     Output(context, *command, report, status);
-    if (SoundOutputUsed()) ExitAfterSound(status);
+    if (SoundOutputUsed()) ExitWithoutTeardown(status);
     return status;
 }

@@ -5,9 +5,7 @@
 #include <QMediaDevices>
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 #include "AudioImage.h"
 
@@ -39,27 +37,27 @@ constexpr qint64 SamplesFor(int ms) {
 // The samples, then kSilenceAfterMs of silence.
 class SoundSource : public QIODevice {
 public:
-    explicit SoundSource(const std::vector<int16_t>& samples) : samples_(samples) {
+    explicit SoundSource(SoundPlayer::Samples samples) : samples_(std::move(samples)) {
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
     qint64 size() const override {
-        return static_cast<qint64>((samples_.size() + SamplesFor(kSilenceAfterMs)) * sizeof(int16_t));
+        return static_cast<qint64>((samples_->size() + SamplesFor(kSilenceAfterMs)) * sizeof(int16_t));
     }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override {
         const qint64 at = pos();
         const qint64 count = std::min(maxSize, size() - at);
-        const qint64 sound = static_cast<qint64>(samples_.size() * sizeof(int16_t));
+        const qint64 sound = static_cast<qint64>(samples_->size() * sizeof(int16_t));
         const qint64 fromSound = std::clamp<qint64>(sound - at, 0, count);
-        memcpy(data, reinterpret_cast<const char*>(samples_.data()) + at, static_cast<size_t>(fromSound));
+        memcpy(data, reinterpret_cast<const char*>(samples_->data()) + at, static_cast<size_t>(fromSound));
         memset(data + fromSound, 0, static_cast<size_t>(count - fromSound));
         return count;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    const std::vector<int16_t>& samples_;
+    const SoundPlayer::Samples samples_;
 };
 
 QAudioFormat ModuleFormat() {
@@ -78,12 +76,6 @@ QString DeviceName(const QAudioDevice& device) {
 
 bool SoundOutputUsed() {
     return soundOutputUsed.load();
-}
-
-void ExitAfterSound(int status) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(status);
 }
 
 QList<QAudioDevice> SoundOutputs() {
@@ -122,14 +114,15 @@ PlayResult SoundPlayer::Play(Samples samples, const QAudioDevice& output) {
     if (!device.isFormatSupported(ModuleFormat()))
         return {PlayOutcome::kFormatRefused, SoundText::kFormatRefused + DeviceName(device)};
     samples_ = std::move(samples);
-    source_ = std::make_unique<SoundSource>(*samples_);
+    source_ = std::make_unique<SoundSource>(samples_);
     const PlayResult started = StartSink(device);
     if (!started.Playing()) {
         source_.reset();
         samples_.reset();
         return started;
     }
-    broken_.clear();
+    failed_ = false;
+    failureMessage_.clear();
     lastPlayed_ = -1;
     end_.start();
     watchdog_.start();
@@ -141,16 +134,16 @@ PlayResult SoundPlayer::StartSink(const QAudioDevice& device) {
     sink_ = std::make_unique<QAudioSink>(device, format);
     sink_->setBufferSize(format.bytesForDuration(kBufferMs * 1000));
     // The output stopping by itself (its server gone), or running dry before its clock says
-    // the sound is over, ends the sound.
-    connect(sink_.get(), &QAudioSink::stateChanged, this, [this](QAudio::State state) {
-        if (!sink_) return;
-        if (state == QAudio::StoppedState && sink_->error() != QAudio::NoError) Fail();
+    // the sound is over, ends the sound. Queued, since the sink is still inside its own signal;
+    // with the sink as the context, what a stopped sink left queued goes with it.
+    QAudioSink* sink = sink_.get();
+    connect(sink, &QAudioSink::stateChanged, sink, [this, sink](QAudio::State state) {
+        if (state == QAudio::StoppedState && sink->error() != QAudio::NoError) Fail();
         if (state == QAudio::IdleState && source_ && source_->atEnd()) Stop();
-    }, Qt::QueuedConnection);  // the sink is still inside its own signal
+    }, Qt::QueuedConnection);
     sink_->start(source_.get());
     const QAudio::Error error = sink_->error();
     if (error == QAudio::NoError && sink_->state() != QAudio::StoppedState) return PlayResult();
-    sink_->disconnect(this);
     sink_.reset();
     if (error == QAudio::OpenError)
         return {PlayOutcome::kFormatRefused, SoundText::kFormatRefused + DeviceName(device)};
@@ -169,7 +162,8 @@ void SoundPlayer::CheckProgress() {
 }
 
 void SoundPlayer::Fail() {
-    broken_ = SoundText::kBroken;
+    failed_ = true;
+    failureMessage_ = SoundText::kBroken;
     Stop();
 }
 
@@ -186,7 +180,7 @@ void SoundPlayer::Stop() {
     watchdog_.stop();
     if (!sink_) return;
     std::unique_ptr<QAudioSink> sink = std::move(sink_);
-    sink->disconnect(this);
+    sink->disconnect();
     sink->stop();
     // Kept until the sink is gone: it may serve pending events as it goes.
     const Samples samples = std::move(samples_);

@@ -23,12 +23,9 @@ inline const QString kOpenFailed = QStringLiteral("试听失败：无法打开�
 inline const QString kBroken = QStringLiteral("试听中断：声音输出设备出错或没有响应");
 }  // namespace SoundText
 
-// Qt 6.4 takes its PulseAudio connection down at exit without holding the connection's lock, and
-// the connection's own thread may then abort the process (about one run in fifty). A program
-// that used the sound output therefore ends through ExitAfterSound once all of its own is closed:
-// it flushes standard output and error and leaves without the libraries' teardown.
+// Whether this process has used Qt's sound layer: such a program ends through
+// ExitWithoutTeardown (ProgramExit.h).
 bool SoundOutputUsed();
-[[noreturn]] void ExitAfterSound(int status);
 
 // The computer's sound outputs, the default first.
 QList<QAudioDevice> SoundOutputs();
@@ -71,8 +68,10 @@ public:
     // Samples the output has played so far (an estimate from the output's clock).
     qint64 PlayedSamples() const;
     qint64 TotalSamples() const { return samples_ ? static_cast<qint64>(samples_->size()) : 0; }
-    // Why the last sound ended early (the output failed or stalled); empty when it did not.
-    const QString& Broken() const { return broken_; }
+    // Whether the last sound ended early because the output failed or stalled, and the
+    // message that says so (empty when it did not).
+    bool Failed() const { return failed_; }
+    const QString& FailureMessage() const { return failureMessage_; }
 
 Q_SIGNALS:
     void Finished();  // at the end of the sound, or when stopped
@@ -91,5 +90,6 @@ private:
     QTimer end_;       // looks for the end of the sound on the output's clock
     QTimer watchdog_;  // a sound that stops moving is ended rather than waited for
     qint64 lastPlayed_ = -1;
-    QString broken_;
+    bool failed_ = false;
+    QString failureMessage_;
 };
