@@ -1,16 +1,14 @@
 #pragma once
 
 #include <QAudioDevice>
-#include <QIODevice>
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
+#include <QThread>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
-
-class QAudioSink;
 
 // Texts of the sound output; each says why nothing plays.
 namespace SoundText {
@@ -49,8 +47,11 @@ struct PlayResult {
     bool Playing() const { return outcome == PlayOutcome::kPlaying; }
 };
 
-// Plays decoded image samples (16 kHz mono) on a sound output without blocking: the samples are
-// pulled from the event loop while it runs. One sound at a time.
+class SoundStream;
+
+// Plays decoded image samples (16 kHz mono) on a sound output without blocking. The output is
+// fed from a thread of the player's own, so a window whose event loop is busy for a moment
+// (a slow paint, a screen grab) does not hold the sound up. One sound at a time.
 class SoundPlayer : public QObject {
     Q_OBJECT
 
@@ -64,7 +65,7 @@ public:
     PlayResult Play(Samples samples, const QAudioDevice& output = QAudioDevice());
     // Stops at once, dropping what the output still holds; emits Finished when it played.
     void Stop();
-    bool IsPlaying() const { return sink_ != nullptr; }
+    bool IsPlaying() const { return stream_ != nullptr; }
     // Samples the output has played so far (an estimate from the output's clock).
     qint64 PlayedSamples() const;
     qint64 TotalSamples() const { return samples_ ? static_cast<qint64>(samples_->size()) : 0; }
@@ -77,19 +78,16 @@ Q_SIGNALS:
     void Finished();  // at the end of the sound, or when stopped
 
 private:
-    // Starts the sink on source_.
-    PlayResult StartSink(const QAudioDevice& device);
-    void CheckEnd();
-    void CheckProgress();
-    void Fail();
-    qint64 OutputSamples() const;  // the output's clock, silence after the sound included
+    // The stream of sound number `sound` ended by itself.
+    void Ended(quint64 sound, bool failed);
+    // Runs `work` in the output thread and waits for it.
+    void InOutputThread(const std::function<void()>& work);
 
+    QThread thread_;
+    std::unique_ptr<QObject> home_;       // the context of work in thread_
+    std::unique_ptr<SoundStream> stream_;  // made, used and dropped in thread_ only
     Samples samples_;
-    std::unique_ptr<QIODevice> source_;
-    std::unique_ptr<QAudioSink> sink_;
-    QTimer end_;       // looks for the end of the sound on the output's clock
-    QTimer watchdog_;  // a sound that stops moving is ended rather than waited for
-    qint64 lastPlayed_ = -1;
+    quint64 sound_ = 0;  // counts the sounds, so that the end of one is not taken for the next's
     bool failed_ = false;
     QString failureMessage_;
 };
