@@ -40,6 +40,7 @@ class PreviewWindow : public QWidget {
     Q_OBJECT
 
 public:
+    // The first size; the window may be resized.
     static constexpr int kWidth = 800;
     static constexpr int kHeight = 330;
 
