@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -118,6 +119,8 @@ PreviewWindow::PreviewWindow(const SlotList& slots, std::function<void(const QSt
     });
     connect(BtnPreviewPlay, &QPushButton::clicked, this, &PreviewWindow::BtnPreviewPlayClick);
     connect(SpinPreviewSlot, &QSpinBox::valueChanged, this, [this] { Load(); });
+    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &PreviewWindow::Refresh);
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &PreviewWindow::Refresh);
     Load();
 }
 
@@ -146,7 +149,19 @@ void PreviewWindow::FollowSlot(int slot) {
 void PreviewWindow::Refresh() {
     const QString path = slots_.Slot(Slot()).path;
     const QFileInfo file(path);
-    if (path != loadedPath_ || file.lastModified() != loadedTime_ || file.size() != loadedSize_) Load();
+    if (path != loadedPath_ || file.lastModified() != loadedTime_ || file.size() != loadedSize_)
+        Load();
+    else
+        Watch();  // a file replaced by one alike is watched anew
+}
+
+void PreviewWindow::Watch() {
+    const QStringList watched = watcher_.files() + watcher_.directories();
+    if (!watched.isEmpty()) watcher_.removePaths(watched);
+    if (loadedPath_.isEmpty()) return;
+    const QFileInfo file(loadedPath_);
+    if (file.exists()) watcher_.addPath(file.absoluteFilePath());
+    if (file.absoluteDir().exists()) watcher_.addPath(file.absolutePath());
 }
 
 void PreviewWindow::Load() {
@@ -176,6 +191,7 @@ void PreviewWindow::Load() {
                                      [](const WaveColumn& c) { return c.clipped; });
     LabelPreviewInfo->setText(samples_ ? InfoText(*samples_, decoded.pages, clipped) : QString());
     BtnPreviewPlay->setEnabled(samples_ != nullptr);
+    Watch();
 }
 
 void PreviewWindow::BtnPreviewPlayClick() {
