@@ -2,15 +2,17 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "Captions.h"
-#include "Controls.h"
 #include "Gbk.h"
 #include "ImageDecode.h"
 #include "SlotList.h"
@@ -18,10 +20,21 @@
 namespace {
 
 constexpr int kCursorTickMs = 30;
-constexpr int kMargin = 60;
+constexpr int kPlaceMargin = 60;  // from the main window's lower right corner, when first shown
+constexpr int kMargin = 12;
+constexpr int kGap = 14;
+constexpr int kSpinWidth = 90;
+constexpr int kButtonWidth = 150;
+constexpr int kWaveformMinHeight = 120;
 
 const QString kPlay = QStringLiteral("播放");
 const QString kStop = QStringLiteral("停止");
+
+template <typename W>
+W* Named(W* widget, const char* name) {
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
 
 QString InfoText(const std::vector<int16_t>& samples, int pages, bool clipped) {
     QString text = QStringLiteral("时长：%1    存储页：%2    峰值：%3")
@@ -65,28 +78,49 @@ PreviewWindow::PreviewWindow(const SlotList& slots, std::function<void(const QSt
                              QWidget* parent)
     : QWidget(parent, Qt::Window), slots_(slots), showMessage_(std::move(showMessage)) {
     setObjectName(QStringLiteral("FormPreview"));
-    setFixedSize(kWidth, kHeight);
     if (parent) setFont(parent->font());
-    LabelPreviewSlot = MakeLabel(this, "LabelPreviewSlot", QStringLiteral("文件序号"), 12, 13, 80, 22);
-    SpinPreviewSlot = Place(new QSpinBox(this), "SpinPreviewSlot", 96, 8, 90, 30);
+    LabelPreviewSlot = Named(new QLabel(QStringLiteral("文件序号"), this), "LabelPreviewSlot");
+    SpinPreviewSlot = Named(new QSpinBox(this), "SpinPreviewSlot");
     SpinPreviewSlot->setRange(1, kSlotCount);
-    CheckPreviewFollow = Place(new QCheckBox(QStringLiteral("跟随列表选择"), this),
-                               "CheckPreviewFollow", 200, 10, 200, 27);
+    SpinPreviewSlot->setMinimumWidth(kSpinWidth);
+    CheckPreviewFollow = Named(new QCheckBox(QStringLiteral("跟随列表选择"), this), "CheckPreviewFollow");
     CheckPreviewFollow->setChecked(true);
-    BtnPreviewPlay = MakeButton(this, "BtnPreviewPlay", kPlay, 638, 8, 150, 30);
-    LabelPreviewName = MakeLabel(this, "LabelPreviewName", QString(), 12, 46, 776, 22);
-    LabelPreviewInfo = MakeLabel(this, "LabelPreviewInfo", QString(), 12, 72, 776, 22);
-    WaveformPreview = Place(new WaveformView(this), "WaveformPreview", 12, 100, 776, 218);
+    BtnPreviewPlay = Named(new QPushButton(kPlay, this), "BtnPreviewPlay");
+    BtnPreviewPlay->setMinimumWidth(kButtonWidth);
+    LabelPreviewName = Named(new QLabel(this), "LabelPreviewName");
+    LabelPreviewInfo = Named(new QLabel(this), "LabelPreviewInfo");
+    // A long path or message is cut at the window's edge rather than widening the window.
+    for (QLabel* label : {LabelPreviewName, LabelPreviewInfo})
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    WaveformPreview = Named(new WaveformView(this), "WaveformPreview");
+    WaveformPreview->setMinimumHeight(kWaveformMinHeight);
+
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(LabelPreviewSlot);
+    controls->addWidget(SpinPreviewSlot);
+    controls->addSpacing(kGap);
+    controls->addWidget(CheckPreviewFollow);
+    controls->addStretch(1);
+    controls->addWidget(BtnPreviewPlay);
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    window->addLayout(controls);
+    window->addWidget(LabelPreviewName);
+    window->addWidget(LabelPreviewInfo);
+    window->addWidget(WaveformPreview, 1);  // the waveform takes what the window can spare
+    resize(kWidth, kHeight);
 
     cursorTimer_.setInterval(kCursorTickMs);
     connect(&cursorTimer_, &QTimer::timeout, this,
             [this] { WaveformPreview->SetCursor(Player.PlayedSamples()); });
     connect(&Player, &SoundPlayer::Finished, this, [this] {
         ShowPlaying(false);
-        if (!Player.Broken().isEmpty()) showMessage_(Player.Broken());
+        if (Player.Failed()) showMessage_(Player.FailureMessage());
     });
     connect(BtnPreviewPlay, &QPushButton::clicked, this, &PreviewWindow::BtnPreviewPlayClick);
     connect(SpinPreviewSlot, &QSpinBox::valueChanged, this, [this] { Load(); });
+    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &PreviewWindow::Refresh);
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &PreviewWindow::Refresh);
     Load();
 }
 
@@ -99,7 +133,8 @@ void PreviewWindow::Open(int slot) {
     // First shown over the lower right of the main window, clear of the list's first rows.
     if (!placed_ && parentWidget()) {
         const QWidget* form = parentWidget();
-        move(form->mapToGlobal(QPoint(form->width() - width() - kMargin, form->height() - height() - kMargin)));
+        move(form->mapToGlobal(
+            QPoint(form->width() - width() - kPlaceMargin, form->height() - height() - kPlaceMargin)));
         placed_ = true;
     }
     show();
@@ -114,7 +149,19 @@ void PreviewWindow::FollowSlot(int slot) {
 void PreviewWindow::Refresh() {
     const QString path = slots_.Slot(Slot()).path;
     const QFileInfo file(path);
-    if (path != loadedPath_ || file.lastModified() != loadedTime_ || file.size() != loadedSize_) Load();
+    if (path != loadedPath_ || file.lastModified() != loadedTime_ || file.size() != loadedSize_)
+        Load();
+    else
+        Watch();  // a file replaced by one alike is watched anew
+}
+
+void PreviewWindow::Watch() {
+    const QStringList watched = watcher_.files() + watcher_.directories();
+    if (!watched.isEmpty()) watcher_.removePaths(watched);
+    if (loadedPath_.isEmpty()) return;
+    const QFileInfo file(loadedPath_);
+    if (file.exists()) watcher_.addPath(file.absoluteFilePath());
+    if (file.absoluteDir().exists()) watcher_.addPath(file.absolutePath());
 }
 
 void PreviewWindow::Load() {
@@ -144,6 +191,7 @@ void PreviewWindow::Load() {
                                      [](const WaveColumn& c) { return c.clipped; });
     LabelPreviewInfo->setText(samples_ ? InfoText(*samples_, decoded.pages, clipped) : QString());
     BtnPreviewPlay->setEnabled(samples_ != nullptr);
+    Watch();
 }
 
 void PreviewWindow::BtnPreviewPlayClick() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFileSystemWatcher>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -35,11 +36,13 @@ private:
 };
 
 // A modeless window that shows and plays one slot's image as the module will play it. It
-// follows the slot selected in the list, or shows the slot it is set to.
+// follows the slot selected in the list, or shows the slot it is set to, and reads the image
+// again when its file changes on disk.
 class PreviewWindow : public QWidget {
     Q_OBJECT
 
 public:
+    // The first size; the window may be resized.
     static constexpr int kWidth = 800;
     static constexpr int kHeight = 330;
 
@@ -50,7 +53,8 @@ public:
     void Open(int slot);
     // The list's selection moved to `slot`: shown when following and open.
     void FollowSlot(int slot);
-    // The slots changed: the image is read again when its file is another.
+    // The slots or the files changed: the image is read again when its file is another or
+    // has changed since it was read.
     void Refresh();
     int Slot() const;
 
@@ -71,6 +75,9 @@ protected:
 
 private:
     void Load();
+    // Watches the image's file and its folder (a file replaced by another, or one that comes
+    // back, is seen through the folder).
+    void Watch();
     void ShowPlaying(bool playing);
 
     const SlotList& slots_;
@@ -79,6 +86,7 @@ private:
     QString loadedPath_;  // the file behind samples_, as it was when read
     QDateTime loadedTime_;
     qint64 loadedSize_ = -1;
+    QFileSystemWatcher watcher_;
     QTimer cursorTimer_;
     bool placed_ = false;
 };

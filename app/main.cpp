@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "AppDir.h"
+#include "ProgramExit.h"
 #include "SoundPlayer.h"
 #include "Unit1.h"
 
@@ -40,6 +41,6 @@ int main(int argc, char* argv[]) {
     } catch (...) {
         QMessageBox::critical(nullptr, TForm1::ApplicationTitle(), QString());
     }
-    if (SoundOutputUsed()) ExitAfterSound(0);
+    if (SoundOutputUsed()) ExitWithoutTeardown(0);
     return 0;
 }

@@ -20,8 +20,6 @@ namespace {
 
 constexpr int kListenTickMs = 50;  // progress and Ctrl-C are looked at this often
 const QSize kDefaultPlotSize(1000, 250);
-constexpr int kPlotMinSide = 16;
-constexpr int kPlotMaxSide = 20000;
 
 void ListOutputs(Report& report) {
     QJsonArray outputs;
@@ -66,8 +64,10 @@ Played PlayToEnd(SoundPlayer& player, const SoundPlayer::Samples& samples,
     });
     tick.start(kListenTickMs);
     loop.exec();
-    error = player.Broken();
-    if (!error.isEmpty()) return Played::kBroken;
+    if (player.Failed()) {
+        error = player.FailureMessage();
+        return Played::kBroken;
+    }
     if (!stopped) ui.ShowProgress(steps);
     return stopped ? Played::kStopped : Played::kToTheEnd;
 }
@@ -80,9 +80,14 @@ bool PlotSize(const QCommandLineParser& parser, QSize& size, QString& error) {
     const QRegularExpressionMatch match =
         QRegularExpression(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$")).match(text);
     if (match.hasMatch()) size = QSize(match.captured(1).toInt(), match.captured(2).toInt());
-    const auto fits = [](int side) { return side >= kPlotMinSide && side <= kPlotMaxSide; };
-    if (match.hasMatch() && fits(size.width()) && fits(size.height())) return true;
-    error = QStringLiteral("--size is WIDTHxHEIGHT, each %1 to %2 pixels: ").arg(kPlotMinSide).arg(kPlotMaxSide) + text;
+    const auto fits = [](int side, int most) { return side >= kPictureMinSide && side <= most; };
+    if (match.hasMatch() && fits(size.width(), kPictureMaxWidth) && fits(size.height(), kPictureMaxHeight))
+        return true;
+    error = QStringLiteral("--size is WIDTHxHEIGHT, from %1x%1 to %2x%3 pixels: ")
+                .arg(kPictureMinSide)
+                .arg(kPictureMaxWidth)
+                .arg(kPictureMaxHeight) +
+            text;
     return false;
 }
 
@@ -153,12 +158,16 @@ Report RunPlot(CliContext& context, const QCommandLineParser& parser) {
     Report report;
     const QStringList paths = parser.positionalArguments();
     QSize size;
-    if (paths.size() != 2)
-        report.usageError = QStringLiteral("plot needs an image and the PNG file to write");
-    else
+    QByteArray format;
+    if (paths.size() != 2) {
+        report.usageError = QStringLiteral("plot needs an image and the picture file to write");
+    } else if (format = PictureFormatFor(paths[1]); format.isEmpty()) {
+        report.usageError = QStringLiteral("plot writes PNG, JPEG or BMP (.png, .jpg, .jpeg, .bmp): ") + paths[1];
+    } else {
         PlotSize(parser, size, report.usageError);
+    }
     if (!report.usageError.isEmpty()) return report;
-    const QString writeFailed = QStringLiteral("写入PNG文件失败：") + paths[1];
+    const QString writeFailed = QStringLiteral("写入%1文件失败：").arg(QString::fromLatin1(format)) + paths[1];
     if (!MayWriteOutput(context, paths[0], paths[1], writeFailed, report)) return report;
     DecodedImage decoded;
     const CommandResult loaded = DecodeImage(paths[0], decoded);
@@ -168,9 +177,10 @@ Report RunPlot(CliContext& context, const QCommandLineParser& parser) {
         return report;
     }
     const std::vector<int16_t>& samples = decoded.samples;
-    QSaveFile png(paths[1]);
-    if (!png.open(QIODevice::WriteOnly) ||
-        !WaveformImage(samples.data(), samples.size(), size).save(&png, "PNG") || !FlushAndCommit(png)) {
+    QSaveFile picture(paths[1]);
+    if (!picture.open(QIODevice::WriteOnly) ||
+        !WaveformImage(samples.data(), samples.size(), size).save(&picture, format.constData()) ||
+        !FlushAndCommit(picture)) {
         report.outcome = CommandOutcome::kFileFailure;
         report.messages << writeFailed;
         return report;
@@ -181,7 +191,7 @@ Report RunPlot(CliContext& context, const QCommandLineParser& parser) {
                         .arg(DurationText(samples.size()))
                         .arg(decoded.pages)
                         .arg(PeakText(peak));
-    report.data.insert(QStringLiteral("png"), paths[1]);
+    report.data.insert(QStringLiteral("picture"), paths[1]);
     report.data.insert(QStringLiteral("seconds"), static_cast<double>(samples.size()) / kSampleRate);
     report.data.insert(QStringLiteral("pages"), decoded.pages);
     if (!std::isinf(peak)) report.data.insert(QStringLiteral("peakDbfs"), peak);

@@ -18,6 +18,7 @@
 #include "CliPlan.h"
 #include "QtSerialPort.h"
 #include "SlotList.h"
+#include "ProgramExit.h"
 #include "SoundPlayer.h"
 
 namespace {
@@ -193,9 +194,9 @@ const std::vector<Command>& Commands() {
            QStringLiteral("name")},
           {QStringLiteral("list-devices"), QStringLiteral("List the sound outputs (* the default).")}},
          RunListen, kJsonOption, true},
-        {QStringLiteral("plot"), QStringLiteral("IMAGE OUT.png"),
-         QStringLiteral("Draw an image's waveform as a PNG, clipped stretches in red (asks before "
-                        "replacing a file: confirm with --yes)."),
+        {QStringLiteral("plot"), QStringLiteral("IMAGE OUT.png|.jpg|.bmp"),
+         QStringLiteral("Draw an image's waveform as a PNG, JPEG or BMP picture (by the name's suffix), "
+                        "clipped stretches in red (asks before replacing a file: confirm with --yes)."),
          {{QStringLiteral("size"), QStringLiteral("Picture size in pixels (default 1000x250)."),
            QStringLiteral("WIDTHxHEIGHT")}},
          RunPlot, kJsonOption | kYesOption, true},
@@ -387,6 +388,6 @@ int main(int argc, char* argv[]) {
     }
     const int status = StatusOf(report);
     Output(context, *command, report, status);
-    if (SoundOutputUsed()) ExitAfterSound(status);
+    if (SoundOutputUsed()) ExitWithoutTeardown(status);
     return status;
 }

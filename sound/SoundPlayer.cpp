@@ -4,10 +4,10 @@
 #include <QAudioSink>
 #include <QMediaDevices>
 #include <algorithm>
+#include <QTimer>
 #include <atomic>
-#include <cstdio>
 #include <cstring>
-#include <unistd.h>
+#include <utility>
 
 #include "AudioImage.h"
 
@@ -39,27 +39,27 @@ constexpr qint64 SamplesFor(int ms) {
 // The samples, then kSilenceAfterMs of silence.
 class SoundSource : public QIODevice {
 public:
-    explicit SoundSource(const std::vector<int16_t>& samples) : samples_(samples) {
+    explicit SoundSource(SoundPlayer::Samples samples) : samples_(std::move(samples)) {
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
     qint64 size() const override {
-        return static_cast<qint64>((samples_.size() + SamplesFor(kSilenceAfterMs)) * sizeof(int16_t));
+        return static_cast<qint64>((samples_->size() + SamplesFor(kSilenceAfterMs)) * sizeof(int16_t));
     }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override {
         const qint64 at = pos();
         const qint64 count = std::min(maxSize, size() - at);
-        const qint64 sound = static_cast<qint64>(samples_.size() * sizeof(int16_t));
+        const qint64 sound = static_cast<qint64>(samples_->size() * sizeof(int16_t));
         const qint64 fromSound = std::clamp<qint64>(sound - at, 0, count);
-        memcpy(data, reinterpret_cast<const char*>(samples_.data()) + at, static_cast<size_t>(fromSound));
+        memcpy(data, reinterpret_cast<const char*>(samples_->data()) + at, static_cast<size_t>(fromSound));
         memset(data + fromSound, 0, static_cast<size_t>(count - fromSound));
         return count;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    const std::vector<int16_t>& samples_;
+    const SoundPlayer::Samples samples_;
 };
 
 QAudioFormat ModuleFormat() {
@@ -80,12 +80,6 @@ bool SoundOutputUsed() {
     return soundOutputUsed.load();
 }
 
-void ExitAfterSound(int status) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(status);
-}
-
 QList<QAudioDevice> SoundOutputs() {
     MarkSoundOutputUsed();
     QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
@@ -102,16 +96,111 @@ QAudioDevice FindSoundOutput(const QString& name) {
     return QAudioDevice();
 }
 
-SoundPlayer::SoundPlayer(QObject* parent) : QObject(parent) {
-    end_.setInterval(kEndPollMs);
-    connect(&end_, &QTimer::timeout, this, &SoundPlayer::CheckEnd);
-    watchdog_.setInterval(kStallMs);
-    connect(&watchdog_, &QTimer::timeout, this, &SoundPlayer::CheckProgress);
-}
+// One sound on its way to the output: its source, the sink and the clocks that end it. Made,
+// used and dropped in the player's output thread, so that the sink's feeding and its timers run
+// there too.
+class SoundStream : public QObject {
+public:
+    // `ended` is called once, in this thread, when the sound ends by itself; `failed` when the
+    // output failed or stalled rather than played it to its end.
+    SoundStream(SoundPlayer::Samples samples, std::function<void(bool failed)> ended)
+        : samples_(static_cast<qint64>(samples->size())),
+          source_(std::make_unique<SoundSource>(std::move(samples))),
+          ended_(std::move(ended)) {
+        tick_.setInterval(kEndPollMs);
+        connect(&tick_, &QTimer::timeout, this, &SoundStream::Tick);
+        watchdog_.setInterval(kStallMs);
+        connect(&watchdog_, &QTimer::timeout, this, &SoundStream::CheckProgress);
+    }
+    ~SoundStream() override { Halt(); }
+
+    PlayResult Start(const QAudioDevice& device) {
+        const QAudioFormat format = ModuleFormat();
+        sink_ = std::make_unique<QAudioSink>(device, format);
+        sink_->setBufferSize(format.bytesForDuration(kBufferMs * 1000));
+        // The output stopping by itself (its server gone), or running dry before its clock
+        // says the sound is over, ends the sound. Queued, since the sink is still inside its
+        // own signal; with the sink as the context, what a stopped sink left queued goes with it.
+        QAudioSink* sink = sink_.get();
+        connect(sink, &QAudioSink::stateChanged, sink, [this, sink](QAudio::State state) {
+            if (state == QAudio::StoppedState && sink->error() != QAudio::NoError) End(true);
+            if (state == QAudio::IdleState && source_->atEnd()) End(false);
+        }, Qt::QueuedConnection);
+        sink_->start(source_.get());
+        const QAudio::Error error = sink_->error();
+        if (error == QAudio::NoError && sink_->state() != QAudio::StoppedState) {
+            tick_.start();
+            watchdog_.start();
+            return PlayResult();
+        }
+        sink_.reset();
+        if (error == QAudio::OpenError)
+            return {PlayOutcome::kFormatRefused, SoundText::kFormatRefused + DeviceName(device)};
+        if (error == QAudio::FatalError) return {PlayOutcome::kNoOutput, SoundText::kNoOutput};
+        return {PlayOutcome::kOpenFailed, SoundText::kOpenFailed + DeviceName(device)};
+    }
+
+    // The output's clock, silence after the sound included; read from any thread.
+    qint64 OutputSamples() const { return outputSamples_.load(); }
+
+private:
+    void Tick() {
+        if (!sink_) return;
+        const qint64 output = sink_->processedUSecs() * kSampleRate / 1000000;
+        outputSamples_.store(output);
+        if (output >= samples_ + SamplesFor(kEndMarginMs)) End(false);
+    }
+
+    void CheckProgress() {
+        const qint64 output = OutputSamples();
+        if (output == lastOutput_) End(true);
+        lastOutput_ = output;
+    }
+
+    // The sink is stopped here and kept until the stream goes: End may run inside the sink's
+    // own signal.
+    void End(bool failed) {
+        if (over_) return;
+        over_ = true;
+        Halt();
+        ended_(failed);
+    }
+
+    void Halt() {
+        tick_.stop();
+        watchdog_.stop();
+        if (!sink_) return;
+        sink_->disconnect();
+        sink_->stop();
+    }
+
+    const qint64 samples_;
+    const std::unique_ptr<QIODevice> source_;
+    std::function<void(bool)> ended_;
+    bool over_ = false;
+    std::unique_ptr<QAudioSink> sink_;
+    QTimer tick_;      // publishes the output's clock and looks for the end of the sound on it
+    QTimer watchdog_;  // a sound that stops moving is ended rather than waited for
+    std::atomic<qint64> outputSamples_{0};
+    qint64 lastOutput_ = -1;
+};
+
+SoundPlayer::SoundPlayer(QObject* parent) : QObject(parent) {}
 
 SoundPlayer::~SoundPlayer() {
     blockSignals(true);  // nobody hears of a sound ending with its player
     Stop();
+    thread_.quit();
+    thread_.wait();
+}
+
+void SoundPlayer::InOutputThread(const std::function<void()>& work) {
+    if (!thread_.isRunning()) {
+        home_ = std::make_unique<QObject>();
+        home_->moveToThread(&thread_);
+        thread_.start();
+    }
+    QMetaObject::invokeMethod(home_.get(), work, Qt::BlockingQueuedConnection);
 }
 
 PlayResult SoundPlayer::Play(Samples samples, const QAudioDevice& output) {
@@ -121,76 +210,39 @@ PlayResult SoundPlayer::Play(Samples samples, const QAudioDevice& output) {
     if (device.isNull()) return {PlayOutcome::kNoOutput, SoundText::kNoOutput};
     if (!device.isFormatSupported(ModuleFormat()))
         return {PlayOutcome::kFormatRefused, SoundText::kFormatRefused + DeviceName(device)};
+    const quint64 sound = ++sound_;
+    const auto ended = [this, sound](bool failed) {
+        QMetaObject::invokeMethod(this, [this, sound, failed] { Ended(sound, failed); }, Qt::QueuedConnection);
+    };
+    PlayResult started;
+    InOutputThread([&] {
+        auto stream = std::make_unique<SoundStream>(samples, ended);
+        started = stream->Start(device);
+        if (started.Playing()) stream_ = std::move(stream);
+    });
+    if (!started.Playing()) return started;
     samples_ = std::move(samples);
-    source_ = std::make_unique<SoundSource>(*samples_);
-    const PlayResult started = StartSink(device);
-    if (!started.Playing()) {
-        source_.reset();
-        samples_.reset();
-        return started;
-    }
-    broken_.clear();
-    lastPlayed_ = -1;
-    end_.start();
-    watchdog_.start();
+    failed_ = false;
+    failureMessage_.clear();
     return started;
 }
 
-PlayResult SoundPlayer::StartSink(const QAudioDevice& device) {
-    const QAudioFormat format = ModuleFormat();
-    sink_ = std::make_unique<QAudioSink>(device, format);
-    sink_->setBufferSize(format.bytesForDuration(kBufferMs * 1000));
-    // The output stopping by itself (its server gone), or running dry before its clock says
-    // the sound is over, ends the sound.
-    connect(sink_.get(), &QAudioSink::stateChanged, this, [this](QAudio::State state) {
-        if (!sink_) return;
-        if (state == QAudio::StoppedState && sink_->error() != QAudio::NoError) Fail();
-        if (state == QAudio::IdleState && source_ && source_->atEnd()) Stop();
-    }, Qt::QueuedConnection);  // the sink is still inside its own signal
-    sink_->start(source_.get());
-    const QAudio::Error error = sink_->error();
-    if (error == QAudio::NoError && sink_->state() != QAudio::StoppedState) return PlayResult();
-    sink_->disconnect(this);
-    sink_.reset();
-    if (error == QAudio::OpenError)
-        return {PlayOutcome::kFormatRefused, SoundText::kFormatRefused + DeviceName(device)};
-    if (error == QAudio::FatalError) return {PlayOutcome::kNoOutput, SoundText::kNoOutput};
-    return {PlayOutcome::kOpenFailed, SoundText::kOpenFailed + DeviceName(device)};
-}
-
-void SoundPlayer::CheckEnd() {
-    if (OutputSamples() >= TotalSamples() + SamplesFor(kEndMarginMs)) Stop();
-}
-
-void SoundPlayer::CheckProgress() {
-    const qint64 played = OutputSamples();
-    if (played == lastPlayed_) Fail();
-    lastPlayed_ = played;
-}
-
-void SoundPlayer::Fail() {
-    broken_ = SoundText::kBroken;
+void SoundPlayer::Ended(quint64 sound, bool failed) {
+    if (sound != sound_ || !stream_) return;  // a sound stopped before its end was heard of
+    if (failed) {
+        failed_ = true;
+        failureMessage_ = SoundText::kBroken;
+    }
     Stop();
 }
 
-qint64 SoundPlayer::OutputSamples() const {
-    return sink_ ? sink_->processedUSecs() * kSampleRate / 1000000 : 0;
-}
-
 qint64 SoundPlayer::PlayedSamples() const {
-    return std::min(TotalSamples(), OutputSamples());
+    return stream_ ? std::min(TotalSamples(), stream_->OutputSamples()) : 0;
 }
 
 void SoundPlayer::Stop() {
-    end_.stop();
-    watchdog_.stop();
-    if (!sink_) return;
-    std::unique_ptr<QAudioSink> sink = std::move(sink_);
-    sink->disconnect(this);
-    sink->stop();
-    // Kept until the sink is gone: it may serve pending events as it goes.
-    const Samples samples = std::move(samples_);
-    const std::unique_ptr<QIODevice> source = std::move(source_);
+    if (!stream_) return;
+    InOutputThread([this] { stream_.reset(); });
+    samples_.reset();
     Q_EMIT Finished();
-    sink.reset();
 }

@@ -1,16 +1,14 @@
 #pragma once
 
 #include <QAudioDevice>
-#include <QIODevice>
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
+#include <QThread>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
-
-class QAudioSink;
 
 // Texts of the sound output; each says why nothing plays.
 namespace SoundText {
@@ -23,12 +21,9 @@ inline const QString kOpenFailed = QStringLiteral("试听失败：无法打开�
 inline const QString kBroken = QStringLiteral("试听中断：声音输出设备出错或没有响应");
 }  // namespace SoundText
 
-// Qt 6.4 takes its PulseAudio connection down at exit without holding the connection's lock, and
-// the connection's own thread may then abort the process (about one run in fifty). A program
-// that used the sound output therefore ends through ExitAfterSound once all of its own is closed:
-// it flushes standard output and error and leaves without the libraries' teardown.
+// Whether this process has used Qt's sound layer: such a program ends through
+// ExitWithoutTeardown (ProgramExit.h).
 bool SoundOutputUsed();
-[[noreturn]] void ExitAfterSound(int status);
 
 // The computer's sound outputs, the default first.
 QList<QAudioDevice> SoundOutputs();
@@ -52,8 +47,11 @@ struct PlayResult {
     bool Playing() const { return outcome == PlayOutcome::kPlaying; }
 };
 
-// Plays decoded image samples (16 kHz mono) on a sound output without blocking: the samples are
-// pulled from the event loop while it runs. One sound at a time.
+class SoundStream;
+
+// Plays decoded image samples (16 kHz mono) on a sound output without blocking. The output is
+// fed from a thread of the player's own, so a window whose event loop is busy for a moment
+// (a slow paint, a screen grab) does not hold the sound up. One sound at a time.
 class SoundPlayer : public QObject {
     Q_OBJECT
 
@@ -67,29 +65,29 @@ public:
     PlayResult Play(Samples samples, const QAudioDevice& output = QAudioDevice());
     // Stops at once, dropping what the output still holds; emits Finished when it played.
     void Stop();
-    bool IsPlaying() const { return sink_ != nullptr; }
+    bool IsPlaying() const { return stream_ != nullptr; }
     // Samples the output has played so far (an estimate from the output's clock).
     qint64 PlayedSamples() const;
     qint64 TotalSamples() const { return samples_ ? static_cast<qint64>(samples_->size()) : 0; }
-    // Why the last sound ended early (the output failed or stalled); empty when it did not.
-    const QString& Broken() const { return broken_; }
+    // Whether the last sound ended early because the output failed or stalled, and the
+    // message that says so (empty when it did not).
+    bool Failed() const { return failed_; }
+    const QString& FailureMessage() const { return failureMessage_; }
 
 Q_SIGNALS:
     void Finished();  // at the end of the sound, or when stopped
 
 private:
-    // Starts the sink on source_.
-    PlayResult StartSink(const QAudioDevice& device);
-    void CheckEnd();
-    void CheckProgress();
-    void Fail();
-    qint64 OutputSamples() const;  // the output's clock, silence after the sound included
+    // The stream of sound number `sound` ended by itself.
+    void Ended(quint64 sound, bool failed);
+    // Runs `work` in the output thread and waits for it.
+    void InOutputThread(const std::function<void()>& work);
 
+    QThread thread_;
+    std::unique_ptr<QObject> home_;       // the context of work in thread_
+    std::unique_ptr<SoundStream> stream_;  // made, used and dropped in thread_ only
     Samples samples_;
-    std::unique_ptr<QIODevice> source_;
-    std::unique_ptr<QAudioSink> sink_;
-    QTimer end_;       // looks for the end of the sound on the output's clock
-    QTimer watchdog_;  // a sound that stops moving is ended rather than waited for
-    qint64 lastPlayed_ = -1;
-    QString broken_;
+    quint64 sound_ = 0;  // counts the sounds, so that the end of one is not taken for the next's
+    bool failed_ = false;
+    QString failureMessage_;
 };

@@ -1,5 +1,6 @@
 #include "Waveform.h"
 
+#include <QFileInfo>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -97,4 +98,12 @@ QImage WaveformImage(const int16_t* samples, size_t count, const QSize& size) {
     QPainter painter(&image);
     PaintWaveform(painter, image.rect(), WaveformColumns(samples, count, size.width()));
     return image;
+}
+
+QByteArray PictureFormatFor(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("png")) return QByteArrayLiteral("PNG");
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")) return QByteArrayLiteral("JPEG");
+    if (suffix == QLatin1String("bmp")) return QByteArrayLiteral("BMP");
+    return QByteArray();
 }

@@ -43,5 +43,15 @@ void PaintWaveform(QPainter& painter, const QRect& area, const std::vector<WaveC
 // A play cursor over the waveform: `played` of `total` samples.
 void PaintCursor(QPainter& painter, const QRect& area, qint64 played, qint64 total);
 
-// The whole picture as an image of `size`, for a PNG.
+// The whole picture as an image of `size`, for a file.
 QImage WaveformImage(const int16_t* samples, size_t count, const QSize& size);
+
+// A picture for a file is at most what a 4K screen or a printed page shows: a larger one takes
+// seconds and gigabytes and shows no more.
+constexpr int kPictureMinSide = 16;
+constexpr int kPictureMaxWidth = 4096;
+constexpr int kPictureMaxHeight = 2160;
+
+// The picture format the file name's suffix asks for: "PNG", "JPEG" or "BMP"; empty for any
+// other name (no format is guessed).
+QByteArray PictureFormatFor(const QString& path);

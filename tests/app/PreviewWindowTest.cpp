@@ -8,8 +8,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <tuple>
 
 #include "AudioFixtures.h"
 #include "ImageDecode.h"
@@ -133,6 +135,34 @@ TEST_F(PreviewWindowTest, FollowsTheSelectionOrShowsItsOwnSlot) {
     preview.SpinPreviewSlot->setValue(2);
     EXPECT_EQ(preview.LabelPreviewName->text(), "发现文件数据异常：" + form->AppDir() + "bin/shape.bin");
     EXPECT_FALSE(preview.BtnPreviewPlay->isEnabled());
+}
+
+// The image is replaced on disk behind the list's back (another conversion, orvelctl convert
+// --yes), twice: the preview reads it again each time.
+TEST_F(PreviewWindowTest, ReadsTheImageAgainWhenItsFileIsReplaced) {
+    const QString image = Assign(1, "tone", TonePcm(16000, 500, 8000));
+    const QByteArray tone = ReadFile(image);
+    const QString elsewhere = form->AppDir() + "elsewhere/";
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(WriteFile(elsewhere + "shape.wav", Wav(ShapePcm())));
+    ASSERT_EQ(ConvertWavFileInto(elsewhere + "shape.wav", elsewhere, ui).outcome, CommandOutcome::kSuccess);
+    const QByteArray shape = ReadFile(elsewhere + "shape.bin");
+    PreviewWindow& preview = OpenPreview(1);
+    const QString toneInfo = preview.LabelPreviewInfo->text();
+    const QString shapeInfo = QStringLiteral("时长：1.50秒    存储页：48    峰值：0.0 dBFS    红色：削波");
+    ASSERT_NE(toneInfo, shapeInfo);
+
+    for (const auto& [bytes, name, info] : {std::tuple(shape, "名称：shape.bin", shapeInfo),
+                                            std::tuple(tone, "名称：tone.bin", toneInfo)}) {
+        QSaveFile file(image);  // written aside and renamed over, as the conversions do
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        ASSERT_TRUE(file.commit());
+        EXPECT_TRUE(WaitFor([&] { return preview.LabelPreviewInfo->text() == info; }, 5000))
+            << preview.LabelPreviewInfo->text().toStdString();
+        EXPECT_EQ(preview.LabelPreviewName->text(), QString::fromUtf8(name));
+        EXPECT_EQ(preview.Slot(), 1);
+    }
 }
 
 TEST_F(PreviewWindowTest, WithoutASoundServerPlayingSaysSoAndNothingElseChanges) {

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QImage>
+#include <QImageReader>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -236,13 +237,36 @@ TEST_F(OrvelctlTest, PlotDrawsTheWaveformAsAPicture) {
     EXPECT_EQ(run.err, png + " 已存在，未替换（加 --yes 以替换）");
     EXPECT_EQ(Ctl({"plot", image, png, "--yes"}).status, 0);
     EXPECT_EQ(QImage(png).size(), QSize(1000, 250));
-    run = Ctl({"plot", image, image, "--yes"});
-    EXPECT_EQ(run.status, 5);
-    EXPECT_EQ(run.err, "写入PNG文件失败：" + image);
     EXPECT_EQ(Ctl({"plot", dir + "shape.wav", dir + "x.png"}).err, "发现文件数据异常：" + dir + "shape.wav");
-    EXPECT_EQ(Ctl({"plot", image, dir + "x.png", "--size", "10x5000000"}).err.split('\n').value(0),
-              "orvelctl: --size is WIDTHxHEIGHT, each 16 to 20000 pixels: 10x5000000");
+    for (const char* size : {"10x5000000", "4097x250", "1000x2161", "15x250"}) {
+        EXPECT_EQ(Ctl({"plot", image, dir + "x.png", "--size", size}).err.split('\n').value(0),
+                  QStringLiteral("orvelctl: --size is WIDTHxHEIGHT, from 16x16 to 4096x2160 pixels: ") + size);
+    }
     EXPECT_FALSE(QFile::exists(dir + "x.png"));
+
+    // The name's suffix says the format; no other is written, nor anything at all.
+    const struct {
+        QString name;
+        QString size;
+        QByteArray format;  // as Qt reads the file back
+    } formats[] = {{"x.jpg", "4096x2160", "jpeg"}, {"x.JPEG", "600x120", "jpeg"},
+                   {"x.bmp", "600x120", "bmp"}, {"x.png", "600x120", "png"}};
+    for (const auto& f : formats) {
+        run = Ctl({"plot", image, dir + f.name, "--size", f.size});
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        QImageReader reader(dir + f.name);
+        reader.setDecideFormatFromContent(true);
+        EXPECT_EQ(reader.format(), f.format) << f.name.toStdString();
+        EXPECT_EQ(QStringLiteral("%1x%2").arg(reader.size().width()).arg(reader.size().height()), f.size);
+    }
+    for (const QString& name : {dir + "x.gif", dir + "x", image}) {
+        run = Ctl({"plot", image, name, "--yes"});
+        EXPECT_EQ(run.status, 2) << name.toStdString();
+        EXPECT_EQ(run.err.split('\n').value(0),
+                  "orvelctl: plot writes PNG, JPEG or BMP (.png, .jpg, .jpeg, .bmp): " + name);
+    }
+    EXPECT_FALSE(QFile::exists(dir + "x.gif") || QFile::exists(dir + "x"));
+    EXPECT_TRUE(QFile::exists(image));
 }
 
 // The format takes 65,535 pages; an empty module 65,024.

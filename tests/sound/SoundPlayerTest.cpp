@@ -143,6 +143,34 @@ TEST_F(SoundPlayerTest, StoppingHalfwayEndsTheSoundThere) {
     EXPECT_LT(sounded, 3 * kRate / 2);
 }
 
+// The longest run of quiet samples between the first and the last sound of a recording.
+int LongestQuietRun(const std::vector<int16_t>& s) {
+    int longest = 0, run = 0;
+    for (int i = Onset(s); i >= 0 && i <= LastLoud(s); ++i) {
+        run = std::abs(s[i]) > 500 ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// A window busy for longer than the output's buffer (a screenshot, a slow paint) does not
+// hold the sound up.
+TEST_F(SoundPlayerTest, TheSoundKeepsTimeWhileTheEventLoopStalls) {
+    const SoundPlayer::Samples samples = Image(TonePcm(kRate, 440, 12000));
+    MonitorRecorder recorder(appDir + "monitor.raw");
+    ASSERT_TRUE(recorder.Started());
+    SoundPlayer player;
+    ASSERT_TRUE(player.Play(samples).Playing());
+    ASSERT_TRUE(WaitFor([&] { return player.PlayedSamples() >= kRate / 4; }, 5000));
+    QThread::msleep(300);
+    ASSERT_TRUE(WaitFor([&] { return !player.IsPlaying(); }, 10000));
+    const std::vector<int16_t> recorded = recorder.Stop();
+
+    // A 440 Hz tone is quiet for a sample or two at each crossing; a gap is far longer.
+    EXPECT_LT(LongestQuietRun(recorded), kRate / 200);
+    EXPECT_NEAR(LastLoud(recorded) - Onset(recorded), int(samples->size()), kRate / 50);
+}
+
 TEST_F(SoundPlayerTest, ASecondSoundStopsTheFirst) {
     const SoundPlayer::Samples first = Image(TonePcm(3 * kRate, 440, 12000));
     SoundPlayer player;

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <cmath>
+#include <numeric>
 #include <vector>
 
 #include "AppDirFixture.h"
@@ -22,23 +23,50 @@ protected:
     std::vector<int16_t> Played(const QByteArray& pcm) { return PlayedSamples(appDir, pcm); }
 };
 
-TEST_F(WaveformTest, EachColumnIsTheMinAndMaxOfItsSamples) {
-    const std::vector<int16_t> samples = Played(ShapePcm());
-    ASSERT_EQ(samples.size(), size_t(shape::kSamples));
-    const size_t n = samples.size();
-    for (int width : {1, 7, 240, 1000, 23999, 24000, 50000}) {
-        const std::vector<WaveColumn> columns = WaveformColumns(samples.data(), n, width);
+// On a rising ramp every sample has its own value, so a column's extremes name the first and
+// the last sample under it.
+TEST(WaveformColumnsTest, ColumnsCoverEverySampleOnceAndInOrder) {
+    std::vector<int16_t> ramp(24000);
+    std::iota(ramp.begin(), ramp.end(), int16_t(-12000));
+    const int n = int(ramp.size());
+    for (int width : {1, 7, 240, 1000, n - 1, n, n + 1, 50000}) {
+        const std::vector<WaveColumn> columns = WaveformColumns(ramp.data(), ramp.size(), width);
         ASSERT_EQ(columns.size(), size_t(width));
+        EXPECT_EQ(columns.front().min, ramp.front()) << width;
+        EXPECT_EQ(columns.back().max, ramp.back()) << width;
         for (int c = 0; c < width; ++c) {
-            // Integer arithmetic here; fewer samples than columns repeat the sample underneath.
-            const size_t first = size_t(c) * n / width;
-            const size_t end = std::max(first + 1, size_t(c + 1) * n / width);
-            const auto [low, high] = std::minmax_element(samples.begin() + first, samples.begin() + end);
-            ASSERT_EQ(columns[c].min, *low) << width << " column " << c;
-            ASSERT_EQ(columns[c].max, *high) << width << " column " << c;
+            const WaveColumn& column = columns[c];
+            // From the previous column's last sample to this column's first one.
+            const int step = c > 0 ? column.min - columns[c - 1].max : 1;
+            if (width <= n) {
+                // An even share each, the next column starting with the next sample.
+                const int covered = column.max - column.min + 1;
+                ASSERT_TRUE(covered == n / width || covered == (n + width - 1) / width) << width << " column " << c;
+                ASSERT_EQ(step, 1) << width << " column " << c;
+            } else {
+                // More columns than samples: each shows the one sample under it, none left out.
+                ASSERT_EQ(column.min, column.max) << width << " column " << c;
+                ASSERT_TRUE(step == 0 || step == 1) << width << " column " << c;
+            }
         }
     }
-    EXPECT_TRUE(WaveformColumns(samples.data(), 0, 100).empty());
+    EXPECT_TRUE(WaveformColumns(ramp.data(), 0, 100).empty());
+}
+
+TEST_F(WaveformTest, TheColumnsReachTheSignalsExtremes) {
+    const std::vector<int16_t> samples = Played(ShapePcm());
+    const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
+    for (int width : {1, 240, 1000, 50000}) {
+        const std::vector<WaveColumn> columns = WaveformColumns(samples.data(), samples.size(), width);
+        int lowest = columns[0].min, highest = columns[0].max;
+        for (const WaveColumn& column : columns) {
+            ASSERT_LE(column.min, column.max);
+            lowest = std::min<int>(lowest, column.min);
+            highest = std::max<int>(highest, column.max);
+        }
+        EXPECT_EQ(lowest, *low) << width;
+        EXPECT_EQ(highest, *high) << width;
+    }
 }
 
 TEST_F(WaveformTest, TheShapeShowsSilenceTheBurstAndTheClippedStretch) {

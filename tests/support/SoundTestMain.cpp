@@ -1,8 +1,9 @@
 // main() for the tests that play sound: as WidgetTestMain, but it ends without the libraries'
-// teardown, which may abort a process that used Qt's PulseAudio output (see SoundPlayer.h).
+// teardown, which may abort a process that used Qt's PulseAudio output (see ProgramExit.h).
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "ProgramExit.h"
 #include "SoundPlayer.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +14,6 @@ int main(int argc, char** argv) {
         ::testing::InitGoogleTest(&argc, argv);
         status = RUN_ALL_TESTS();
     }
-    if (SoundOutputUsed()) ExitAfterSound(status);
+    if (SoundOutputUsed()) ExitWithoutTeardown(status);
     return status;
 }
