@@ -141,7 +141,7 @@ bool Measure(const Speech& speech, const QString& dir, Totals& totals) {
     const QString wav = dir + QStringLiteral("/%1.wav").arg(QString::fromUtf8(speech.name).replace(' ', '-'));
     if (!Run({"espeak-ng", "-v", speech.voice, "-s", std::to_string(speech.wordsPerMinute), "-w", raw,
               speech.text}) ||
-        !Run({"sox", "-V1", raw, "-r", "16000", "-b", "16", "-c", "1", wav.toStdString()})) {
+        !Run({"sox", "-V1", "-D", raw, "-r", "16000", "-b", "16", "-c", "1", wav.toStdString()})) {
         std::fprintf(stderr, "espeak-ng or sox failed for %s\n", speech.name);
         return false;
     }

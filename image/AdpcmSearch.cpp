@@ -2,19 +2,22 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace {
 
-// 48 survivors, each trying the code nearest the next sample and its two neighbours: on speech
-// about 2 dB over the standard encoder; trying more codes gains nothing measurable, and 64
-// survivors gain 0.1 dB more for a third more time (see the benchmark).
-constexpr int kSurvivors = 48;
-constexpr int kCodeRange = 1;
+// How many paths go on from each sample, and how many codes each tries: the one nearest the
+// sample, then its neighbours alternately, the nearer side first (see the benchmark for what
+// each costs and gains).
+constexpr int kSurvivors = 256;
+constexpr int kCodesTried = 3;
+static_assert(kSurvivors <= 4096, "a path's parent and code share 16 bits");
 
-// One step index as the decoder takes it: the predictor change and the next index, by code.
+// One step index as the decoder takes it: the predictor change and the next index, by code,
+// and the step's reciprocal to find the code nearest a difference without a division.
 struct SearchStep {
-    int step = 0;
+    float reciprocal = 0;
     int16_t delta[16] = {};
     uint8_t next[16] = {};
 };
@@ -22,7 +25,7 @@ struct SearchStep {
 constexpr std::array<SearchStep, kAdpcmSteps> MakeSearchSteps() {
     std::array<SearchStep, kAdpcmSteps> steps{};
     for (int i = 0; i < kAdpcmSteps; ++i) {
-        steps[i].step = AdpcmStepTable[i];
+        steps[i].reciprocal = 1.0f / AdpcmStepTable[i];
         for (unsigned code = 0; code < 16; ++code) {
             steps[i].delta[code] = static_cast<int16_t>(AdpcmDelta(i, code));
             steps[i].next[code] = static_cast<uint8_t>(AdpcmNextStepIndex(i, code));
@@ -33,130 +36,151 @@ constexpr std::array<SearchStep, kAdpcmSteps> MakeSearchSteps() {
 
 constexpr std::array<SearchStep, kAdpcmSteps> kSearchSteps = MakeSearchSteps();
 
-struct TrellisNode {
-    int64_t error = 0;  // squared error of the path so far, on the 16-bit scale
-    int predictor = 0;
-    int stepIndex = 0;
-    int parent = 0;
-    uint8_t code = 0;
-};
+constexpr int kPredictors = kAdpcmPredictorMax - kAdpcmPredictorMin + 1;
+constexpr int kCandidates = kSurvivors * kCodesTried;
+constexpr int kBins = 256;
+constexpr uint64_t kEmpty = UINT64_MAX;
 
-// The paths one sample further, one per decoder state: two paths that reach the same state
-// play the same from there on, so only the cheaper one can win. A small hash finds the path
-// to a state; the kSurvivors cheapest go on.
-class Candidates {
+// A path's cost is its squared error since the cheapest path's, saturated: a path that far
+// behind never comes back among the survivors.
+inline uint32_t AddCost(uint32_t cost, uint32_t error) {
+    const uint32_t sum = cost + error;
+    return sum < cost ? UINT32_MAX : sum;
+}
+
+// The trellis: from each sample on, the kSurvivors cheapest paths, one per predictor. Two
+// paths that reach the same predictor play the same next sample; the cheaper one goes on even
+// when its step index differs, which loses less than keeping both would cost in survivors.
+class Trellis {
 public:
-    void Clear() {
-        count_ = 0;
-        if (++generation_ == 0) {  // the stamps wrapped: old slots must not look current
-            table_.fill(HashSlot{});
-            generation_ = 1;
-        }
-    }
+    Trellis() : slots_(kPredictors, kEmpty) {}
 
-    void Offer(const TrellisNode& node) {
-        const uint32_t key = static_cast<uint32_t>(node.predictor - kAdpcmPredictorMin) << 7 |
-                             static_cast<uint32_t>(node.stepIndex);
-        unsigned slot = (key * 2654435761u) >> (32 - kHashBits);
-        for (; table_[slot].generation == generation_; slot = (slot + 1) & (kHashSize - 1)) {
-            if (table_[slot].key == key) {
-                TrellisNode& known = nodes_[table_[slot].node];
-                if (node.error < known.error) known = node;
-                return;
-            }
+    void Run(AdpcmState& state, const int16_t* samples, size_t count, uint8_t* codes, int16_t* played) {
+        history_.resize(count * kSurvivors);
+        if (played) predictors_.resize(count * kSurvivors);
+        size_ = 1;
+        predictor_[0] = state.Predictor;
+        stepIndex_[0] = state.StepIndex;
+        cost_[0] = 0;
+        for (size_t t = 0; t < count; ++t) {
+            Expand(samples[t]);
+            Select(&history_[t * kSurvivors], played ? &predictors_[t * kSurvivors] : nullptr);
         }
-        table_[slot] = {key, generation_, static_cast<uint16_t>(count_)};
-        nodes_[count_++] = node;
-    }
-
-    // The cheapest kSurvivors, in no particular order.
-    int KeepCheapest() {
-        if (count_ > kSurvivors) {
-            std::nth_element(nodes_.begin(), nodes_.begin() + kSurvivors, nodes_.begin() + count_,
-                             [](const TrellisNode& a, const TrellisNode& b) { return a.error < b.error; });
-            count_ = kSurvivors;
+        int node = static_cast<int>(std::min_element(cost_.begin(), cost_.begin() + size_) - cost_.begin());
+        state.Predictor = static_cast<int16_t>(predictor_[node]);
+        state.StepIndex = static_cast<int8_t>(stepIndex_[node]);
+        for (size_t t = count; t-- > 0;) {
+            const uint16_t link = history_[t * kSurvivors + node];
+            codes[t] = static_cast<uint8_t>(link & 15);
+            if (played) played[t] = static_cast<int16_t>(predictors_[t * kSurvivors + node] * kAdpcmOutputScale);
+            node = link >> 4;
         }
-        return count_;
     }
-    const TrellisNode& operator[](int i) const { return nodes_[i]; }
 
 private:
-    static constexpr int kMostCandidates = kSurvivors * (2 * kCodeRange + 1);
-    static constexpr int kHashBits = 9;
-    static constexpr unsigned kHashSize = 1u << kHashBits;
-    static_assert(kHashSize >= 2 * kMostCandidates, "room for every candidate, half full at most");
-    struct HashSlot {
-        uint32_t key = 0;
-        uint32_t generation = 0;
-        uint16_t node = 0;
-    };
+    // Every survivor tries its codes; each predictor reached keeps the cheapest path to it (of
+    // equal costs, the lower parent and code). A slot holds cost << 32 | link, so keeping the
+    // cheaper is a minimum, without a branch to mispredict.
+    void Expand(int x) {
+        int reached = 0;
+        for (int i = 0; i < size_; ++i) {
+            const int p0 = predictor_[i];
+            const SearchStep& s = kSearchSteps[stepIndex_[i]];
+            const float q = static_cast<float>(x - kAdpcmOutputScale * p0) * s.reciprocal;
+            const float floor = std::floor(q);
+            const int nearest = static_cast<int>(std::clamp(floor, -9.0f, 8.0f));
+            const int side = q - floor >= 0.5f ? 1 : -1;
+            for (int r = 0; r < kCodesTried; ++r) {
+                // Codes ordered by the change they make, -8 (code 15) .. 7 (code 7): the nearest,
+                // then +side, -side, +2 side, -2 side.
+                const int offset = (r + 1) / 2 * (r % 2 ? side : -side);
+                const int v = std::clamp(nearest + offset, -8, 7);
+                const unsigned code = v >= 0 ? static_cast<unsigned>(v) : static_cast<unsigned>(7 - v);
+                const int p = AdpcmClampPredictor(p0 + s.delta[code]);
+                const int e = x - kAdpcmOutputScale * p;
+                const uint64_t cost = AddCost(cost_[i], static_cast<uint32_t>(static_cast<int64_t>(e) * e));
+                const uint64_t packed = cost << 32 | static_cast<uint32_t>(i << 4 | code);
+                uint64_t& slot = slots_[p - kAdpcmPredictorMin];
+                touched_[reached] = static_cast<uint16_t>(p - kAdpcmPredictorMin);
+                reached += slot == kEmpty;
+                slot = std::min(slot, packed);
+            }
+        }
+        reached_ = reached;
+    }
 
-    std::array<TrellisNode, kMostCandidates> nodes_;
-    std::array<HashSlot, kHashSize> table_{};
-    uint32_t generation_ = 0;
-    int count_ = 0;
+    // The kSurvivors cheapest predictors reached go on, picked by a histogram of their costs
+    // above the cheapest: whole bins below the cut, then the bin the cut falls in by the order
+    // the predictors were first reached. The bins' width follows where the cuts have fallen.
+    void Select(uint16_t* links, int16_t* predictors) {
+        uint32_t least = UINT32_MAX;
+        for (int j = 0; j < reached_; ++j) least = std::min(least, static_cast<uint32_t>(slots_[touched_[j]] >> 32));
+        int cutBin = kBins;
+        int fromCutBin = kSurvivors;
+        if (reached_ > kSurvivors) {
+            std::array<int, kBins> histogram{};
+            for (int j = 0; j < reached_; ++j)
+                ++histogram[std::min<uint32_t>((static_cast<uint32_t>(slots_[touched_[j]] >> 32) - least) >> shift_, kBins - 1)];
+            int below = 0;
+            for (cutBin = 0; below + histogram[cutBin] < kSurvivors; ++cutBin) below += histogram[cutBin];
+            fromCutBin = kSurvivors - below;
+        }
+        int n = 0;
+        for (int j = 0; j < reached_; ++j) {
+            const int slot = touched_[j];
+            const uint64_t packed = slots_[slot];
+            slots_[slot] = kEmpty;
+            const uint32_t c = static_cast<uint32_t>(packed >> 32) - least;
+            const int bin = static_cast<int>(std::min<uint32_t>(c >> shift_, kBins - 1));
+            if (bin > cutBin || (bin == cutBin && fromCutBin-- <= 0)) continue;
+            const auto link = static_cast<uint16_t>(packed);
+            nextPredictor_[n] = slot + kAdpcmPredictorMin;
+            nextStepIndex_[n] = kSearchSteps[stepIndex_[link >> 4]].next[link & 15];
+            nextCost_[n] = c;
+            links[n] = link;
+            if (predictors) predictors[n] = static_cast<int16_t>(nextPredictor_[n]);
+            ++n;
+        }
+        if (cutBin < kBins) {
+            if (cutBin > 3 * kBins / 4) shift_ = std::min(shift_ + (cutBin == kBins - 1 ? 2 : 1), 31);
+            else if (cutBin < kBins / 4 && shift_ > 0) --shift_;
+        }
+        size_ = n;
+        predictor_.swap(nextPredictor_);
+        stepIndex_.swap(nextStepIndex_);
+        cost_.swap(nextCost_);
+    }
+
+    // By predictor: the cheapest path reaching it this sample, cost << 32 | parent << 4 | code.
+    std::vector<uint64_t> slots_;
+    int shift_ = 8;  // of a cost above the cheapest, for its bin
+
+    std::array<uint16_t, kCandidates> touched_{};  // the predictors reached, in order
+    int reached_ = 0;
+
+    int size_ = 0;
+    std::array<int, kSurvivors> predictor_{}, nextPredictor_{};
+    std::array<int, kSurvivors> stepIndex_{}, nextStepIndex_{};
+    std::array<uint32_t, kSurvivors> cost_{}, nextCost_{};
+    std::vector<uint16_t> history_;    // by sample and survivor: parent << 4 | code
+    std::vector<int16_t> predictors_;  // by sample and survivor, when asked for
 };
-
-int FloorDiv(int a, int b) {
-    const int q = a / b;
-    return (a % b != 0 && a < 0) ? q - 1 : q;
-}
 
 }  // namespace
 
 void AdpcmSearchEncode(AdpcmState& state, const int16_t* samples, size_t count, uint8_t* codes,
                        int16_t* played) {
     if (count == 0) return;
-    std::vector<int16_t> predictors(played ? count * kSurvivors : 0);
-    // Per sample and survivor: which survivor it came from and by which code.
-    std::vector<uint8_t> parents(count * kSurvivors);
-    std::vector<uint8_t> chosen(count * kSurvivors);
-    std::vector<TrellisNode> survivors{{0, state.Predictor, state.StepIndex, 0, 0}};
-    Candidates next;
-    for (size_t t = 0; t < count; ++t) {
-        next.Clear();
-        const int x = samples[t];
-        for (int i = 0; i < static_cast<int>(survivors.size()); ++i) {
-            const TrellisNode& node = survivors[i];
-            const SearchStep& s = kSearchSteps[node.stepIndex];
-            // Codes ordered by the change they make, -8 (code 15) .. 7 (code 7): the one nearest
-            // the sample, and its neighbours.
-            int nearest = FloorDiv(x - kAdpcmOutputScale * node.predictor, s.step);
-            nearest = nearest < -8 ? -8 : (nearest > 7 ? 7 : nearest);
-            const int low = nearest - kCodeRange < -8 ? -8 : nearest - kCodeRange;
-            const int high = nearest + kCodeRange > 7 ? 7 : nearest + kCodeRange;
-            for (int v = low; v <= high; ++v) {
-                const unsigned code = v >= 0 ? static_cast<unsigned>(v) : static_cast<unsigned>(7 - v);
-                const int p = AdpcmClampPredictor(node.predictor + s.delta[code]);
-                const int64_t e = x - kAdpcmOutputScale * p;
-                next.Offer({node.error + e * e, p, s.next[code], i, static_cast<uint8_t>(code)});
-            }
-        }
-        const int kept = next.KeepCheapest();
-        survivors.assign(&next[0], &next[0] + kept);
-        for (int j = 0; j < kept; ++j) {
-            parents[t * kSurvivors + j] = static_cast<uint8_t>(survivors[j].parent);
-            chosen[t * kSurvivors + j] = survivors[j].code;
-            if (played) predictors[t * kSurvivors + j] = static_cast<int16_t>(survivors[j].predictor);
-        }
-    }
-    int node = 0;
-    for (int i = 1; i < static_cast<int>(survivors.size()); ++i)
-        if (survivors[i].error < survivors[node].error) node = i;
-    state.Predictor = static_cast<int16_t>(survivors[node].predictor);
-    state.StepIndex = static_cast<int8_t>(survivors[node].stepIndex);
-    for (size_t t = count; t-- > 0;) {
-        codes[t] = chosen[t * kSurvivors + node];
-        if (played) played[t] = static_cast<int16_t>(predictors[t * kSurvivors + node] * kAdpcmOutputScale);
-        node = parents[t * kSurvivors + node];
-    }
+    Trellis trellis;
+    trellis.Run(state, samples, count, codes, played);
 }
 
 void AdpcmSearchEncodePairs(AdpcmState& state, const int16_t* samples, size_t pairs, uint8_t* out) {
     std::vector<uint8_t> codes(kAdpcmSearchBlock);
+    Trellis trellis;
     for (size_t at = 0; at < 2 * pairs; at += kAdpcmSearchBlock) {
         const size_t count = std::min(kAdpcmSearchBlock, 2 * pairs - at);
-        AdpcmSearchEncode(state, samples + at, count, codes.data());
+        trellis.Run(state, samples + at, count, codes.data(), nullptr);
         for (size_t k = 0; k < count; k += 2)
             out[(at + k) / 2] = static_cast<uint8_t>(codes[k] | (codes[k + 1] << 4));
     }

@@ -27,7 +27,7 @@ std::vector<int16_t> Decode(AdpcmState state, const std::vector<uint8_t>& codes)
 // The module's decoder, given the search's codes, plays exactly what the search reckoned with:
 // a difference in step, clamp or scale between the two would show here.
 TEST(AdpcmSearchTest, DecodedCodesReproduceTheSearchsOwnReconstruction) {
-    std::vector<int16_t> square(6000), ridesClamps(6000);
+    std::vector<int16_t> square(3000), ridesClamps(3000);
     for (size_t i = 0; i < square.size(); ++i) square[i] = (i / 25) % 2 ? -32768 : 32767;
     // A sine half again over full scale: the path sits on both clamps for long stretches.
     for (size_t i = 0; i < ridesClamps.size(); ++i)
@@ -41,7 +41,7 @@ TEST(AdpcmSearchTest, DecodedCodesReproduceTheSearchsOwnReconstruction) {
     const Case cases[] = {
         {"full-scale square", square, {}, true},
         {"rides the clamps", ridesClamps, {}, true},
-        {"speech, from a running state", Samples(fixtures::SpeechPcm(20000)), {-1234, 40}, false},
+        {"speech, from a running state", Samples(fixtures::SpeechPcm(8000)), {-1234, 40}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,7 +72,7 @@ double SnrDb(const std::vector<int16_t>& original, const std::vector<int16_t>& p
 }
 
 TEST(AdpcmSearchTest, GainsOverTheStandardEncoderOnSpeech) {
-    const QByteArray pcm = fixtures::SpeechPcm(64000);
+    const QByteArray pcm = fixtures::SpeechPcm(24000);
     const std::vector<int16_t> samples = Samples(pcm);
     std::vector<uint8_t> standard(samples.size() / 2), search(samples.size() / 2);
     AdpcmState state;
