@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -166,21 +168,105 @@ private:
     std::vector<int16_t> predictors_;  // by sample and survivor, when asked for
 };
 
+
+// Long input is cut into segments searched independently, on as many threads as are given.
+// A segment other than the first starts its search kOverlap samples early from a guessed
+// state, and each runs kOverlap samples past its end: where the path coming from the left and
+// the segment's own path reach the same decoder state at the same sample, they play the same
+// from there on, and the codes switch paths there. Paths that never meet (rare) send the
+// segment back to be searched again from the left path's state. The cuts do not depend on the
+// number of threads, nor does anything else: the same input gives the same codes.
+constexpr size_t kSegment = 16384;
+constexpr size_t kOverlap = 512;
+
+struct Segment {
+    size_t begin = 0;  // first sample searched
+    AdpcmState start;  // the state the search started from
+    std::vector<uint8_t> codes;
+    std::vector<int16_t> played;
+};
+
+void Search(Trellis& trellis, Segment& segment, const int16_t* samples, size_t end, bool withPlayed) {
+    AdpcmState state = segment.start;
+    segment.codes.resize(end - segment.begin);
+    segment.played.resize(withPlayed ? segment.codes.size() : 0);
+    trellis.Run(state, samples + segment.begin, segment.codes.size(), segment.codes.data(),
+                withPlayed ? segment.played.data() : nullptr);
+}
+
 }  // namespace
 
 void AdpcmSearchEncode(AdpcmState& state, const int16_t* samples, size_t count, uint8_t* codes,
-                       int16_t* played) {
+                       int16_t* played, unsigned threads) {
     if (count == 0) return;
+    const size_t segments = (count + kSegment - 1) / kSegment;
+    auto searchEnd = [&](size_t k) { return std::min(count, (k + 1) * kSegment + kOverlap); };
+    std::vector<Segment> parts(segments);
+    for (size_t k = 0; k < segments; ++k) parts[k].begin = k == 0 ? 0 : k * kSegment - kOverlap;
+    parts[0].start = state;
+
+    // Every segment's search at once, the threads taking the next one left.
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        Trellis trellis;
+        for (size_t k; (k = next++) < segments;) Search(trellis, parts[k], samples, searchEnd(k), played);
+    };
+    threads = std::max(1u, std::min<unsigned>(threads ? threads : std::thread::hardware_concurrency(),
+                                              static_cast<unsigned>(segments)));
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers) helper.join();
+
+    // Joined from the left: the decoder follows the codes written so far.
+    AdpcmState decoder = state;
+    size_t written = 0;  // samples whose codes are final
     Trellis trellis;
-    trellis.Run(state, samples, count, codes, played);
+    for (size_t k = 0; k < segments; ++k) {
+        Segment& part = parts[k];
+        size_t from = written;  // where this segment's codes take over
+        if (k > 0) {
+            // Left path's states through the overlap against the segment's own.
+            const Segment& left = parts[k - 1];
+            AdpcmState leftState = decoder, ownState = part.start;
+            bool met = false;
+            for (size_t t = part.begin; t < searchEnd(k - 1) && t < searchEnd(k) && !met; ++t) {
+                AdpcmDecodeSample(leftState, left.codes[t - left.begin]);
+                AdpcmDecodeSample(ownState, part.codes[t - part.begin]);
+                if (leftState.Predictor == ownState.Predictor && leftState.StepIndex == ownState.StepIndex) {
+                    for (size_t u = written; u <= t; ++u) {
+                        codes[u] = left.codes[u - left.begin];
+                        if (played) played[u] = left.played[u - left.begin];
+                        AdpcmDecodeSample(decoder, codes[u]);
+                    }
+                    written = from = t + 1;
+                    met = true;
+                }
+            }
+            if (!met) {
+                part.begin = written;
+                part.start = decoder;
+                Search(trellis, part, samples, searchEnd(k), played);
+            }
+        }
+        // This segment's codes up to where the next one may take over.
+        const size_t last = k + 1 < segments ? std::min(count, (k + 1) * kSegment - kOverlap) : count;
+        for (size_t u = from; u < last; ++u) {
+            codes[u] = part.codes[u - part.begin];
+            if (played) played[u] = part.played[u - part.begin];
+            AdpcmDecodeSample(decoder, codes[u]);
+        }
+        written = std::max(written, last);
+    }
+    state = decoder;
 }
 
-void AdpcmSearchEncodePairs(AdpcmState& state, const int16_t* samples, size_t pairs, uint8_t* out) {
-    std::vector<uint8_t> codes(kAdpcmSearchBlock);
-    Trellis trellis;
+void AdpcmSearchEncodePairs(AdpcmState& state, const int16_t* samples, size_t pairs, uint8_t* out,
+                            unsigned threads) {
+    std::vector<uint8_t> codes(std::min(kAdpcmSearchBlock, 2 * pairs));
     for (size_t at = 0; at < 2 * pairs; at += kAdpcmSearchBlock) {
         const size_t count = std::min(kAdpcmSearchBlock, 2 * pairs - at);
-        trellis.Run(state, samples + at, count, codes.data(), nullptr);
+        AdpcmSearchEncode(state, samples + at, count, codes.data(), nullptr, threads);
         for (size_t k = 0; k < count; k += 2)
             out[(at + k) / 2] = static_cast<uint8_t>(codes[k] | (codes[k + 1] << 4));
     }

@@ -41,7 +41,8 @@ TEST(AdpcmSearchTest, DecodedCodesReproduceTheSearchsOwnReconstruction) {
     const Case cases[] = {
         {"full-scale square", square, {}, true},
         {"rides the clamps", ridesClamps, {}, true},
-        {"speech, from a running state", Samples(fixtures::SpeechPcm(8000)), {-1234, 40}, false},
+        // Two segments searched apart and joined.
+        {"speech, from a running state", Samples(fixtures::SpeechPcm(20000)), {-1234, 40}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -59,6 +60,26 @@ TEST(AdpcmSearchTest, DecodedCodesReproduceTheSearchsOwnReconstruction) {
             EXPECT_GT(std::count(played.begin(), played.end(), kAdpcmPredictorMax * kAdpcmOutputScale), 100);
             EXPECT_GT(std::count(played.begin(), played.end(), kAdpcmPredictorMin * kAdpcmOutputScale), 100);
         }
+    }
+}
+
+// The segments are cut the same whatever the number of threads, so are the codes.
+TEST(AdpcmSearchTest, SameCodesWhateverTheNumberOfThreads) {
+    const std::vector<int16_t> samples = Samples(fixtures::SpeechPcm(20000, 7));
+    std::vector<uint8_t> first;
+    AdpcmState firstState;
+    for (unsigned threads : {1u, 2u}) {
+        AdpcmState state;
+        std::vector<uint8_t> codes(samples.size());
+        AdpcmSearchEncode(state, samples.data(), samples.size(), codes.data(), nullptr, threads);
+        if (first.empty()) {
+            first = codes;
+            firstState = state;
+            continue;
+        }
+        EXPECT_TRUE(codes == first) << threads;
+        EXPECT_EQ(state.Predictor, firstState.Predictor);
+        EXPECT_EQ(state.StepIndex, firstState.StepIndex);
     }
 }
 
