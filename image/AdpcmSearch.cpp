@@ -19,15 +19,17 @@ static_assert(kSurvivors <= 4096, "a path's parent and code share 16 bits");
 // One step index as the decoder takes it: the predictor change and the next index, by code,
 // and the step's reciprocal to find the code nearest a difference without a division.
 struct SearchStep {
-    float reciprocal = 0;
+    int64_t reciprocal = 0;  // 2^24 / step, rounded up
     int16_t delta[16] = {};
     uint8_t next[16] = {};
 };
 
+constexpr int kReciprocalBits = 24;
+
 constexpr std::array<SearchStep, kAdpcmSteps> MakeSearchSteps() {
     std::array<SearchStep, kAdpcmSteps> steps{};
     for (int i = 0; i < kAdpcmSteps; ++i) {
-        steps[i].reciprocal = 1.0f / AdpcmStepTable[i];
+        steps[i].reciprocal = ((int64_t{1} << kReciprocalBits) + AdpcmStepTable[i] - 1) / AdpcmStepTable[i];
         for (unsigned code = 0; code < 16; ++code) {
             steps[i].delta[code] = static_cast<int16_t>(AdpcmDelta(i, code));
             steps[i].next[code] = static_cast<uint8_t>(AdpcmNextStepIndex(i, code));
@@ -61,16 +63,17 @@ public:
         history_.resize(count * kSurvivors);
         if (played) predictors_.resize(count * kSurvivors);
         size_ = 1;
-        predictor_[0] = state.Predictor;
-        stepIndex_[0] = state.StepIndex;
-        cost_[0] = 0;
+        now_->predictor[0] = state.Predictor;
+        now_->stepIndex[0] = state.StepIndex;
+        now_->cost[0] = 0;
         for (size_t t = 0; t < count; ++t) {
             Expand(samples[t]);
             Select(&history_[t * kSurvivors], played ? &predictors_[t * kSurvivors] : nullptr);
         }
-        int node = static_cast<int>(std::min_element(cost_.begin(), cost_.begin() + size_) - cost_.begin());
-        state.Predictor = static_cast<int16_t>(predictor_[node]);
-        state.StepIndex = static_cast<int8_t>(stepIndex_[node]);
+        const auto& cost = now_->cost;
+        int node = static_cast<int>(std::min_element(cost.begin(), cost.begin() + size_) - cost.begin());
+        state.Predictor = static_cast<int16_t>(now_->predictor[node]);
+        state.StepIndex = static_cast<int8_t>(now_->stepIndex[node]);
         for (size_t t = count; t-- > 0;) {
             const uint16_t link = history_[t * kSurvivors + node];
             codes[t] = static_cast<uint8_t>(link & 15);
@@ -84,14 +87,17 @@ private:
     // equal costs, the lower parent and code). A slot holds cost << 32 | link, so keeping the
     // cheaper is a minimum, without a branch to mispredict.
     void Expand(int x) {
+        const Survivors& now = *now_;
         int reached = 0;
+        uint32_t least = UINT32_MAX;
         for (int i = 0; i < size_; ++i) {
-            const int p0 = predictor_[i];
-            const SearchStep& s = kSearchSteps[stepIndex_[i]];
-            const float q = static_cast<float>(x - kAdpcmOutputScale * p0) * s.reciprocal;
-            const float floor = std::floor(q);
-            const int nearest = static_cast<int>(std::clamp(floor, -9.0f, 8.0f));
-            const int side = q - floor >= 0.5f ? 1 : -1;
+            const int p0 = now.predictor[i];
+            const SearchStep& s = kSearchSteps[now.stepIndex[i]];
+            // The difference in steps, fixed point: its whole part is the nearest code, its
+            // first fraction bit the side of the next nearest.
+            const int64_t q = (x - kAdpcmOutputScale * p0) * s.reciprocal;
+            const int nearest = static_cast<int>(std::clamp<int64_t>(q >> kReciprocalBits, -9, 8));
+            const int side = (q >> (kReciprocalBits - 1)) & 1 ? 1 : -1;
             for (int r = 0; r < kCodesTried; ++r) {
                 // Codes ordered by the change they make, -8 (code 15) .. 7 (code 7): the nearest,
                 // then +side, -side, +2 side, -2 side.
@@ -100,8 +106,9 @@ private:
                 const unsigned code = v >= 0 ? static_cast<unsigned>(v) : static_cast<unsigned>(7 - v);
                 const int p = AdpcmClampPredictor(p0 + s.delta[code]);
                 const int e = x - kAdpcmOutputScale * p;
-                const uint64_t cost = AddCost(cost_[i], static_cast<uint32_t>(static_cast<int64_t>(e) * e));
-                const uint64_t packed = cost << 32 | static_cast<uint32_t>(i << 4 | code);
+                const uint32_t cost = AddCost(now.cost[i], static_cast<uint32_t>(static_cast<int64_t>(e) * e));
+                least = std::min(least, cost);
+                const uint64_t packed = uint64_t{cost} << 32 | static_cast<uint32_t>(i << 4 | code);
                 uint64_t& slot = slots_[p - kAdpcmPredictorMin];
                 touched_[reached] = static_cast<uint16_t>(p - kAdpcmPredictorMin);
                 reached += slot == kEmpty;
@@ -109,14 +116,16 @@ private:
             }
         }
         reached_ = reached;
+        least_ = least;
     }
 
     // The kSurvivors cheapest predictors reached go on, picked by a histogram of their costs
     // above the cheapest: whole bins below the cut, then the bin the cut falls in by the order
     // the predictors were first reached. The bins' width follows where the cuts have fallen.
     void Select(uint16_t* links, int16_t* predictors) {
-        uint32_t least = UINT32_MAX;
-        for (int j = 0; j < reached_; ++j) least = std::min(least, static_cast<uint32_t>(slots_[touched_[j]] >> 32));
+        const uint32_t least = least_;
+        const Survivors& now = *now_;
+        Survivors& next = *next_;
         int cutBin = kBins;
         int fromCutBin = kSurvivors;
         if (reached_ > kSurvivors) {
@@ -136,11 +145,11 @@ private:
             const int bin = static_cast<int>(std::min<uint32_t>(c >> shift_, kBins - 1));
             if (bin > cutBin || (bin == cutBin && fromCutBin-- <= 0)) continue;
             const auto link = static_cast<uint16_t>(packed);
-            nextPredictor_[n] = slot + kAdpcmPredictorMin;
-            nextStepIndex_[n] = kSearchSteps[stepIndex_[link >> 4]].next[link & 15];
-            nextCost_[n] = c;
+            next.predictor[n] = slot + kAdpcmPredictorMin;
+            next.stepIndex[n] = kSearchSteps[now.stepIndex[link >> 4]].next[link & 15];
+            next.cost[n] = c;
             links[n] = link;
-            if (predictors) predictors[n] = static_cast<int16_t>(nextPredictor_[n]);
+            if (predictors) predictors[n] = static_cast<int16_t>(next.predictor[n]);
             ++n;
         }
         if (cutBin < kBins) {
@@ -148,9 +157,7 @@ private:
             else if (cutBin < kBins / 4 && shift_ > 0) --shift_;
         }
         size_ = n;
-        predictor_.swap(nextPredictor_);
-        stepIndex_.swap(nextStepIndex_);
-        cost_.swap(nextCost_);
+        std::swap(now_, next_);
     }
 
     // By predictor: the cheapest path reaching it this sample, cost << 32 | parent << 4 | code.
@@ -160,10 +167,17 @@ private:
     std::array<uint16_t, kCandidates> touched_{};  // the predictors reached, in order
     int reached_ = 0;
 
+    uint32_t least_ = 0;  // the cheapest candidate's cost
+
+    struct Survivors {
+        std::array<int, kSurvivors> predictor;
+        std::array<int, kSurvivors> stepIndex;
+        std::array<uint32_t, kSurvivors> cost;  // above the cheapest
+    };
+    Survivors layers_[2] = {};
+    Survivors* now_ = &layers_[0];
+    Survivors* next_ = &layers_[1];
     int size_ = 0;
-    std::array<int, kSurvivors> predictor_{}, nextPredictor_{};
-    std::array<int, kSurvivors> stepIndex_{}, nextStepIndex_{};
-    std::array<uint32_t, kSurvivors> cost_{}, nextCost_{};
     std::vector<uint16_t> history_;    // by sample and survivor: parent << 4 | code
     std::vector<int16_t> predictors_;  // by sample and survivor, when asked for
 };
