@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -60,24 +61,24 @@ public:
     Trellis() : slots_(kPredictors, kEmpty) {}
 
     void Run(AdpcmState& state, const int16_t* samples, size_t count, uint8_t* codes, int16_t* played) {
-        history_.resize(count * kSurvivors);
-        if (played) predictors_.resize(count * kSurvivors);
+        uint16_t* history = history_.Get(count * kSurvivors);
+        int16_t* predictors = played ? predictors_.Get(count * kSurvivors) : nullptr;
         size_ = 1;
         now_->predictor[0] = state.Predictor;
         now_->stepIndex[0] = state.StepIndex;
         now_->cost[0] = 0;
         for (size_t t = 0; t < count; ++t) {
             Expand(samples[t]);
-            Select(&history_[t * kSurvivors], played ? &predictors_[t * kSurvivors] : nullptr);
+            Select(history + t * kSurvivors, played ? predictors + t * kSurvivors : nullptr);
         }
         const auto& cost = now_->cost;
         int node = static_cast<int>(std::min_element(cost.begin(), cost.begin() + size_) - cost.begin());
         state.Predictor = static_cast<int16_t>(now_->predictor[node]);
         state.StepIndex = static_cast<int8_t>(now_->stepIndex[node]);
         for (size_t t = count; t-- > 0;) {
-            const uint16_t link = history_[t * kSurvivors + node];
+            const uint16_t link = history[t * kSurvivors + node];
             codes[t] = static_cast<uint8_t>(link & 15);
-            if (played) played[t] = static_cast<int16_t>(predictors_[t * kSurvivors + node] * kAdpcmOutputScale);
+            if (played) played[t] = static_cast<int16_t>(predictors[t * kSurvivors + node] * kAdpcmOutputScale);
             node = link >> 4;
         }
     }
@@ -178,8 +179,25 @@ private:
     Survivors* now_ = &layers_[0];
     Survivors* next_ = &layers_[1];
     int size_ = 0;
-    std::vector<uint16_t> history_;    // by sample and survivor: parent << 4 | code
-    std::vector<int16_t> predictors_;  // by sample and survivor, when asked for
+    // Room that is written before it is read, so never cleared: only the survivors of each
+    // sample are written, and the way back reads only those.
+    template <typename T>
+    class Scratch {
+    public:
+        T* Get(size_t size) {
+            if (size > size_) {
+                data_.reset(new T[size]);
+                size_ = size;
+            }
+            return data_.get();
+        }
+
+    private:
+        std::unique_ptr<T[]> data_;
+        size_t size_ = 0;
+    };
+    Scratch<uint16_t> history_;    // by sample and survivor: parent << 4 | code
+    Scratch<int16_t> predictors_;  // by sample and survivor, when asked for
 };
 
 
@@ -235,7 +253,7 @@ void AdpcmSearchEncode(AdpcmState& state, const int16_t* samples, size_t count, 
     // Joined from the left: the decoder follows the codes written so far.
     AdpcmState decoder = state;
     size_t written = 0;  // samples whose codes are final
-    Trellis trellis;
+    std::unique_ptr<Trellis> again;  // for a segment searched again
     for (size_t k = 0; k < segments; ++k) {
         Segment& part = parts[k];
         size_t from = written;  // where this segment's codes take over
@@ -260,7 +278,8 @@ void AdpcmSearchEncode(AdpcmState& state, const int16_t* samples, size_t count, 
             if (!met) {
                 part.begin = written;
                 part.start = decoder;
-                Search(trellis, part, samples, searchEnd(k), played);
+                if (!again) again = std::make_unique<Trellis>();
+                Search(*again, part, samples, searchEnd(k), played);
             }
         }
         // This segment's codes up to where the next one may take over.
