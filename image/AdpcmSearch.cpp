@@ -11,9 +11,10 @@
 namespace {
 
 // How many paths go on from each sample, and how many codes each tries: the one nearest the
-// sample, then its neighbours alternately, the nearer side first (see the benchmark for what
-// each costs and gains).
-constexpr int kSurvivors = 256;
+// sample, then its neighbours alternately, the nearer side first. On espeak-ng speech about
+// 3 dB over the standard encoder; 256 survivors give 0.1-0.3 dB less for a fifth less time,
+// 512 under 0.1 dB more for a tenth more, a fourth code under 0.05 dB (see the benchmark).
+constexpr int kSurvivors = 384;
 constexpr int kCodesTried = 3;
 static_assert(kSurvivors <= 4096, "a path's parent and code share 16 bits");
 
