@@ -65,6 +65,7 @@ public:
         uint16_t* history = history_.Get(count * kSurvivors);
         int16_t* predictors = played ? predictors_.Get(count * kSurvivors) : nullptr;
         size_ = 1;
+        shift_ = kFirstShift;  // nothing carried over from an earlier run: same codes on any thread
         now_->predictor[0] = state.Predictor;
         now_->stepIndex[0] = state.StepIndex;
         now_->cost[0] = 0;
@@ -164,7 +165,8 @@ private:
 
     // By predictor: the cheapest path reaching it this sample, cost << 32 | parent << 4 | code.
     std::vector<uint64_t> slots_;
-    int shift_ = 8;  // of a cost above the cheapest, for its bin
+    static constexpr int kFirstShift = 8;
+    int shift_ = kFirstShift;  // of a cost above the cheapest, for its bin
 
     std::array<uint16_t, kCandidates> touched_{};  // the predictors reached, in order
     int reached_ = 0;
