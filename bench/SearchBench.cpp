@@ -1,7 +1,8 @@
 // The search encoder against the standard encoder and ffmpeg's IMA ADPCM trellis, in one run,
 // on speech made with espeak-ng and resampled once to 16 kHz by sox, so every encoder sees the
 // same samples. Each row gives the SNR of what the decoder plays against those samples; the
-// last rows give the CPU time per sample of each encoder over all signals. ffmpeg's CPU is its
+// last rows give the CPU time per sample of each encoder over all signals (all threads'), and
+// the search encoder's wall time. ffmpeg's CPU is its
 // process's user and system time less that of a run that only copies the samples, so its
 // start-up and file handling do not count against it.
 //
@@ -133,6 +134,7 @@ constexpr int kColumns = 2 + 1 + 3;  // standard, search, ffmpeg without trellis
 
 struct Totals {
     double cpu[kColumns] = {};
+    double searchWall = 0;
     double samples = 0;
 };
 
@@ -141,7 +143,7 @@ bool Measure(const Speech& speech, const QString& dir, Totals& totals) {
     const QString wav = dir + QStringLiteral("/%1.wav").arg(QString::fromUtf8(speech.name).replace(' ', '-'));
     if (!Run({"espeak-ng", "-v", speech.voice, "-s", std::to_string(speech.wordsPerMinute), "-w", raw,
               speech.text}) ||
-        !Run({"sox", "-V1", raw, "-r", "16000", "-b", "16", "-c", "1", wav.toStdString()})) {
+        !Run({"sox", "-V1", "-D", raw, "-r", "16000", "-b", "16", "-c", "1", wav.toStdString()})) {
         std::fprintf(stderr, "espeak-ng or sox failed for %s\n", speech.name);
         return false;
     }
@@ -160,8 +162,10 @@ bool Measure(const Speech& speech, const QString& dir, Totals& totals) {
 
     state = AdpcmState{};
     start = CpuSeconds();
+    const auto wallStart = std::chrono::steady_clock::now();
     AdpcmSearchEncodePairs(state, samples.data(), n / 2, bytes.data());
     totals.cpu[1] += CpuSeconds() - start;
+    totals.searchWall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     snr[1] = SnrDb(samples, Played(bytes));
 
     const std::string input = wav.toStdString();
@@ -246,6 +250,8 @@ int main(int argc, char** argv) {
     std::printf("\nCPU per sample over %.0f samples\n", totals.samples);
     for (int c = 0; c < kColumns; ++c)
         std::printf("%-18s %9.3f µs\n", names[c], totals.cpu[c] * 1e6 / totals.samples);
+    std::printf("search encoder wall time per sample on every processor: %.3f µs\n",
+                totals.searchWall * 1e6 / totals.samples);
     if (withLong) return LongConversion(dir.path(), dir.path() + QStringLiteral("/Mandarin.wav"));
     return 0;
 }

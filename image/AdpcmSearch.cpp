@@ -2,27 +2,36 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
 
-// 48 survivors, each trying the code nearest the next sample and its two neighbours: on speech
-// about 2 dB over the standard encoder; trying more codes gains nothing measurable, and 64
-// survivors gain 0.1 dB more for a third more time (see the benchmark).
-constexpr int kSurvivors = 48;
-constexpr int kCodeRange = 1;
+// How many paths go on from each sample, and how many codes each tries: the one nearest the
+// sample, then its neighbours alternately, the nearer side first. On espeak-ng speech about
+// 3 dB over the standard encoder; 256 survivors give 0.1-0.3 dB less for a fifth less time,
+// 512 under 0.1 dB more for a tenth more, a fourth code under 0.05 dB (see the benchmark).
+constexpr int kSurvivors = 384;
+constexpr int kCodesTried = 3;
+static_assert(kSurvivors <= 4096, "a path's parent and code share 16 bits");
 
-// One step index as the decoder takes it: the predictor change and the next index, by code.
+// One step index as the decoder takes it: the predictor change and the next index, by code,
+// and the step's reciprocal to find the code nearest a difference without a division.
 struct SearchStep {
-    int step = 0;
+    int64_t reciprocal = 0;  // 2^24 / step, rounded up
     int16_t delta[16] = {};
     uint8_t next[16] = {};
 };
 
+constexpr int kReciprocalBits = 24;
+
 constexpr std::array<SearchStep, kAdpcmSteps> MakeSearchSteps() {
     std::array<SearchStep, kAdpcmSteps> steps{};
     for (int i = 0; i < kAdpcmSteps; ++i) {
-        steps[i].step = AdpcmStepTable[i];
+        steps[i].reciprocal = ((int64_t{1} << kReciprocalBits) + AdpcmStepTable[i] - 1) / AdpcmStepTable[i];
         for (unsigned code = 0; code < 16; ++code) {
             steps[i].delta[code] = static_cast<int16_t>(AdpcmDelta(i, code));
             steps[i].next[code] = static_cast<uint8_t>(AdpcmNextStepIndex(i, code));
@@ -33,130 +42,267 @@ constexpr std::array<SearchStep, kAdpcmSteps> MakeSearchSteps() {
 
 constexpr std::array<SearchStep, kAdpcmSteps> kSearchSteps = MakeSearchSteps();
 
-struct TrellisNode {
-    int64_t error = 0;  // squared error of the path so far, on the 16-bit scale
-    int predictor = 0;
-    int stepIndex = 0;
-    int parent = 0;
-    uint8_t code = 0;
-};
+constexpr int kPredictors = kAdpcmPredictorMax - kAdpcmPredictorMin + 1;
+constexpr int kCandidates = kSurvivors * kCodesTried;
+constexpr int kBins = 256;
+constexpr uint64_t kEmpty = UINT64_MAX;
 
-// The paths one sample further, one per decoder state: two paths that reach the same state
-// play the same from there on, so only the cheaper one can win. A small hash finds the path
-// to a state; the kSurvivors cheapest go on.
-class Candidates {
+// A path's cost is its squared error since the cheapest path's, saturated: a path that far
+// behind never comes back among the survivors.
+inline uint32_t AddCost(uint32_t cost, uint32_t error) {
+    const uint32_t sum = cost + error;
+    return sum < cost ? UINT32_MAX : sum;
+}
+
+// The trellis: from each sample on, the kSurvivors cheapest paths, one per predictor. Two
+// paths that reach the same predictor play the same next sample; the cheaper one goes on even
+// when its step index differs, which loses less than keeping both would cost in survivors.
+class Trellis {
 public:
-    void Clear() {
-        count_ = 0;
-        if (++generation_ == 0) {  // the stamps wrapped: old slots must not look current
-            table_.fill(HashSlot{});
-            generation_ = 1;
-        }
-    }
+    Trellis() : slots_(kPredictors, kEmpty) {}
 
-    void Offer(const TrellisNode& node) {
-        const uint32_t key = static_cast<uint32_t>(node.predictor - kAdpcmPredictorMin) << 7 |
-                             static_cast<uint32_t>(node.stepIndex);
-        unsigned slot = (key * 2654435761u) >> (32 - kHashBits);
-        for (; table_[slot].generation == generation_; slot = (slot + 1) & (kHashSize - 1)) {
-            if (table_[slot].key == key) {
-                TrellisNode& known = nodes_[table_[slot].node];
-                if (node.error < known.error) known = node;
-                return;
-            }
+    void Run(AdpcmState& state, const int16_t* samples, size_t count, uint8_t* codes, int16_t* played) {
+        uint16_t* history = history_.Get(count * kSurvivors);
+        int16_t* predictors = played ? predictors_.Get(count * kSurvivors) : nullptr;
+        size_ = 1;
+        shift_ = kFirstShift;  // nothing carried over from an earlier run: same codes on any thread
+        now_->predictor[0] = state.Predictor;
+        now_->stepIndex[0] = state.StepIndex;
+        now_->cost[0] = 0;
+        for (size_t t = 0; t < count; ++t) {
+            Expand(samples[t]);
+            Select(history + t * kSurvivors, played ? predictors + t * kSurvivors : nullptr);
         }
-        table_[slot] = {key, generation_, static_cast<uint16_t>(count_)};
-        nodes_[count_++] = node;
-    }
-
-    // The cheapest kSurvivors, in no particular order.
-    int KeepCheapest() {
-        if (count_ > kSurvivors) {
-            std::nth_element(nodes_.begin(), nodes_.begin() + kSurvivors, nodes_.begin() + count_,
-                             [](const TrellisNode& a, const TrellisNode& b) { return a.error < b.error; });
-            count_ = kSurvivors;
+        const auto& cost = now_->cost;
+        int node = static_cast<int>(std::min_element(cost.begin(), cost.begin() + size_) - cost.begin());
+        state.Predictor = static_cast<int16_t>(now_->predictor[node]);
+        state.StepIndex = static_cast<int8_t>(now_->stepIndex[node]);
+        for (size_t t = count; t-- > 0;) {
+            const uint16_t link = history[t * kSurvivors + node];
+            codes[t] = static_cast<uint8_t>(link & 15);
+            if (played) played[t] = static_cast<int16_t>(predictors[t * kSurvivors + node] * kAdpcmOutputScale);
+            node = link >> 4;
         }
-        return count_;
     }
-    const TrellisNode& operator[](int i) const { return nodes_[i]; }
 
 private:
-    static constexpr int kMostCandidates = kSurvivors * (2 * kCodeRange + 1);
-    static constexpr int kHashBits = 9;
-    static constexpr unsigned kHashSize = 1u << kHashBits;
-    static_assert(kHashSize >= 2 * kMostCandidates, "room for every candidate, half full at most");
-    struct HashSlot {
-        uint32_t key = 0;
-        uint32_t generation = 0;
-        uint16_t node = 0;
-    };
+    // Every survivor tries its codes; each predictor reached keeps the cheapest path to it (of
+    // equal costs, the lower parent and code). A slot holds cost << 32 | link, so keeping the
+    // cheaper is a minimum, without a branch to mispredict.
+    void Expand(int x) {
+        const Survivors& now = *now_;
+        int reached = 0;
+        uint32_t least = UINT32_MAX;
+        for (int i = 0; i < size_; ++i) {
+            const int p0 = now.predictor[i];
+            const SearchStep& s = kSearchSteps[now.stepIndex[i]];
+            // The difference in steps, fixed point: its whole part is the nearest code, its
+            // first fraction bit the side of the next nearest.
+            const int64_t q = (x - kAdpcmOutputScale * p0) * s.reciprocal;
+            const int nearest = static_cast<int>(std::clamp<int64_t>(q >> kReciprocalBits, -9, 8));
+            const int side = (q >> (kReciprocalBits - 1)) & 1 ? 1 : -1;
+            for (int r = 0; r < kCodesTried; ++r) {
+                // Codes ordered by the change they make, -8 (code 15) .. 7 (code 7): the nearest,
+                // then +side, -side, +2 side, -2 side.
+                const int offset = (r + 1) / 2 * (r % 2 ? side : -side);
+                const int v = std::clamp(nearest + offset, -8, 7);
+                const unsigned code = v >= 0 ? static_cast<unsigned>(v) : static_cast<unsigned>(7 - v);
+                const int p = AdpcmClampPredictor(p0 + s.delta[code]);
+                const int e = x - kAdpcmOutputScale * p;
+                const uint32_t cost = AddCost(now.cost[i], static_cast<uint32_t>(static_cast<int64_t>(e) * e));
+                least = std::min(least, cost);
+                const uint64_t packed = uint64_t{cost} << 32 | static_cast<uint32_t>(i << 4 | code);
+                uint64_t& slot = slots_[p - kAdpcmPredictorMin];
+                touched_[reached] = static_cast<uint16_t>(p - kAdpcmPredictorMin);
+                reached += slot == kEmpty;
+                slot = std::min(slot, packed);
+            }
+        }
+        reached_ = reached;
+        least_ = least;
+    }
 
-    std::array<TrellisNode, kMostCandidates> nodes_;
-    std::array<HashSlot, kHashSize> table_{};
-    uint32_t generation_ = 0;
-    int count_ = 0;
+    // The kSurvivors cheapest predictors reached go on, picked by a histogram of their costs
+    // above the cheapest: whole bins below the cut, then the bin the cut falls in by the order
+    // the predictors were first reached. The bins' width follows where the cuts have fallen.
+    void Select(uint16_t* links, int16_t* predictors) {
+        const uint32_t least = least_;
+        const Survivors& now = *now_;
+        Survivors& next = *next_;
+        int cutBin = kBins;
+        int fromCutBin = kSurvivors;
+        if (reached_ > kSurvivors) {
+            std::array<int, kBins> histogram{};
+            for (int j = 0; j < reached_; ++j)
+                ++histogram[std::min<uint32_t>((static_cast<uint32_t>(slots_[touched_[j]] >> 32) - least) >> shift_, kBins - 1)];
+            int below = 0;
+            for (cutBin = 0; below + histogram[cutBin] < kSurvivors; ++cutBin) below += histogram[cutBin];
+            fromCutBin = kSurvivors - below;
+        }
+        int n = 0;
+        for (int j = 0; j < reached_; ++j) {
+            const int slot = touched_[j];
+            const uint64_t packed = slots_[slot];
+            slots_[slot] = kEmpty;
+            const uint32_t c = static_cast<uint32_t>(packed >> 32) - least;
+            const int bin = static_cast<int>(std::min<uint32_t>(c >> shift_, kBins - 1));
+            if (bin > cutBin || (bin == cutBin && fromCutBin-- <= 0)) continue;
+            const auto link = static_cast<uint16_t>(packed);
+            next.predictor[n] = slot + kAdpcmPredictorMin;
+            next.stepIndex[n] = kSearchSteps[now.stepIndex[link >> 4]].next[link & 15];
+            next.cost[n] = c;
+            links[n] = link;
+            if (predictors) predictors[n] = static_cast<int16_t>(next.predictor[n]);
+            ++n;
+        }
+        if (cutBin < kBins) {
+            if (cutBin > 3 * kBins / 4) shift_ = std::min(shift_ + (cutBin == kBins - 1 ? 2 : 1), 31);
+            else if (cutBin < kBins / 4 && shift_ > 0) --shift_;
+        }
+        size_ = n;
+        std::swap(now_, next_);
+    }
+
+    // By predictor: the cheapest path reaching it this sample, cost << 32 | parent << 4 | code.
+    std::vector<uint64_t> slots_;
+    static constexpr int kFirstShift = 8;
+    int shift_ = kFirstShift;  // of a cost above the cheapest, for its bin
+
+    std::array<uint16_t, kCandidates> touched_{};  // the predictors reached, in order
+    int reached_ = 0;
+
+    uint32_t least_ = 0;  // the cheapest candidate's cost
+
+    struct Survivors {
+        std::array<int, kSurvivors> predictor;
+        std::array<int, kSurvivors> stepIndex;
+        std::array<uint32_t, kSurvivors> cost;  // above the cheapest
+    };
+    Survivors layers_[2] = {};
+    Survivors* now_ = &layers_[0];
+    Survivors* next_ = &layers_[1];
+    int size_ = 0;
+    // Room that is written before it is read, so never cleared: only the survivors of each
+    // sample are written, and the way back reads only those.
+    template <typename T>
+    class Scratch {
+    public:
+        T* Get(size_t size) {
+            if (size > size_) {
+                data_.reset(new T[size]);
+                size_ = size;
+            }
+            return data_.get();
+        }
+
+    private:
+        std::unique_ptr<T[]> data_;
+        size_t size_ = 0;
+    };
+    Scratch<uint16_t> history_;    // by sample and survivor: parent << 4 | code
+    Scratch<int16_t> predictors_;  // by sample and survivor, when asked for
 };
 
-int FloorDiv(int a, int b) {
-    const int q = a / b;
-    return (a % b != 0 && a < 0) ? q - 1 : q;
+
+// Long input is cut into segments searched independently, on as many threads as are given.
+// A segment other than the first starts its search kOverlap samples early from a guessed
+// state, and each runs kOverlap samples past its end: where the path coming from the left and
+// the segment's own path reach the same decoder state at the same sample, they play the same
+// from there on, and the codes switch paths there. Paths that never meet (rare) send the
+// segment back to be searched again from the left path's state. The cuts do not depend on the
+// number of threads, nor does anything else: the same input gives the same codes.
+constexpr size_t kSegment = 16384;
+constexpr size_t kOverlap = 512;
+
+struct Segment {
+    size_t begin = 0;  // first sample searched
+    AdpcmState start;  // the state the search started from
+    std::vector<uint8_t> codes;
+    std::vector<int16_t> played;
+};
+
+void Search(Trellis& trellis, Segment& segment, const int16_t* samples, size_t end, bool withPlayed) {
+    AdpcmState state = segment.start;
+    segment.codes.resize(end - segment.begin);
+    segment.played.resize(withPlayed ? segment.codes.size() : 0);
+    trellis.Run(state, samples + segment.begin, segment.codes.size(), segment.codes.data(),
+                withPlayed ? segment.played.data() : nullptr);
 }
 
 }  // namespace
 
 void AdpcmSearchEncode(AdpcmState& state, const int16_t* samples, size_t count, uint8_t* codes,
-                       int16_t* played) {
+                       int16_t* played, unsigned threads) {
     if (count == 0) return;
-    std::vector<int16_t> predictors(played ? count * kSurvivors : 0);
-    // Per sample and survivor: which survivor it came from and by which code.
-    std::vector<uint8_t> parents(count * kSurvivors);
-    std::vector<uint8_t> chosen(count * kSurvivors);
-    std::vector<TrellisNode> survivors{{0, state.Predictor, state.StepIndex, 0, 0}};
-    Candidates next;
-    for (size_t t = 0; t < count; ++t) {
-        next.Clear();
-        const int x = samples[t];
-        for (int i = 0; i < static_cast<int>(survivors.size()); ++i) {
-            const TrellisNode& node = survivors[i];
-            const SearchStep& s = kSearchSteps[node.stepIndex];
-            // Codes ordered by the change they make, -8 (code 15) .. 7 (code 7): the one nearest
-            // the sample, and its neighbours.
-            int nearest = FloorDiv(x - kAdpcmOutputScale * node.predictor, s.step);
-            nearest = nearest < -8 ? -8 : (nearest > 7 ? 7 : nearest);
-            const int low = nearest - kCodeRange < -8 ? -8 : nearest - kCodeRange;
-            const int high = nearest + kCodeRange > 7 ? 7 : nearest + kCodeRange;
-            for (int v = low; v <= high; ++v) {
-                const unsigned code = v >= 0 ? static_cast<unsigned>(v) : static_cast<unsigned>(7 - v);
-                const int p = AdpcmClampPredictor(node.predictor + s.delta[code]);
-                const int64_t e = x - kAdpcmOutputScale * p;
-                next.Offer({node.error + e * e, p, s.next[code], i, static_cast<uint8_t>(code)});
+    const size_t segments = (count + kSegment - 1) / kSegment;
+    auto searchEnd = [&](size_t k) { return std::min(count, (k + 1) * kSegment + kOverlap); };
+    std::vector<Segment> parts(segments);
+    for (size_t k = 0; k < segments; ++k) parts[k].begin = k == 0 ? 0 : k * kSegment - kOverlap;
+    parts[0].start = state;
+
+    // Every segment's search at once, the threads taking the next one left.
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        Trellis trellis;
+        for (size_t k; (k = next++) < segments;) Search(trellis, parts[k], samples, searchEnd(k), played);
+    };
+    threads = std::max(1u, std::min<unsigned>(threads ? threads : std::thread::hardware_concurrency(),
+                                              static_cast<unsigned>(segments)));
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers) helper.join();
+
+    // Joined from the left: the decoder follows the codes written so far.
+    AdpcmState decoder = state;
+    size_t written = 0;  // samples whose codes are final
+    std::unique_ptr<Trellis> again;  // for a segment searched again
+    for (size_t k = 0; k < segments; ++k) {
+        Segment& part = parts[k];
+        size_t from = written;  // where this segment's codes take over
+        if (k > 0) {
+            // Left path's states through the overlap against the segment's own.
+            const Segment& left = parts[k - 1];
+            AdpcmState leftState = decoder, ownState = part.start;
+            bool met = false;
+            for (size_t t = part.begin; t < searchEnd(k - 1) && t < searchEnd(k) && !met; ++t) {
+                AdpcmDecodeSample(leftState, left.codes[t - left.begin]);
+                AdpcmDecodeSample(ownState, part.codes[t - part.begin]);
+                if (leftState.Predictor == ownState.Predictor && leftState.StepIndex == ownState.StepIndex) {
+                    for (size_t u = written; u <= t; ++u) {
+                        codes[u] = left.codes[u - left.begin];
+                        if (played) played[u] = left.played[u - left.begin];
+                        AdpcmDecodeSample(decoder, codes[u]);
+                    }
+                    written = from = t + 1;
+                    met = true;
+                }
+            }
+            if (!met) {
+                part.begin = written;
+                part.start = decoder;
+                if (!again) again = std::make_unique<Trellis>();
+                Search(*again, part, samples, searchEnd(k), played);
             }
         }
-        const int kept = next.KeepCheapest();
-        survivors.assign(&next[0], &next[0] + kept);
-        for (int j = 0; j < kept; ++j) {
-            parents[t * kSurvivors + j] = static_cast<uint8_t>(survivors[j].parent);
-            chosen[t * kSurvivors + j] = survivors[j].code;
-            if (played) predictors[t * kSurvivors + j] = static_cast<int16_t>(survivors[j].predictor);
+        // This segment's codes up to where the next one may take over.
+        const size_t last = k + 1 < segments ? std::min(count, (k + 1) * kSegment - kOverlap) : count;
+        for (size_t u = from; u < last; ++u) {
+            codes[u] = part.codes[u - part.begin];
+            if (played) played[u] = part.played[u - part.begin];
+            AdpcmDecodeSample(decoder, codes[u]);
         }
+        written = std::max(written, last);
     }
-    int node = 0;
-    for (int i = 1; i < static_cast<int>(survivors.size()); ++i)
-        if (survivors[i].error < survivors[node].error) node = i;
-    state.Predictor = static_cast<int16_t>(survivors[node].predictor);
-    state.StepIndex = static_cast<int8_t>(survivors[node].stepIndex);
-    for (size_t t = count; t-- > 0;) {
-        codes[t] = chosen[t * kSurvivors + node];
-        if (played) played[t] = static_cast<int16_t>(predictors[t * kSurvivors + node] * kAdpcmOutputScale);
-        node = parents[t * kSurvivors + node];
-    }
+    state = decoder;
 }
 
-void AdpcmSearchEncodePairs(AdpcmState& state, const int16_t* samples, size_t pairs, uint8_t* out) {
-    std::vector<uint8_t> codes(kAdpcmSearchBlock);
+void AdpcmSearchEncodePairs(AdpcmState& state, const int16_t* samples, size_t pairs, uint8_t* out,
+                            unsigned threads) {
+    std::vector<uint8_t> codes(std::min(kAdpcmSearchBlock, 2 * pairs));
     for (size_t at = 0; at < 2 * pairs; at += kAdpcmSearchBlock) {
         const size_t count = std::min(kAdpcmSearchBlock, 2 * pairs - at);
-        AdpcmSearchEncode(state, samples + at, count, codes.data());
+        AdpcmSearchEncode(state, samples + at, count, codes.data(), nullptr, threads);
         for (size_t k = 0; k < count; k += 2)
             out[(at + k) / 2] = static_cast<uint8_t>(codes[k] | (codes[k + 1] << 4));
     }

@@ -12,14 +12,16 @@
 
 // Encodes `count` 16-bit samples into one code each (0..15) at `codes`, from `state` on, and
 // leaves `state` where the decoder will be after the last code. With `played`, also writes what
-// the search itself reckoned the decoder would play for each code.
+// the search itself reckoned the decoder would play for each code. Long input is searched in
+// segments on up to `threads` threads (0: one per processor); the codes are the same whatever
+// the number.
 void AdpcmSearchEncode(AdpcmState& state, const int16_t* samples, size_t count, uint8_t* codes,
-                       int16_t* played = nullptr);
+                       int16_t* played = nullptr, unsigned threads = 0);
 
-// A trellis runs over this many samples, then settles on its best path: long enough that the
-// cut costs nothing measurable, short enough that its bookkeeping stays in the cache.
-constexpr size_t kAdpcmSearchBlock = 8192;
+// The most samples the pair encoder takes at once: enough for a few segments per thread.
+constexpr size_t kAdpcmSearchBlock = 65536;
 
 // Encodes `pairs` pairs of samples into `pairs` bytes, the earlier sample of each pair in the
-// low nibble, one trellis per kAdpcmSearchBlock samples.
-void AdpcmSearchEncodePairs(AdpcmState& state, const int16_t* samples, size_t pairs, uint8_t* out);
+// low nibble, kAdpcmSearchBlock samples at a time.
+void AdpcmSearchEncodePairs(AdpcmState& state, const int16_t* samples, size_t pairs, uint8_t* out,
+                            unsigned threads = 0);

@@ -27,7 +27,7 @@ std::vector<int16_t> Decode(AdpcmState state, const std::vector<uint8_t>& codes)
 // The module's decoder, given the search's codes, plays exactly what the search reckoned with:
 // a difference in step, clamp or scale between the two would show here.
 TEST(AdpcmSearchTest, DecodedCodesReproduceTheSearchsOwnReconstruction) {
-    std::vector<int16_t> square(6000), ridesClamps(6000);
+    std::vector<int16_t> square(3000), ridesClamps(3000);
     for (size_t i = 0; i < square.size(); ++i) square[i] = (i / 25) % 2 ? -32768 : 32767;
     // A sine half again over full scale: the path sits on both clamps for long stretches.
     for (size_t i = 0; i < ridesClamps.size(); ++i)
@@ -41,6 +41,7 @@ TEST(AdpcmSearchTest, DecodedCodesReproduceTheSearchsOwnReconstruction) {
     const Case cases[] = {
         {"full-scale square", square, {}, true},
         {"rides the clamps", ridesClamps, {}, true},
+        // Two segments searched apart and joined.
         {"speech, from a running state", Samples(fixtures::SpeechPcm(20000)), {-1234, 40}, false},
     };
     for (const Case& c : cases) {
@@ -62,6 +63,26 @@ TEST(AdpcmSearchTest, DecodedCodesReproduceTheSearchsOwnReconstruction) {
     }
 }
 
+// The segments are cut the same whatever the number of threads, so are the codes.
+TEST(AdpcmSearchTest, SameCodesWhateverTheNumberOfThreads) {
+    const std::vector<int16_t> samples = Samples(fixtures::SpeechPcm(20000, 7));
+    std::vector<uint8_t> first;
+    AdpcmState firstState;
+    for (unsigned threads : {1u, 2u}) {
+        AdpcmState state;
+        std::vector<uint8_t> codes(samples.size());
+        AdpcmSearchEncode(state, samples.data(), samples.size(), codes.data(), nullptr, threads);
+        if (first.empty()) {
+            first = codes;
+            firstState = state;
+            continue;
+        }
+        EXPECT_TRUE(codes == first) << threads;
+        EXPECT_EQ(state.Predictor, firstState.Predictor);
+        EXPECT_EQ(state.StepIndex, firstState.StepIndex);
+    }
+}
+
 double SnrDb(const std::vector<int16_t>& original, const std::vector<int16_t>& played) {
     double signal = 0, noise = 0;
     for (size_t i = 0; i < original.size(); ++i) {
@@ -72,7 +93,7 @@ double SnrDb(const std::vector<int16_t>& original, const std::vector<int16_t>& p
 }
 
 TEST(AdpcmSearchTest, GainsOverTheStandardEncoderOnSpeech) {
-    const QByteArray pcm = fixtures::SpeechPcm(64000);
+    const QByteArray pcm = fixtures::SpeechPcm(24000);
     const std::vector<int16_t> samples = Samples(pcm);
     std::vector<uint8_t> standard(samples.size() / 2), search(samples.size() / 2);
     AdpcmState state;
@@ -87,7 +108,7 @@ TEST(AdpcmSearchTest, GainsOverTheStandardEncoderOnSpeech) {
     };
     const double gain = SnrDb(samples, played(search)) - SnrDb(samples, played(standard));
     std::printf("search encoder gain: %+.2f dB\n", gain);
-    EXPECT_GE(gain, 1.4);
+    EXPECT_GE(gain, 1.75);
 }
 
 }  // namespace
