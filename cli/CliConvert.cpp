@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <cmath>
 
@@ -106,6 +107,33 @@ QJsonObject ReportJson(const RecordingReport& report) {
                                                                                 : QStringLiteral("standard")}};
 }
 
+// Two recordings of one base name would write one image, the second over the first: refused
+// before anything is written.
+bool OneImageEach(const QStringList& wavs, Report& report) {
+    QHash<QString, QString> taken;  // image name -> the recording it is for
+    for (const QString& wav : wavs) {
+        const QString name = ImageNameFor(wav);
+        if (taken.contains(name)) {
+            report.usageError = QStringLiteral("%1 and %2 would both become %3: convert them into different "
+                                               "folders (--out)")
+                                    .arg(taken.value(name), wav, name);
+            return false;
+        }
+        taken.insert(name, wav);
+    }
+    return true;
+}
+
+// The folders mkpath makes for `folder`, deepest first, so that they can go again when nothing
+// was written into them.
+QStringList MissingFolders(const QString& folder) {
+    QStringList missing;
+    for (QFileInfo at(QDir::cleanPath(QDir(folder).absolutePath())); !at.exists();
+         at = QFileInfo(at.absolutePath()))
+        missing << at.absoluteFilePath();
+    return missing;
+}
+
 }  // namespace
 
 Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
@@ -118,12 +146,13 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
     RecordingOptions options;
     options.stop = context.stop;
     bool strict = false;
-    if (!ParseRecordingOptions(parser, options, strict, report)) return report;
+    if (!ParseRecordingOptions(parser, options, strict, report) || !OneImageEach(wavs, report)) return report;
     // Without options a recording the window's import takes gets exactly its image.
     const bool plain = options.level.mode == LevelRequest::Mode::kNone &&
                        options.encoder == AdpcmEncoderKind::kStandard;
     QString folder = parser.isSet(QStringLiteral("out")) ? parser.value(QStringLiteral("out"))
                                                          : context.appDir + QStringLiteral("bin");
+    const QStringList made = MissingFolders(folder);
     QDir().mkpath(folder);
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
     ProgressBoard board;
@@ -144,13 +173,18 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
                                (result.outcome == CommandOutcome::kNothing
                                     ? image + QStringLiteral(" 已存在，未替换")
                                     : result.text);
+        // The image and how it was made only where one was made (or an old one kept).
+        const bool written = result.outcome == CommandOutcome::kSuccess;
         QJsonObject file{{QStringLiteral("wav"), wav},
-                         {QStringLiteral("image"), image},
+                         {QStringLiteral("image"), written || result.outcome == CommandOutcome::kNothing
+                                                       ? QJsonValue(image)
+                                                       : QJsonValue()},
                          {QStringLiteral("outcome"), OutcomeName(result.outcome)},
                          {QStringLiteral("message"), result.text},
-                         {QStringLiteral("conversion"), exact ? QStringLiteral("exact")
-                                                              : QStringLiteral("converted")}};
-        if (result.outcome == CommandOutcome::kSuccess) {
+                         {QStringLiteral("conversion"), !written ? QJsonValue()
+                                                        : exact  ? QStringLiteral("exact")
+                                                                 : QStringLiteral("converted")}};
+        if (written) {
             if (!exact) {
                 report.messages << DescribeConversion(converted).split(QLatin1Char('\n'));
                 file.insert(QStringLiteral("report"), ReportJson(converted));
@@ -161,6 +195,9 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
         files.append(file);
     }
     board.Finish();
+    // Folders made for images that were never written go again (rmdir leaves any that are not empty).
+    for (const QString& path : made)
+        if (!QDir().rmdir(path)) break;
     // A conversion stopped part way has said so; the command ends as interrupted.
     if (context.stop && context.stop->load()) report.interrupted = true;
     report.data.insert(QStringLiteral("files"), files);

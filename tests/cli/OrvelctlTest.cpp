@@ -316,6 +316,46 @@ TEST_F(OrvelctlTest, ConvertTakesAnyRecordingAndReportsHow) {
     }
 }
 
+// convert writes nothing it cannot stand by: two recordings of one name are refused before
+// anything is written, a failure names no image, and a folder made for it goes again. Every
+// --json run prints one document, also when its options are wrong.
+TEST_F(OrvelctlTest, ConvertWritesOnlyWhatItReports) {
+    ASSERT_TRUE(QDir(dir).mkpath("a") && QDir(dir).mkpath("b"));
+    const QByteArray wav = fixtures::Wav(fixtures::SpeechPcm(4000));
+    ASSERT_TRUE(fixtures::WriteFile(dir + "a/zh.wav", wav) && fixtures::WriteFile(dir + "b/zh.wav", wav));
+    CtlRun run = Ctl({"convert", dir + "a/zh.wav", dir + "b/zh.wav"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.split('\n').value(0), "orvelctl: " + dir + "a/zh.wav and " + dir +
+                                                  "b/zh.wav would both become zh.bin: convert them into "
+                                                  "different folders (--out)");
+    EXPECT_FALSE(QFileInfo::exists(dir + "bin"));
+
+    const QString garbage = dir + "garbage.mp3";
+    ASSERT_TRUE(fixtures::WriteFile(garbage, QByteArray(4096, 'x')));
+    run = Ctl({"convert", "--json", "--out", dir + "out/deep", garbage});
+    EXPECT_EQ(run.status, 5);
+    const QJsonObject file = QJsonDocument::fromJson(run.out.toUtf8())["files"][0].toObject();
+    EXPECT_EQ(file["outcome"], "file-failure");
+    EXPECT_TRUE(file["image"].isNull());
+    EXPECT_TRUE(file["conversion"].isNull());
+    EXPECT_FALSE(QFileInfo::exists(dir + "out"));
+
+    for (const QStringList& arguments : {QStringList{"convert", "--json", "--bogus", garbage},
+                                         QStringList{"convert", "--json", dir + "a/zh.wav", dir + "b/zh.wav"},
+                                         QStringList{"bogus", "--json"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        run = Ctl(arguments);
+        QJsonParseError error{};
+        const QJsonObject document = QJsonDocument::fromJson(run.out.toUtf8(), &error).object();
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << run.out.toStdString();
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(document["outcome"], "usage");
+        EXPECT_EQ(document["exitStatus"], 2);
+        EXPECT_FALSE(document["error"].toString().isEmpty());
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    }
+}
+
 // COM1 is a link to the simulator's pseudo-terminal: held under one name, the device is busy
 // under the other.
 TEST_F(OrvelctlTest, ADeviceHeldUnderOneNameIsBusyUnderAnother) {
