@@ -103,6 +103,8 @@ QJsonObject ReportJson(const RecordingReport& report) {
         {QStringLiteral("peakDbfs"), Finite(report.peakDb)},
         {QStringLiteral("loudnessLufs"), Finite(report.loudness)},
         {QStringLiteral("clippedSamples"), report.clipped},
+        {QStringLiteral("skippedPackets"), report.skippedPackets},
+        {QStringLiteral("endedEarly"), report.endedEarly},
         {QStringLiteral("encoder"), report.encoder == AdpcmEncoderKind::kSearch ? QStringLiteral("search")
                                                                                 : QStringLiteral("standard")}};
 }

@@ -92,7 +92,10 @@ RecordingResult Open(const QString& path, RecordingSource& source, OpenRecording
         source.rate = stream->codecpar->sample_rate;
         source.channels = stream->codecpar->ch_layout.nb_channels;
     }
-    if (raw->duration > 0) source.seconds = raw->duration / static_cast<double>(AV_TIME_BASE);
+    if (raw->duration > 0) {
+        source.seconds = raw->duration / static_cast<double>(AV_TIME_BASE);
+        source.secondsStated = raw->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
+    }
     if (!decoder || open.stream < 0)
         return Failed(RecordingError::kUnreadable,
                       QStringLiteral("no decoder for %1").arg(source.codec));
@@ -210,9 +213,17 @@ private:
     QString error_;
 };
 
-// A damaged packet or frame costs its own samples only, as in any player.
-bool Skippable(int rc) {
-    return rc == AVERROR_INVALIDDATA || rc == AVERROR(EAGAIN);
+// A packet the decoder cannot take (damaged, or a feature it lacks, such as the silence frames
+// of a phone's AMR) costs its own samples only, as in any player. Running out of memory is no
+// such packet.
+bool Undecodable(int rc) {
+    return rc < 0 && rc != AVERROR(EAGAIN) && rc != AVERROR_EOF && rc != AVERROR(ENOMEM);
+}
+
+// How many samples short of its stated length a recording may end: decoders drop their delay
+// and padding, and containers round.
+qint64 EarlyEndSlack(qint64 stated) {
+    return kSampleRate / 10 + stated / 100;
 }
 
 }  // namespace
@@ -254,8 +265,11 @@ RecordingResult ReadRecording(const QString& path, RecordingSource& source, cons
         for (;;) {
             const int rc = avcodec_receive_frame(open.codec.get(), frame.get());
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
+            if (Undecodable(rc)) {
+                ++result.skippedPackets;
+                continue;
+            }
             if (rc < 0) {
-                if (Skippable(rc)) continue;
                 Fail(result, RecordingError::kReadFailed, AvErrorText(rc));
                 return false;
             }
@@ -274,7 +288,11 @@ RecordingResult ReadRecording(const QString& path, RecordingSource& source, cons
     for (;;) {
         int rc = av_read_frame(open.format.get(), packet.get());
         // A damaged or cut tail ends the recording there; a failing disk does not.
-        if (rc == AVERROR_EOF || rc == AVERROR_INVALIDDATA) break;
+        if (rc == AVERROR_EOF) break;
+        if (rc == AVERROR_INVALIDDATA) {
+            result.endedEarly = true;
+            break;
+        }
         if (rc < 0) {
             if (rc == AVERROR(EAGAIN)) continue;
             Fail(result, RecordingError::kReadFailed, AvErrorText(rc));
@@ -282,7 +300,9 @@ RecordingResult ReadRecording(const QString& path, RecordingSource& source, cons
         }
         if (packet->stream_index == open.stream) {
             rc = avcodec_send_packet(open.codec.get(), packet.get());
-            if (rc < 0 && !Skippable(rc)) {
+            if (Undecodable(rc)) {
+                ++result.skippedPackets;
+            } else if (rc < 0 && rc != AVERROR(EAGAIN)) {
                 av_packet_unref(packet.get());
                 Fail(result, RecordingError::kReadFailed, AvErrorText(rc));
                 return result;
@@ -297,5 +317,8 @@ RecordingResult ReadRecording(const QString& path, RecordingSource& source, cons
     if (!receive()) return result;
     if (!resampler.Drain()) Fail(result, RecordingError::kReadFailed, resampler.Error());
     else deliver();
+    // A file cut short of the length its container states is converted up to where it ends.
+    const qint64 stated = source.secondsStated ? source.EstimatedSamples() : -1;
+    if (stated > 0 && result.samples + EarlyEndSlack(stated) < stated) result.endedEarly = true;
     return result;
 }

@@ -15,6 +15,7 @@ struct RecordingSource {
     int rate = 0;
     int channels = 0;
     double seconds = -1;   // from the container; negative when it does not say
+    bool secondsStated = false;  // the container states them (not a guess from the bit rate)
     // Samples at 16 kHz the container's duration stands for; -1 when unknown.
     qint64 EstimatedSamples() const;
 };
@@ -46,6 +47,8 @@ struct RecordingResult {
     QString detail;   // FFmpeg's reason, for kUnreadable and kReadFailed
     SinkStop stop = SinkStop::kGoOn;  // for kStopped
     qint64 samples = 0;  // handed to the sink
+    qint64 skippedPackets = 0;  // packets the decoder could not decode, left out
+    bool endedEarly = false;    // the file ends before its stated length, or in damage
 };
 
 // Opens the recording and describes it without decoding it.

@@ -124,6 +124,8 @@ CommandResult Encode(const QString& path, const RecordingOptions& options, QSave
     report.loudness = result.loudness;
     report.peakDb = GainToDb(result.peak);
     report.clipped = writer.Clipped();
+    report.skippedPackets = read.skippedPackets;
+    report.endedEarly = read.endedEarly;
     return {};
 }
 
@@ -195,6 +197,15 @@ QString DescribeConversion(const RecordingReport& report) {
                  .arg(Signed(report.gainDb), Level(report.loudness, QStringLiteral("LUFS")),
                       Level(report.peakDb, QStringLiteral("dBFS")));
     if (report.clipped > 0) lines << QStringLiteral("削波采样：%1个").arg(report.clipped);
+    if (report.skippedPackets > 0)
+        lines << QStringLiteral("警告：跳过%1个无法解码的数据包").arg(report.skippedPackets);
+    if (report.endedEarly) {
+        QString ending = QStringLiteral("警告：录音文件不完整，在%1秒处提前结束，只转换了到此为止的部分")
+                             .arg(QString::number(report.samples / double(kSampleRate), 'f', 1));
+        if (s.secondsStated)
+            ending += QStringLiteral("（文件应有%1秒）").arg(QString::number(s.seconds, 'f', 1));
+        lines << ending;
+    }
     lines << (report.encoder == AdpcmEncoderKind::kSearch ? QStringLiteral("编码：搜索编码器")
                                                           : QStringLiteral("编码：标准编码器"));
     return lines.join(QLatin1Char('\n'));

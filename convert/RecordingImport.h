@@ -48,6 +48,8 @@ struct RecordingReport {
     double peakDb = -std::numeric_limits<double>::infinity();    // after the gain
     double loudness = -std::numeric_limits<double>::infinity();  // LUFS after the gain
     qint64 clipped = 0;   // samples beyond 16 bits, held at full scale
+    qint64 skippedPackets = 0;  // packets that could not be decoded, left out
+    bool endedEarly = false;    // the file ends before its stated length, or in damage
     AdpcmEncoderKind encoder = AdpcmEncoderKind::kStandard;
     QString image;        // the image's path
 };
