@@ -186,6 +186,8 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
                          {QStringLiteral("conversion"), !written ? QJsonValue()
                                                         : exact  ? QStringLiteral("exact")
                                                                  : QStringLiteral("converted")}};
+        // The library's own words, beside the message in the user's.
+        if (!result.detail.isEmpty()) file.insert(QStringLiteral("detail"), result.detail);
         if (written) {
             if (!exact) {
                 report.messages << DescribeConversion(converted).split(QLatin1Char('\n'));

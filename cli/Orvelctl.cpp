@@ -20,6 +20,8 @@
 
 namespace {
 
+QtMessageHandler qtHandler = nullptr;  // Qt's own, for what ends the program
+
 constexpr int kExitInterrupted = 130;  // as a shell reports a process ended by SIGINT
 const char kVersion[] = "orvelctl 1.0.0";
 
@@ -317,9 +319,21 @@ Report CheckArguments(CliContext& context, const Command& command, const QComman
     return report;
 }
 
+// Passes on only what ends the program; the rest is library noise on a user's terminal.
+void QuietLibraries(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtCriticalMsg && type != QtFatalMsg) return;
+    if (qtHandler)
+        qtHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Qt's and its plug-ins' warnings (a sound server that is not there, say) are no part of
+    // what a command says; what goes wrong is reported in the command's own words.
+    qtHandler = qInstallMessageHandler(QuietLibraries);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvelctl"));
     QStringList arguments = QCoreApplication::arguments();

@@ -339,6 +339,8 @@ TEST_F(RecordingImportTest, SearchEncoderGainsAtLeastOneAndAHalfDecibels) {
 
 TEST_F(RecordingImportTest, BadInputIsNamedAndNothingIsWritten) {
     const QString missing = WavePath(QStringLiteral("missing.mp3"));
+    const QString dangling = WavePath(QStringLiteral("dangling.mp3"));
+    ASSERT_TRUE(QFile::link(missing, dangling));
     const QString folder = WavePath(QStringLiteral("folder.wav"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString pipe = WavePath(QStringLiteral("pipe.wav"));
@@ -365,10 +367,11 @@ TEST_F(RecordingImportTest, BadInputIsNamedAndNothingIsWritten) {
         QString text;
     };
     const std::vector<Case> cases = {
-        {missing, Text::kNotAFile + missing},
+        {missing, Text::kMissing + missing},
+        {dangling, Text::kMissing + dangling},
         {folder, Text::kNotAFile + folder},
         {pipe, Text::kNotAFile + pipe},
-        {garbage, Text::kUnreadable + garbage + QStringLiteral("（Invalid argument）")},
+        {garbage, Text::kUnreadable + garbage + QStringLiteral("（不是可识别的录音文件）")},
         {video, Text::kNoAudio + video},
         {empty, Text::kNoSamples + empty},
         {tooLong, Text::kTooLong + tooLong},
@@ -382,6 +385,8 @@ TEST_F(RecordingImportTest, BadInputIsNamedAndNothingIsWritten) {
         EXPECT_FALSE(ui.busy);
     }
     EXPECT_TRUE(ui.questions.isEmpty());
+    // FFmpeg's own words go beside the message, not into it.
+    EXPECT_EQ(Convert(garbage).detail, QStringLiteral("Invalid argument"));
     // The limit in the text is the one that holds.
     EXPECT_EQ(Text::kTooLong, QStringLiteral("录音超过33553792个采样（16kHz下约35分钟），音频文件容纳不下："));
 }
@@ -398,12 +403,10 @@ TEST_F(RecordingImportTest, AsksBeforeReplacingAndKeepsTheOldImageOnCancelOrFail
     ui.answers.push_back(true);
     {
         FileSizeLimit full(4096);
-        // The import's text, and the file's own reason after it.
-        const QString text = Convert(path).text;
-        const QString opening = WavImportText::kWriteFailed + QStringLiteral("（");
-        EXPECT_TRUE(text.startsWith(opening) && text.endsWith(QStringLiteral("）")) &&
-                    text.size() > opening.size() + 1)
-            << text.toStdString();
+        // The import's text, and the file's own reason beside it.
+        const CommandResult result = Convert(path);
+        EXPECT_EQ(result.text, WavImportText::kWriteFailed);
+        EXPECT_FALSE(result.detail.isEmpty());
     }
     EXPECT_EQ(ReadFile(image), QByteArray("old"));
     EXPECT_EQ(BinFiles(), QStringList(QStringLiteral("memo.bin")));
