@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <cmath>
 
@@ -116,6 +117,8 @@ QJsonObject ReportJson(const RecordingReport& report) {
         {QStringLiteral("peakDbfs"), Finite(report.peakDb)},
         {QStringLiteral("loudnessLufs"), Finite(report.loudness)},
         {QStringLiteral("clippedSamples"), report.clipped},
+        {QStringLiteral("skippedPackets"), report.skippedPackets},
+        {QStringLiteral("endedEarly"), report.endedEarly},
         {QStringLiteral("encoder"), report.encoder == AdpcmEncoderKind::kSearch ? QStringLiteral("search")
                                                                                 : QStringLiteral("standard")},
         {QStringLiteral("loudnessMeasurable"), !std::isnan(report.loudness)},
@@ -134,6 +137,33 @@ QJsonObject ReportJson(const RecordingReport& report) {
     return json;
 }
 
+// Two recordings of one base name would write one image, the second over the first: refused
+// before anything is written.
+bool OneImageEach(const QStringList& wavs, Report& report) {
+    QHash<QString, QString> taken;  // image name -> the recording it is for
+    for (const QString& wav : wavs) {
+        const QString name = ImageNameFor(wav);
+        if (taken.contains(name)) {
+            report.usageError = QStringLiteral("%1 and %2 would both become %3: convert them into different "
+                                               "folders (--out)")
+                                    .arg(taken.value(name), wav, name);
+            return false;
+        }
+        taken.insert(name, wav);
+    }
+    return true;
+}
+
+// The folders mkpath makes for `folder`, deepest first, so that they can go again when nothing
+// was written into them.
+QStringList MissingFolders(const QString& folder) {
+    QStringList missing;
+    for (QFileInfo at(QDir::cleanPath(QDir(folder).absolutePath())); !at.exists();
+         at = QFileInfo(at.absolutePath()))
+        missing << at.absoluteFilePath();
+    return missing;
+}
+
 }  // namespace
 
 Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
@@ -146,12 +176,13 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
     RecordingOptions options;
     options.stop = context.stop;
     bool strict = false;
-    if (!ParseRecordingOptions(parser, options, strict, report)) return report;
+    if (!ParseRecordingOptions(parser, options, strict, report) || !OneImageEach(wavs, report)) return report;
     // Without options a recording the window's import takes gets exactly its image.
     const bool plain = options.level.mode == LevelRequest::Mode::kNone &&
                        options.encoder == AdpcmEncoderKind::kStandard && !options.trim;
     QString folder = parser.isSet(QStringLiteral("out")) ? parser.value(QStringLiteral("out"))
                                                          : context.appDir + QStringLiteral("bin");
+    const QStringList made = MissingFolders(folder);
     QDir().mkpath(folder);
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
     ProgressBoard board;
@@ -172,13 +203,20 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
                                (result.outcome == CommandOutcome::kNothing
                                     ? image + QStringLiteral(" 已存在，未替换")
                                     : result.text);
+        // The image and how it was made only where one was made (or an old one kept).
+        const bool written = result.outcome == CommandOutcome::kSuccess;
         QJsonObject file{{QStringLiteral("wav"), wav},
-                         {QStringLiteral("image"), image},
+                         {QStringLiteral("image"), written || result.outcome == CommandOutcome::kNothing
+                                                       ? QJsonValue(image)
+                                                       : QJsonValue()},
                          {QStringLiteral("outcome"), OutcomeName(result.outcome)},
                          {QStringLiteral("message"), result.text},
-                         {QStringLiteral("conversion"), exact ? QStringLiteral("exact")
-                                                              : QStringLiteral("converted")}};
-        if (result.outcome == CommandOutcome::kSuccess) {
+                         {QStringLiteral("conversion"), !written ? QJsonValue()
+                                                        : exact  ? QStringLiteral("exact")
+                                                                 : QStringLiteral("converted")}};
+        // The library's own words, beside the message in the user's.
+        if (!result.detail.isEmpty()) file.insert(QStringLiteral("detail"), result.detail);
+        if (written) {
             if (!exact) {
                 report.messages << DescribeConversion(converted, options.level).split(QLatin1Char('\n'));
                 file.insert(QStringLiteral("report"), ReportJson(converted));
@@ -189,6 +227,9 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
         files.append(file);
     }
     board.Finish();
+    // Folders made for images that were never written go again (rmdir leaves any that are not empty).
+    for (const QString& path : made)
+        if (!QDir().rmdir(path)) break;
     // A conversion stopped part way has said so; the command ends as interrupted.
     if (context.stop && context.stop->load()) report.interrupted = true;
     report.data.insert(QStringLiteral("files"), files);

@@ -23,6 +23,8 @@
 
 namespace {
 
+QtMessageHandler qtHandler = nullptr;  // Qt's own, for what ends the program
+
 constexpr int kExitInterrupted = 130;  // as a shell reports a process ended by SIGINT
 const char kVersion[] = "orvelctl 1.0.0";
 
@@ -294,6 +296,16 @@ void Output(const CliContext& context, const Command& command, const Report& rep
     std::fflush(stdout);
 }
 
+// Arguments refused before the command's options could be read.
+int Refuse(const Command& command, bool json, const QString& error) {
+    CliContext context;
+    context.json = json;
+    Report report;
+    report.usageError = error;
+    Output(context, command, report, kExitUsage);
+    return kExitUsage;
+}
+
 int StatusOf(const Report& report) {
     if (!report.usageError.isEmpty()) return kExitUsage;
     if (report.interrupted) return kExitInterrupted;
@@ -329,9 +341,21 @@ Report CheckArguments(CliContext& context, const Command& command, const QComman
     return report;
 }
 
+// Passes on only what ends the program; the rest is library noise on a user's terminal.
+void QuietLibraries(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtCriticalMsg && type != QtFatalMsg) return;
+    if (qtHandler)
+        qtHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Qt's and its plug-ins' warnings (a sound server that is not there, say) are no part of
+    // what a command says; what goes wrong is reported in the command's own words.
+    qtHandler = qInstallMessageHandler(QuietLibraries);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvelctl"));
     QStringList arguments = QCoreApplication::arguments();
@@ -348,13 +372,20 @@ int main(int argc, char* argv[]) {
     const Command* command = nullptr;
     for (const Command& c : Commands())
         if (c.name == name) command = &c;
-    if (!command) return Usage(QStringLiteral("unknown command '%1'").arg(name));
+    // A script that asks for JSON gets one document whatever goes wrong, even before the
+    // options are read.
+    const bool jsonAsked = arguments.contains(QStringLiteral("--json"));
+    if (!command) {
+        const Command unknown{name, {}, {}, {}, nullptr, kJsonOption};
+        return Refuse(unknown, jsonAsked, QStringLiteral("unknown command '%1'").arg(name));
+    }
 
     CliContext context;
     QString error;
     arguments.removeAt(1);
+    const bool json = jsonAsked && (command->common & kJsonOption);
     if (command->name == QLatin1String("download") && !TakeSlots(arguments, context.slots, error))
-        return Usage(error);
+        return Refuse(*command, json, error);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(command->summary);
@@ -363,7 +394,7 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help."));
     parser.addOption(help);
-    if (!parser.parse(arguments)) return Usage(parser.errorText());
+    if (!parser.parse(arguments)) return Refuse(*command, json, parser.errorText());
     if (parser.isSet(help)) {
         QStringList lines = parser.helpText().split(QLatin1Char('\n'));
         lines[0] = QStringLiteral("Usage: orvelctl %1 [options] %2").arg(name, command->arguments);

@@ -27,6 +27,7 @@ struct MediaApi {
     RecordingResult (*probe)(const QString& path, RecordingSource& source) = nullptr;
     RecordingResult (*read)(const QString& path, RecordingSource& source, const SampleSink& sink,
                             const ReadProgress& progress) = nullptr;
+    QString (*commonReason)(const RecordingResult& result, const RecordingSource& source) = nullptr;
     R128Meter* (*r128Open)(int rate) = nullptr;
     void (*r128Add)(R128Meter* meter, const float* samples, size_t count) = nullptr;
     double (*r128Loudness)(R128Meter* meter) = nullptr;

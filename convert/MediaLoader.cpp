@@ -73,6 +73,11 @@ RecordingResult ReadRecording(const QString& path, RecordingSource& source, cons
     return api ? api->read(path, source, sink, progress) : NoConverter();
 }
 
+QString CommonReason(const RecordingResult& result, const RecordingSource& source) {
+    const MediaApi* api = Media().api;
+    return api ? api->commonReason(result, source) : QString();
+}
+
 R128Meter* R128Open(int rate) {
     const MediaApi* api = Media().api;
     return api ? api->r128Open(rate) : nullptr;

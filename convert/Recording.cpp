@@ -43,14 +43,19 @@ QString AvErrorText(int code) {
     return QString::fromUtf8(text);
 }
 
-RecordingResult Failed(RecordingError error, const QString& detail = QString()) {
-    return {error, detail, SinkStop::kGoOn, 0};
+RecordingResult Failed(RecordingError error, int code = 0, const QString& detail = QString()) {
+    RecordingResult result;
+    result.error = error;
+    result.code = code;
+    result.detail = detail.isEmpty() && code < 0 ? AvErrorText(code) : detail;
+    return result;
 }
 
 // A failure part way keeps the count of what was delivered before it.
-void Fail(RecordingResult& result, RecordingError error, const QString& detail) {
-    result.error = error;
-    result.detail = detail;
+void Fail(RecordingResult& result, RecordingError error, int code, const QString& detail = QString()) {
+    const qint64 samples = result.samples;
+    result = Failed(error, code, detail);
+    result.samples = samples;
 }
 
 // The decoder of an open recording, ready to take its packets.
@@ -64,7 +69,10 @@ RecordingResult Open(const QString& path, RecordingSource& source, OpenRecording
     // FFmpeg says nothing on the terminal: what goes wrong is reported in our own words.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
-    if (!QFileInfo(path).isFile()) return Failed(RecordingError::kNotAFile);
+    const QFileInfo info(path);
+    if (!info.exists()) return Failed(RecordingError::kMissing);
+    if (!info.isFile()) return Failed(RecordingError::kNotAFile);
+    if (!info.isReadable()) return Failed(RecordingError::kNoPermission);
 
     // "file:" keeps a name with a colon from being taken for a protocol, and the whitelist keeps
     // a playlist inside the file from opening anything but local files.
@@ -74,10 +82,10 @@ RecordingResult Open(const QString& path, RecordingSource& source, OpenRecording
     AVFormatContext* raw = nullptr;
     int rc = avformat_open_input(&raw, url.constData(), nullptr, &options);
     av_dict_free(&options);
-    if (rc < 0) return Failed(RecordingError::kUnreadable, AvErrorText(rc));
+    if (rc < 0) return Failed(RecordingError::kUnreadable, rc);
     open.format.reset(raw);
     if ((rc = avformat_find_stream_info(raw, nullptr)) < 0)
-        return Failed(RecordingError::kUnreadable, AvErrorText(rc));
+        return Failed(RecordingError::kUnreadable, rc);
 
     const AVCodec* decoder = nullptr;
     open.stream = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
@@ -92,16 +100,19 @@ RecordingResult Open(const QString& path, RecordingSource& source, OpenRecording
         source.rate = stream->codecpar->sample_rate;
         source.channels = stream->codecpar->ch_layout.nb_channels;
     }
-    if (raw->duration > 0) source.seconds = raw->duration / static_cast<double>(AV_TIME_BASE);
+    if (raw->duration > 0) {
+        source.seconds = raw->duration / static_cast<double>(AV_TIME_BASE);
+        source.secondsStated = raw->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
+    }
     if (!decoder || open.stream < 0)
-        return Failed(RecordingError::kUnreadable,
+        return Failed(RecordingError::kUnreadable, AVERROR_DECODER_NOT_FOUND,
                       QStringLiteral("no decoder for %1").arg(source.codec));
 
     open.codec.reset(avcodec_alloc_context3(decoder));
-    if (!open.codec) return Failed(RecordingError::kUnreadable, AvErrorText(AVERROR(ENOMEM)));
+    if (!open.codec) return Failed(RecordingError::kUnreadable, AVERROR(ENOMEM));
     if ((rc = avcodec_parameters_to_context(open.codec.get(), stream->codecpar)) < 0 ||
         (rc = avcodec_open2(open.codec.get(), decoder, nullptr)) < 0)
-        return Failed(RecordingError::kUnreadable, AvErrorText(rc));
+        return Failed(RecordingError::kUnreadable, rc);
     return {};
 }
 
@@ -136,8 +147,9 @@ public:
     // Everything the resampler still holds.
     bool Drain() { return !swr_ || Convert(nullptr, 0); }
 
-    // Why the last conversion failed: the step and the library's reason.
+    // Why the last conversion failed: the step and the library's reason, and its code.
     const QString& Error() const { return error_; }
+    int Code() const { return code_; }
 
     const std::vector<float>& Output() const { return out_; }
     size_t OutputCount() const { return count_; }
@@ -148,6 +160,7 @@ public:
 private:
     bool SetError(const char* step, int rc) {
         error_ = QString::fromLatin1(step) + QStringLiteral(": ") + AvErrorText(rc);
+        code_ = rc;
         return false;
     }
 
@@ -157,6 +170,7 @@ private:
             error_ = QStringLiteral("unsupported sample format: %1 channels at %2 Hz")
                          .arg(channels)
                          .arg(frame->sample_rate);
+            code_ = AVERROR(EINVAL);
             return false;
         }
         av_channel_layout_uninit(&layout_);
@@ -208,14 +222,41 @@ private:
     std::vector<float> out_;
     size_t count_ = 0;
     QString error_;
+    int code_ = 0;
 };
 
-// A damaged packet or frame costs its own samples only, as in any player.
-bool Skippable(int rc) {
-    return rc == AVERROR_INVALIDDATA || rc == AVERROR(EAGAIN);
+// A packet the decoder cannot take (damaged, or a feature it lacks, such as the silence frames
+// of a phone's AMR) costs its own samples only, as in any player. Running out of memory is no
+// such packet.
+bool Undecodable(int rc) {
+    return rc < 0 && rc != AVERROR(EAGAIN) && rc != AVERROR_EOF && rc != AVERROR(ENOMEM);
+}
+
+// How many samples short of its stated length a recording may end: decoders drop their delay
+// and padding, and containers round.
+qint64 EarlyEndSlack(qint64 stated) {
+    return kSampleRate / 10 + stated / 100;
 }
 
 }  // namespace
+
+QString CommonReason(const RecordingResult& result, const RecordingSource& source) {
+    const bool opening = result.error == RecordingError::kUnreadable;
+    switch (result.code) {
+    case AVERROR_INVALIDDATA:
+        return opening ? QStringLiteral("不是可识别的录音文件") : QStringLiteral("文件已损坏");
+    case AVERROR(EINVAL): return opening ? QStringLiteral("不是可识别的录音文件") : QString();
+    case AVERROR_EOF: return QStringLiteral("文件已损坏或不完整");
+    case AVERROR_DECODER_NOT_FOUND:
+    case AVERROR_PATCHWELCOME: return QStringLiteral("没有%1格式的解码器").arg(source.codec);
+    case AVERROR(EACCES):
+    case AVERROR(EPERM): return QStringLiteral("没有读取权限");
+    case AVERROR(ENOENT): return QStringLiteral("文件不存在");
+    case AVERROR(ENOMEM): return QStringLiteral("内存不足");
+    case AVERROR(EIO): return QStringLiteral("读取磁盘出错");
+    default: return QString();
+    }
+}
 
 RecordingResult ProbeRecording(const QString& path, RecordingSource& source) {
     OpenRecording open;
@@ -230,7 +271,7 @@ RecordingResult ReadRecording(const QString& path, RecordingSource& source, cons
 
     std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
     std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
-    if (!packet || !frame) return Failed(RecordingError::kReadFailed, AvErrorText(AVERROR(ENOMEM)));
+    if (!packet || !frame) return Failed(RecordingError::kReadFailed, AVERROR(ENOMEM));
     MonoResampler resampler;
     const int64_t fileSize = open.format->pb ? avio_size(open.format->pb) : -1;
 
@@ -250,9 +291,12 @@ RecordingResult ReadRecording(const QString& path, RecordingSource& source, cons
         for (;;) {
             const int rc = avcodec_receive_frame(open.codec.get(), frame.get());
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
+            if (Undecodable(rc)) {
+                ++result.skippedPackets;
+                continue;
+            }
             if (rc < 0) {
-                if (Skippable(rc)) continue;
-                Fail(result, RecordingError::kReadFailed, AvErrorText(rc));
+                Fail(result, RecordingError::kReadFailed, rc);
                 return false;
             }
             if (source.rate <= 0) source.rate = frame->sample_rate;
@@ -261,7 +305,7 @@ RecordingResult ReadRecording(const QString& path, RecordingSource& source, cons
             av_frame_unref(frame.get());
             if (result.error == RecordingError::kStopped) return false;
             if (!taken) {
-                Fail(result, RecordingError::kReadFailed, resampler.Error());
+                Fail(result, RecordingError::kReadFailed, resampler.Code(), resampler.Error());
                 return false;
             }
         }
@@ -270,17 +314,23 @@ RecordingResult ReadRecording(const QString& path, RecordingSource& source, cons
     for (;;) {
         int rc = av_read_frame(open.format.get(), packet.get());
         // A damaged or cut tail ends the recording there; a failing disk does not.
-        if (rc == AVERROR_EOF || rc == AVERROR_INVALIDDATA) break;
+        if (rc == AVERROR_EOF) break;
+        if (rc == AVERROR_INVALIDDATA) {
+            result.endedEarly = true;
+            break;
+        }
         if (rc < 0) {
             if (rc == AVERROR(EAGAIN)) continue;
-            Fail(result, RecordingError::kReadFailed, AvErrorText(rc));
+            Fail(result, RecordingError::kReadFailed, rc);
             return result;
         }
         if (packet->stream_index == open.stream) {
             rc = avcodec_send_packet(open.codec.get(), packet.get());
-            if (rc < 0 && !Skippable(rc)) {
+            if (Undecodable(rc)) {
+                ++result.skippedPackets;
+            } else if (rc < 0 && rc != AVERROR(EAGAIN)) {
                 av_packet_unref(packet.get());
-                Fail(result, RecordingError::kReadFailed, AvErrorText(rc));
+                Fail(result, RecordingError::kReadFailed, rc);
                 return result;
             }
         }
@@ -291,7 +341,10 @@ RecordingResult ReadRecording(const QString& path, RecordingSource& source, cons
     }
     avcodec_send_packet(open.codec.get(), nullptr);
     if (!receive()) return result;
-    if (!resampler.Drain()) Fail(result, RecordingError::kReadFailed, resampler.Error());
+    if (!resampler.Drain()) Fail(result, RecordingError::kReadFailed, resampler.Code(), resampler.Error());
     else deliver();
+    // A file cut short of the length its container states is converted up to where it ends.
+    const qint64 stated = source.secondsStated ? source.EstimatedSamples() : -1;
+    if (stated > 0 && result.samples + EarlyEndSlack(stated) < stated) result.endedEarly = true;
     return result;
 }

@@ -18,6 +18,7 @@ struct RecordingSource {
     int rate = 0;
     int channels = 0;
     double seconds = -1;   // from the container; negative when it does not say
+    bool secondsStated = false;  // the container states them (not a guess from the bit rate)
     // Samples at 16 kHz the container's duration stands for; -1 when unknown.
     qint64 EstimatedSamples() const {
         return seconds < 0 ? -1 : static_cast<qint64>(std::ceil(seconds * kSampleRate));
@@ -39,7 +40,9 @@ using ReadProgress = std::function<void(double done)>;
 
 enum class RecordingError {
     kNone,
-    kNotAFile,     // a folder, a pipe, a device, or nothing at all
+    kMissing,      // nothing there, or a link to nothing
+    kNoPermission, // there, but not ours to read
+    kNotAFile,     // a folder, a pipe, a device
     kUnreadable,   // no demuxer or decoder takes it; `detail` says why
     kNoAudio,      // a file without an audio stream
     kReadFailed,   // it failed part way
@@ -50,9 +53,16 @@ enum class RecordingError {
 struct RecordingResult {
     RecordingError error = RecordingError::kNone;
     QString detail;   // FFmpeg's reason, for kUnreadable and kReadFailed
+    int code = 0;     // FFmpeg's error code with it
     SinkStop stop = SinkStop::kGoOn;  // for kStopped
     qint64 samples = 0;  // handed to the sink
+    qint64 skippedPackets = 0;  // packets the decoder could not decode, left out
+    bool endedEarly = false;    // the file ends before its stated length, or in damage
 };
+
+// A failure's reason in the user's words where it is a common one (not a recording, damaged, no
+// decoder for its codec, no permission, ...); empty otherwise. FFmpeg's own words stay in `detail`.
+QString CommonReason(const RecordingResult& result, const RecordingSource& source);
 
 // Opens the recording and describes it without decoding it.
 RecordingResult ProbeRecording(const QString& path, RecordingSource& source);

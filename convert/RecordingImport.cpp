@@ -20,33 +20,36 @@ namespace RText = RecordingImportText;
 constexpr int kProgressSteps = 100;
 constexpr int kMaxEncodePasses = 3;
 
-CommandResult FileFailure(const QString& text) {
-    return {CommandOutcome::kFileFailure, text};
+CommandResult FileFailure(const QString& text, const QString& detail = QString()) {
+    CommandResult result{CommandOutcome::kFileFailure, text};
+    result.detail = detail;
+    return result;
 }
 
-QString WithReason(const QString& text, const QString& reason) {
-    return reason.isEmpty() ? text : text + QStringLiteral("（") + reason + QStringLiteral("）");
-}
-
-// The image could not be written: the import's text and the file's own reason.
+// The image could not be written: the import's text, and the file's own reason beside it.
 CommandResult WriteFailure(const QString& text, const QSaveFile& image) {
-    return FileFailure(WithReason(text, image.errorString()));
+    return FileFailure(text, image.errorString());
 }
 
-// Why the reading ended early. A sink that stopped because its output failed is reported by
-// the pass, which knows the file.
-CommandResult RecordingFailure(const RecordingResult& read, const QString& path) {
+// Why the reading ended early, the reason in the user's words where it is a common one. A sink
+// that stopped because its output failed is reported by the pass, which knows the file.
+CommandResult RecordingFailure(const RecordingResult& read, const RecordingSource& source,
+                               const QString& path) {
+    const QString reason = CommonReason(read, source);
+    const QString why = reason.isEmpty() ? QString() : QStringLiteral("（") + reason + QStringLiteral("）");
     switch (read.error) {
+    case RecordingError::kMissing: return FileFailure(RText::kMissing + path);
+    case RecordingError::kNoPermission: return FileFailure(RText::kNoPermission + path);
     case RecordingError::kNotAFile: return FileFailure(RText::kNotAFile + path);
-    case RecordingError::kUnreadable: return FileFailure(WithReason(RText::kUnreadable + path, read.detail));
+    case RecordingError::kUnreadable: return FileFailure(RText::kUnreadable + path + why, read.detail);
     case RecordingError::kNoAudio: return FileFailure(RText::kNoAudio + path);
-    case RecordingError::kNoConverter: return FileFailure(WithReason(RText::kNoConverter + path, read.detail));
+    case RecordingError::kNoConverter: return FileFailure(RText::kNoConverter + path, read.detail);
     case RecordingError::kStopped:
         return FileFailure((read.stop == SinkStop::kInterrupted ? RText::kInterrupted : RText::kTooLong) + path);
     case RecordingError::kReadFailed:
     case RecordingError::kNone: break;
     }
-    return FileFailure(WithReason(RText::kReadFailed + path, read.detail));
+    return FileFailure(RText::kReadFailed + path + why, read.detail);
 }
 
 bool Stopped(const RecordingOptions& options) {
@@ -104,7 +107,7 @@ CommandResult Measure(const QString& path, const RecordingOptions& options, Reco
     measure = meter.Result();
     measure.nonNumbers = conditioner.NonNumbers();
     keep = silence.Result(kSilenceFloorDb);
-    if (read.error != RecordingError::kNone) return RecordingFailure(read, path);
+    if (read.error != RecordingError::kNone) return RecordingFailure(read, report.source, path);
     if (measure.samples == 0) return FileFailure(RText::kNoSamples + path);
     // Between the passes: the second would take as long again.
     if (Stopped(options)) return FileFailure(RText::kInterrupted + path);
@@ -133,9 +136,9 @@ CommandResult Encode(const QString& path, const RecordingOptions& options, QSave
         ReadRecording(path, report.source, PassSink(pipeline, options), [&](double done) { progress(done); });
     const bool written = pipeline.Finish() && read.stop != SinkStop::kWriteFailed;
     if (read.error != RecordingError::kNone && read.error != RecordingError::kStopped)
-        return RecordingFailure(read, path);
+        return RecordingFailure(read, report.source, path);
     if (!written) return WriteFailure(WavImportText::kWriteFailed, image);
-    if (read.error != RecordingError::kNone) return RecordingFailure(read, path);
+    if (read.error != RecordingError::kNone) return RecordingFailure(read, report.source, path);
     if (kept == 0) return FileFailure(RText::kNoSamples + path);
     if (!writer.Finish(ImageNameFor(path))) return WriteFailure(WavImportText::kWriteFailed, image);
     const LevelMeasure result = played.Result();
@@ -145,6 +148,8 @@ CommandResult Encode(const QString& path, const RecordingOptions& options, QSave
     report.clipped = played.Clipped();
     report.levelling.nonNumbers = conditioner.NonNumbers();
     report.levelling.dcOffset = options.removeDc ? conditioner.Offset() : 0;
+    report.skippedPackets = read.skippedPackets;
+    report.endedEarly = read.endedEarly;
     return {};
 }
 
@@ -164,7 +169,7 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
     report = RecordingReport{};
     report.encoder = options.encoder;
     const RecordingResult probe = ProbeRecording(path, report.source);
-    if (probe.error != RecordingError::kNone) return RecordingFailure(probe, path);
+    if (probe.error != RecordingError::kNone) return RecordingFailure(probe, report.source, path);
     // Said before the question, when the container already knows.
     if (report.source.EstimatedSamples() > kMaxRecordingSamples) return FileFailure(RText::kTooLong + path);
 
@@ -239,6 +244,15 @@ QString DescribeConversion(const RecordingReport& report, const LevelRequest& re
                       Level(report.peakDb, QStringLiteral("dBFS")));
     if (report.clipped > 0) lines << QStringLiteral("削波采样：%1个").arg(report.clipped);
     lines << DescribeLevelling(report.levelling, request, report.loudness);
+    if (report.skippedPackets > 0)
+        lines << QStringLiteral("警告：跳过%1个无法解码的数据包").arg(report.skippedPackets);
+    if (report.endedEarly) {
+        QString ending = QStringLiteral("警告：录音文件不完整，在%1秒处提前结束，只转换了到此为止的部分")
+                             .arg(QString::number(report.samples / double(kSampleRate), 'f', 1));
+        if (s.secondsStated)
+            ending += QStringLiteral("（文件应有%1秒）").arg(QString::number(s.seconds, 'f', 1));
+        lines << ending;
+    }
     lines << (report.encoder == AdpcmEncoderKind::kSearch ? QStringLiteral("编码：搜索编码器")
                                                           : QStringLiteral("编码：标准编码器"));
     return lines.join(QLatin1Char('\n'));

@@ -21,20 +21,22 @@ constexpr qint64 kMaxRecordingSamples = kMaxImageData * 2;  // what the largest 
 namespace RecordingImportText {
 inline const QString kSuccess = QStringLiteral("成功导入录音文件！");
 // Each of these is followed by the recording's path.
+inline const QString kMissing = QStringLiteral("打开录音文件失败，文件不存在：");
+inline const QString kNoPermission = QStringLiteral("打开录音文件失败，没有读取权限：");
 inline const QString kNotAFile = QStringLiteral("打开录音文件失败，不是普通文件：");
-inline const QString kUnreadable = QStringLiteral("无法读取录音文件：");  // then （why）
+inline const QString kUnreadable = QStringLiteral("无法读取录音文件：");  // then （why）, when known
 inline const QString kNoAudio = QStringLiteral("录音文件中没有音频：");
 inline const QString kNoSamples = QStringLiteral("录音文件中没有音频数据：");
 inline const QString kTooLong = QStringLiteral("录音超过%1个采样（%2kHz下约%3分钟），音频文件容纳不下：")
                                     .arg(kMaxRecordingSamples)
                                     .arg(kSampleRate / 1000)
                                     .arg(qRound(kMaxRecordingSamples / (kSampleRate * 60.0)));
-inline const QString kReadFailed = QStringLiteral("读取录音文件失败，未生成输出文件：");
+inline const QString kReadFailed = QStringLiteral("读取录音文件失败，未生成输出文件：");  // as kUnreadable
 inline const QString kNoConverter = QStringLiteral("无法加载录音转换组件，未生成输出文件：");
 inline const QString kInterrupted = QStringLiteral("转换已中断，未生成输出文件：");
 inline const QString kAllSilence = QStringLiteral("录音从头到尾都是静音，无法裁剪，未生成输出文件：");
 inline const QString kFilter = QStringLiteral(
-    "Audio Files|*.wav *.mp3 *.m4a *.aac *.flac *.ogg *.oga *.opus *.amr *.3gp|All Files(*.*)|*.*");
+    "录音文件|*.wav *.mp3 *.m4a *.aac *.flac *.ogg *.oga *.opus *.amr *.3gp|所有文件(*.*)|*.*");
 }  // namespace RecordingImportText
 
 struct RecordingOptions {
@@ -55,6 +57,8 @@ struct RecordingReport {
     double loudness = -std::numeric_limits<double>::infinity();  // LUFS; NaN: too short
     qint64 clipped = 0;   // samples at the decoder's limits
     LevelReport levelling;
+    qint64 skippedPackets = 0;  // packets that could not be decoded, left out
+    bool endedEarly = false;    // the file ends before its stated length, or in damage
     AdpcmEncoderKind encoder = AdpcmEncoderKind::kStandard;
     QString image;        // the image's path
 };

@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(QFile::remove(image));
     } else {
         namespace T = RecordingImportText;
-        static const QStringList refusals{T::kNotAFile, T::kUnreadable, T::kNoAudio, T::kNoSamples,
-                                          T::kTooLong, T::kReadFailed};
+        static const QStringList refusals{T::kMissing,   T::kNoPermission, T::kNotAFile, T::kUnreadable,
+                                          T::kNoAudio,   T::kNoSamples,    T::kTooLong,  T::kReadFailed};
         FUZZ_CHECK(result.outcome == CommandOutcome::kFileFailure);
         bool known = false;
         for (const QString& refusal : refusals) known = known || result.text.startsWith(refusal + input);

@@ -12,6 +12,7 @@ struct CommandResult {
     CommandOutcome outcome = CommandOutcome::kGoOn;
     QString text;
     bool noAnswer = false;  // a device failure because the module did not answer at all
+    QString detail{};       // a library's own words for a failure, for logs and JSON, not shown
 
     bool GoesOn() const { return outcome == CommandOutcome::kGoOn; }
 };

@@ -339,7 +339,7 @@ TEST_F(OrvelctlTest, ConvertTakesAnyRecordingAndReportsHow) {
     } cases[] = {
         {{"convert", "--strict", stereo}, 5, stereo + ": 不是单声道的WAV文件！"},
         {{"convert", "--strict", mp3}, 5, mp3 + ": 不是有效的WAV文件！"},
-        {{"convert", dir + "none.mp3"}, 5, dir + "none.mp3: 打开录音文件失败，不是普通文件：" + dir + "none.mp3"},
+        {{"convert", dir + "none.mp3"}, 5, dir + "none.mp3: 打开录音文件失败，文件不存在：" + dir + "none.mp3"},
         {{"convert", "--encoder", "fast", mp3}, 2, "orvelctl: --encoder is standard or search: fast"},
         {{"convert", "--loudness", "loud", mp3}, 2, "orvelctl: --loudness runs from -70 to 0: loud"},
         {{"convert", "--peak", "3", mp3}, 2, "orvelctl: --peak runs from -60 to 0: 3"},
@@ -355,6 +355,64 @@ TEST_F(OrvelctlTest, ConvertTakesAnyRecordingAndReportsHow) {
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err.split('\n').value(0), c.error) << run.err.toStdString();
     }
+}
+
+// convert writes nothing it cannot stand by: two recordings of one name are refused before
+// anything is written, a failure names no image, and a folder made for it goes again. Every
+// --json run prints one document, also when its options are wrong.
+TEST_F(OrvelctlTest, ConvertWritesOnlyWhatItReports) {
+    ASSERT_TRUE(QDir(dir).mkpath("a") && QDir(dir).mkpath("b"));
+    const QByteArray wav = fixtures::Wav(fixtures::SpeechPcm(4000));
+    ASSERT_TRUE(fixtures::WriteFile(dir + "a/zh.wav", wav) && fixtures::WriteFile(dir + "b/zh.wav", wav));
+    CtlRun run = Ctl({"convert", dir + "a/zh.wav", dir + "b/zh.wav"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.split('\n').value(0), "orvelctl: " + dir + "a/zh.wav and " + dir +
+                                                  "b/zh.wav would both become zh.bin: convert them into "
+                                                  "different folders (--out)");
+    EXPECT_FALSE(QFileInfo::exists(dir + "bin"));
+
+    const QString garbage = dir + "garbage.mp3";
+    ASSERT_TRUE(fixtures::WriteFile(garbage, QByteArray(4096, 'x')));
+    run = Ctl({"convert", "--json", "--out", dir + "out/deep", garbage});
+    EXPECT_EQ(run.status, 5);
+    const QJsonObject file = QJsonDocument::fromJson(run.out.toUtf8())["files"][0].toObject();
+    EXPECT_EQ(file["outcome"], "file-failure");
+    // The reason in the user's words, FFmpeg's beside it.
+    EXPECT_EQ(file["message"], "无法读取录音文件：" + garbage + "（不是可识别的录音文件）");
+    EXPECT_EQ(file["detail"], "Invalid argument");
+    EXPECT_TRUE(file["image"].isNull());
+    EXPECT_TRUE(file["conversion"].isNull());
+    EXPECT_FALSE(QFileInfo::exists(dir + "out"));
+
+    for (const QStringList& arguments : {QStringList{"convert", "--json", "--bogus", garbage},
+                                         QStringList{"convert", "--json", dir + "a/zh.wav", dir + "b/zh.wav"},
+                                         QStringList{"bogus", "--json"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        run = Ctl(arguments);
+        QJsonParseError error{};
+        const QJsonObject document = QJsonDocument::fromJson(run.out.toUtf8(), &error).object();
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << run.out.toStdString();
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(document["outcome"], "usage");
+        EXPECT_EQ(document["exitStatus"], 2);
+        EXPECT_FALSE(document["error"].toString().isEmpty());
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    }
+}
+
+// What the libraries say to themselves (Qt's sound back end finding no sound server) stays off
+// the terminal: standard error carries the command's own message alone.
+TEST_F(OrvelctlTest, LibrariesKeepQuietOnTheTerminal) {
+    QProcess ctl;
+    ctl.setWorkingDirectory(folder.path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PULSE_SERVER", "unix:" + dir + "no-sound-server");
+    ctl.setProcessEnvironment(environment);
+    ctl.start(QStringLiteral(ORVELCTL), {"listen", "--list-devices"});
+    const CtlRun run = Finish(ctl);
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.err.split('\n').size(), 1) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("PulseAudio")) << run.err.toStdString();
 }
 
 // COM1 is a link to the simulator's pseudo-terminal: held under one name, the device is busy

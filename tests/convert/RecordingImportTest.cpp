@@ -111,11 +111,14 @@ QStringList Args(const char* text) {
     return QString::fromLatin1(text).split(QLatin1Char(' '));
 }
 
-// An AMR-NB file of `frames` 20 ms frames at 12.2 kbit/s (ffmpeg here has no AMR encoder).
-QByteArray Amr(int frames) {
+// An AMR-NB file of `frames` 20 ms frames at 12.2 kbit/s (ffmpeg here has no AMR encoder), with
+// `silence` silence-descriptor frames in the middle as a phone writes them in a pause.
+QByteArray Amr(int frames, int silence = 0) {
     QByteArray amr("#!AMR\n");
     uint32_t noise = 7;
     for (int f = 0; f < frames; ++f) {
+        if (f == frames / 2)
+            for (int s = 0; s < silence; ++s) amr += QByteArray("\x44\x01\x02\x03\x04\x05", 6);
         amr += '\x3C';
         for (int i = 0; i < 31; ++i) amr += static_cast<char>((noise = noise * 1664525u + 1013904223u) >> 24);
     }
@@ -153,6 +156,8 @@ TEST_F(RecordingImportTest, ReadsEveryFormatAsSixteenKilohertzMono) {
         EXPECT_EQ(source.channels, c.channels);
         EXPECT_EQ(result.samples, static_cast<qint64>(samples.size()));
         EXPECT_NEAR(static_cast<double>(samples.size()), kSecond, 400);
+        EXPECT_FALSE(result.endedEarly);
+        EXPECT_EQ(result.skippedPackets, 0);
         // The channels averaged: a copy in every channel comes out at the original level, in
         // time with it (the resamplers lose only the top of the band).
         if (c.lossless)
@@ -170,6 +175,32 @@ TEST_F(RecordingImportTest, ReadsEveryFormatAsSixteenKilohertzMono) {
     EXPECT_EQ(source.codec, QStringLiteral("amr_nb"));
     EXPECT_EQ(source.rate, 8000);
     EXPECT_EQ(samples.size(), static_cast<size_t>(kSecond));
+}
+
+// A damaged file is converted as far as it goes and says what it left out: the silence frames
+// of a phone's AMR, which the decoder cannot take, and the tail of a cut MP3.
+TEST_F(RecordingImportTest, DamagedFilesConvertAsFarAsTheyGoAndSaySo) {
+    const QString amr = WavePath(QStringLiteral("phone.amr"));
+    ASSERT_TRUE(WriteFile(amr, Amr(50, 5)));
+    ASSERT_EQ(Convert(amr).outcome, CommandOutcome::kSuccess) << ui.messages.join('\n').toStdString();
+    EXPECT_EQ(report.skippedPackets, 5);
+    EXPECT_FALSE(report.endedEarly);
+    EXPECT_EQ(report.samples, kSecond);
+    EXPECT_TRUE(DescribeConversion(report).split('\n').contains(QStringLiteral("警告：跳过5个无法解码的数据包")))
+        << DescribeConversion(report).toStdString();
+
+    const QString whole = Make(QStringLiteral("whole.mp3"), Args("-c:a libmp3lame -b:a 64k"));
+    const QByteArray bytes = ReadFile(whole);
+    const QString cut = WavePath(QStringLiteral("cut.mp3"));
+    ASSERT_TRUE(WriteFile(cut, bytes.left(bytes.size() / 2)));
+    ASSERT_EQ(Convert(cut).outcome, CommandOutcome::kSuccess);
+    EXPECT_TRUE(report.endedEarly);
+    EXPECT_EQ(report.skippedPackets, 0);
+    EXPECT_NEAR(static_cast<double>(report.samples), kSecond / 2, kSecond / 8);
+    EXPECT_TRUE(DescribeConversion(report).contains(
+        QStringLiteral("警告：录音文件不完整，在0.5秒处提前结束，只转换了到此为止的部分（文件应有%1秒）")
+            .arg(report.source.seconds, 0, 'f', 1)))
+        << DescribeConversion(report).toStdString();
 }
 
 TEST_F(RecordingImportTest, PlainWavThroughTheConversionGivesTheImportsBytes) {
@@ -509,6 +540,8 @@ TEST_F(RecordingImportTest, SearchEncoderGainsAtLeastOneAndAHalfDecibels) {
 
 TEST_F(RecordingImportTest, BadInputIsNamedAndNothingIsWritten) {
     const QString missing = WavePath(QStringLiteral("missing.mp3"));
+    const QString dangling = WavePath(QStringLiteral("dangling.mp3"));
+    ASSERT_TRUE(QFile::link(missing, dangling));
     const QString folder = WavePath(QStringLiteral("folder.wav"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString pipe = WavePath(QStringLiteral("pipe.wav"));
@@ -535,10 +568,11 @@ TEST_F(RecordingImportTest, BadInputIsNamedAndNothingIsWritten) {
         QString text;
     };
     const std::vector<Case> cases = {
-        {missing, Text::kNotAFile + missing},
+        {missing, Text::kMissing + missing},
+        {dangling, Text::kMissing + dangling},
         {folder, Text::kNotAFile + folder},
         {pipe, Text::kNotAFile + pipe},
-        {garbage, Text::kUnreadable + garbage + QStringLiteral("（Invalid argument）")},
+        {garbage, Text::kUnreadable + garbage + QStringLiteral("（不是可识别的录音文件）")},
         {video, Text::kNoAudio + video},
         {empty, Text::kNoSamples + empty},
         {tooLong, Text::kTooLong + tooLong},
@@ -552,6 +586,8 @@ TEST_F(RecordingImportTest, BadInputIsNamedAndNothingIsWritten) {
         EXPECT_FALSE(ui.busy);
     }
     EXPECT_TRUE(ui.questions.isEmpty());
+    // FFmpeg's own words go beside the message, not into it.
+    EXPECT_EQ(Convert(garbage).detail, QStringLiteral("Invalid argument"));
     // The limit in the text is the one that holds.
     EXPECT_EQ(Text::kTooLong, QStringLiteral("录音超过33553792个采样（16kHz下约35分钟），音频文件容纳不下："));
 }
@@ -568,12 +604,10 @@ TEST_F(RecordingImportTest, AsksBeforeReplacingAndKeepsTheOldImageOnCancelOrFail
     ui.answers.push_back(true);
     {
         FileSizeLimit full(4096);
-        // The import's text, and the file's own reason after it.
-        const QString text = Convert(path).text;
-        const QString opening = WavImportText::kWriteFailed + QStringLiteral("（");
-        EXPECT_TRUE(text.startsWith(opening) && text.endsWith(QStringLiteral("）")) &&
-                    text.size() > opening.size() + 1)
-            << text.toStdString();
+        // The import's text, and the file's own reason beside it.
+        const CommandResult result = Convert(path);
+        EXPECT_EQ(result.text, WavImportText::kWriteFailed);
+        EXPECT_FALSE(result.detail.isEmpty());
     }
     EXPECT_EQ(ReadFile(image), QByteArray("old"));
     EXPECT_EQ(BinFiles(), QStringList(QStringLiteral("memo.bin")));
