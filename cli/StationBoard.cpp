@@ -50,7 +50,7 @@ StationBoard::PortLine& StationBoard::LineOf(const QString& port) {
     return lines_.back();
 }
 
-void StationBoard::AddPort(const QString& port) {
+void StationBoard::PortFound(const QString& port) {
     std::lock_guard<std::mutex> lock(mutex_);
     Changed(LineOf(port), {{QStringLiteral("event"), QStringLiteral("waiting")}, {QStringLiteral("port"), port}});
 }
@@ -75,9 +75,9 @@ void StationBoard::Writing(const QString& port, int percent) {
                    {QStringLiteral("percent"), percent}});
 }
 
-void StationBoard::Finished(const ModuleRecord& record) {
+void StationBoard::Finished(const ModuleRecord& record, const StationTally& tally) {
     std::lock_guard<std::mutex> lock(mutex_);
-    (record.passed ? passed_ : failed_)++;
+    tally_ = tally;
     PortLine& line = LineOf(record.port);
     line.percent = -1;
     line.colour = record.passed ? kGreen : kRed;
@@ -85,8 +85,8 @@ void StationBoard::Finished(const ModuleRecord& record) {
                               : QStringLiteral("FAIL ") + record.message;
     if (style_ == Style::kJson) {
         const QByteArray event = QByteArray(record.passed ? "{\"event\":\"pass\"" : "{\"event\":\"fail\"") +
-                                 ",\"passed\":" + QByteArray::number(passed_) +
-                                 ",\"failed\":" + QByteArray::number(failed_) + ',';
+                                 ",\"passed\":" + QByteArray::number(tally_.passed) +
+                                 ",\"failed\":" + QByteArray::number(tally_.failed) + ',';
         std::fprintf(out_, "%s\n", RecordJson(record, event.mid(1)).constData());
         std::fflush(out_);
         return;
@@ -111,18 +111,8 @@ void StationBoard::Finish() {
     drawn_ = 0;
 }
 
-int StationBoard::Passed() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return passed_;
-}
-
-int StationBoard::Failed() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return failed_;
-}
-
 QString StationBoard::Header() const {
-    QString header = QStringLiteral("PASS %1  FAIL %2").arg(passed_).arg(failed_);
+    QString header = QStringLiteral("PASS %1  FAIL %2").arg(tally_.passed).arg(tally_.failed);
     if (stopping_)
         header += QStringLiteral("   stopping: modules in progress finish (Ctrl-C again quits at once)");
     else
@@ -144,7 +134,7 @@ void StationBoard::Changed(const PortLine& line, QJsonObject event) {
         } else {
             QString text = line.port + QStringLiteral("  ") + line.text;
             if (line.colour == kGreen || line.colour == kRed)
-                text += QStringLiteral("   (PASS %1  FAIL %2)").arg(passed_).arg(failed_);
+                text += QStringLiteral("   (PASS %1  FAIL %2)").arg(tally_.passed).arg(tally_.failed);
             PrintLine(out_, text);
         }
         break;

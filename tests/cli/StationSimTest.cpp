@@ -17,6 +17,7 @@
 #include "SimulatedPort.h"
 #include "SlotList.h"
 #include "Station.h"
+#include "StationBoard.h"
 
 namespace {
 
@@ -98,8 +99,6 @@ protected:
             ASSERT_TRUE(fixtures::WriteValidImage(images.last(), 30 * number));
             slots.Fill(number, images.last(), 30 * number);
         }
-        context.baud = 230400;
-        context.stop = &stop;
         events = std::fopen(QFile::encodeName(folder.filePath("events.jsonl")).constData(), "w+");
         ASSERT_NE(events, nullptr);
         board = std::make_unique<StationBoard>(StationBoard::Style::kJson, QStringList{"SIM1"}, events);
@@ -111,9 +110,13 @@ protected:
     }
     void Start() {
         station = std::thread([this] {
-            const StationSetup setup{context, {slots, false, true, nullptr}, {{1, "x.bin", 30}, {2, "x.bin", 60}},
-                                     {"SIM1"}, *board, &log};
-            recorded = RunStationOn(host, setup);
+            const StationSetup setup{{slots, false, true, nullptr, 230400},
+                                     &stop,
+                                     {{1, "x.bin", 30}, {2, "x.bin", 60}},
+                                     {"SIM1"},
+                                     *board,
+                                     &log};
+            recorded = RunStationOn(host, setup).recorded;
         });
     }
     void Stop() {
@@ -143,7 +146,6 @@ protected:
     QStringList images;
     SlotList slots;
     std::atomic<bool> stop{false};
-    CliContext context;
     FILE* events = nullptr;
     std::unique_ptr<StationBoard> board;
     StationLog log;

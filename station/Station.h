@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
-#include "CliDownload.h"
-#include "StationBoard.h"
+#include "ProgramModule.h"
 #include "StationLog.h"
 
 class SerialPort;
+class SlotList;
 
 // A port while it is there: the device it leads to (empty when it is not there) and which node
 // it is. A link or device node made again when a module is plugged in is another node, even
@@ -36,16 +36,43 @@ public:
     virtual qint64 NowMs() = 0;  // steady, for the time a module has been silent
 };
 
+// How many modules passed and failed so far.
+struct StationTally {
+    int passed = 0;
+    int failed = 0;
+};
+
+// What the station reports as it works, for a front end to show; called from the ports'
+// workers, one call at a time.
+class StationObserver {
+public:
+    virtual ~StationObserver() = default;
+    virtual void PortFound(const QString& port) = 0;
+    virtual void Waiting(const QString& port) = 0;  // for the next module
+    virtual void Writing(const QString& port, int percent) = 0;
+    // A module has finished (recorded first, where there is a log); `tally` counts it.
+    virtual void Finished(const ModuleRecord& record, const StationTally& tally) = 0;
+    virtual void Note(const QString& text) = 0;  // a message for the operator
+    virtual void Stopping() = 0;  // no new module is taken; those in progress finish
+};
+
 struct StationSetup {
-    const CliContext& context;  // the rate (0: find it) and the stop request
-    ModuleJob job;
+    ModuleJob job;  // its rate (0: find it) is the station's
+    const std::atomic<bool>* stop = nullptr;  // no new module is taken; those in progress finish
     std::vector<ListedFile> files;
     QStringList patterns;
-    StationBoard& board;
+    StationObserver& observer;
     StationLog* log = nullptr;  // none: no record is kept
 };
 
+// The images of a list as the records name them.
+std::vector<ListedFile> ListedFiles(const SlotList& slots);
+
+struct StationResult {
+    StationTally tally;
+    bool recorded = true;  // false when a record could not be written
+};
+
 // Serves every port the patterns stand for, each on its own worker, until a stop is requested
-// or a record cannot be written; the modules in progress finish first. False when a record
-// could not be written.
-bool RunStationOn(StationHost& host, const StationSetup& setup);
+// or a record cannot be written; the modules in progress finish first.
+StationResult RunStationOn(StationHost& host, const StationSetup& setup);

@@ -1,0 +1,231 @@
+// The station: programs every module that is plugged into the watched ports, one worker per
+// port, verifies it, records it in the log, and waits for it to be taken away before the next.
+#include "Station.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QThread>
+#include <atomic>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "AudioImage.h"
+#include "Baud.h"
+#include "Gbk.h"
+#include "SerialPort.h"
+#include "SlotList.h"
+#include "Uart.h"
+#include "ExitStatus.h"
+
+namespace {
+
+constexpr int kStationPollMs = 250;   // how often a module is probed
+// A module is served as soon as its port appears; looking costs a stat or a glob.
+constexpr int kPresencePollMs = 50;
+constexpr int kStationGoneMs = 3000;  // a module that has not answered this long was taken away
+
+// The rate a module on `path` answers the probe at: `baud`, or with 0 the first of its rates
+// that answers; 0 when none does.
+int ProbeModule(StationHost& host, const QString& path, int baud) {
+    const std::unique_ptr<SerialPort> port = host.NewPort();
+    Uart uart(*port);
+    const std::vector<int> rates =
+        baud != 0 ? std::vector<int>{baud} : std::vector<int>(kModuleBaudRates.begin(), kModuleBaudRates.end());
+    const BaudDetection found = DetectModuleBaud(uart, path, rates);
+    return found.outcome == BaudDetection::kFound ? rates[static_cast<size_t>(found.index)] : 0;
+}
+
+QString IsoNow() {
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+// Which worker serves which device, so that two names of one adapter (a by-id link and its
+// ttyUSB) never write one module twice.
+class DeviceClaims {
+public:
+    bool Claim(const QString& device, const QString& name) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = owners_.begin(); it != owners_.end(); ++it)
+            if (it->second == name && it->first != device) {
+                owners_.erase(it);
+                break;
+            }
+        const auto [it, added] = owners_.emplace(device, name);
+        return added || it->second == name;
+    }
+    void Release(const QString& name) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = owners_.begin(); it != owners_.end(); ++it)
+            if (it->second == name) {
+                owners_.erase(it);
+                return;
+            }
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<QString, QString> owners_;  // device -> port name
+};
+
+// A module's progress as the percentage its port's line shows.
+class ProgressScreen : public ModuleUi {
+public:
+    ProgressScreen(StationObserver& observer, const QString& port)
+        : ModuleUi(false), observer_(observer), port_(port) {}
+    void BeginLongOperation(int steps) override {
+        steps_ = steps > 0 ? steps : 1;
+        observer_.Writing(port_, 0);
+    }
+    void ShowProgress(int position) override {
+        observer_.Writing(port_, static_cast<int>(position * 100LL / steps_));
+    }
+
+private:
+    StationObserver& observer_;
+    QString port_;
+    int steps_ = 1;
+};
+
+// What every port's worker shares.
+struct Station {
+    StationHost& host;
+    const StationSetup& setup;
+    DeviceClaims claims;
+    std::atomic<bool> logFailed{false};
+    std::mutex tallyMutex;
+    StationTally tally;
+
+    bool Stopping() const { return (setup.stop && setup.stop->load()) || logFailed.load(); }
+    // Counts a finished module and shows it, one at a time so that the counts shown only grow.
+    void Finished(const ModuleRecord& record) {
+        std::lock_guard<std::mutex> lock(tallyMutex);
+        (record.passed ? tally.passed : tally.failed)++;
+        setup.observer.Finished(record, tally);
+    }
+};
+
+// The files a module got: all, or for a failed download those before the one it stopped in.
+std::vector<ListedFile> WrittenFiles(const std::vector<ListedFile>& files, const PortRun& run) {
+    std::vector<ListedFile> written;
+    for (const ListedFile& file : files)
+        if (run.written || (run.aftermath.number != 0 && file.number < run.aftermath.number))
+            written.push_back(file);
+    return written;
+}
+
+// Programs and verifies the module on port `name` (opened as `path`) at `baud` (0: find it),
+// then records and shows how that ended. Returns the module's rate (0 when not known).
+int ServeModule(Station& station, const QString& name, const QString& path, int baud) {
+    const StationSetup& setup = station.setup;
+    ModuleRecord record;
+    record.port = name;
+    record.start = IsoNow();
+    QElapsedTimer timer;
+    timer.start();
+    setup.observer.Writing(name, 0);
+    ProgressScreen screen(setup.observer, name);
+    PortRun run;
+    run.port = path;
+    const std::unique_ptr<SerialPort> port = station.host.NewPort();
+    ProgramModule(setup.job, run, *port, baud, &screen);
+    if (run.outcome == CommandOutcome::kPortFailure) {
+        const QString why = station.host.OpenErrorText(*port, path);
+        if (!why.isEmpty()) run.messages << why;
+    }
+    record.end = IsoNow();
+    record.seconds = std::round(timer.elapsed() / 10.0) / 100.0;
+    record.passed = run.outcome == CommandOutcome::kSuccess;
+    record.exitStatus = ExitStatusOf(run.outcome);
+    record.files = WrittenFiles(setup.files, run);
+    record.messages = run.messages;
+    record.message = record.passed ? run.messages.value(0) : run.reason;
+    // Recorded before it is shown: a PASS on the screen is a PASS in the log.
+    if (setup.log && !setup.log->Append(record)) {
+        station.logFailed.store(true);
+        setup.observer.Note(setup.log->Error());
+    }
+    station.Finished(record);
+    return run.baud;
+}
+
+// Returns when the port has gone (or leads to another node) or its module has not answered for
+// kStationGoneMs.
+void WaitUntilGone(Station& station, const QString& path, const PortPresence& served, int baud) {
+    StationHost& host = station.host;
+    qint64 answered = host.NowMs();
+    while (!station.Stopping() && host.Presence(path) == served) {
+        if (ProbeModule(host, path, baud) != 0)
+            answered = host.NowMs();
+        else if (host.NowMs() - answered >= kStationGoneMs)
+            return;
+        host.Sleep(kStationPollMs);
+    }
+}
+
+// A port's worker. A port that appears while the station runs is a module on its own adapter:
+// served at once. One that was there at the start, or stays after its module went, may be an
+// empty adapter: served when a module answers the probe.
+void ServePort(Station& station, const QString& name) {
+    StationHost& host = station.host;
+    const QString path = host.OpenPath(name);
+    PortPresence last;  // what the look before found
+    bool start = true;
+    for (int pause = 0; !station.Stopping(); host.Sleep(pause)) {
+        pause = kPresencePollMs;
+        const PortPresence present = host.Presence(path);
+        const bool appeared = !start && present != last;
+        start = false;
+        last = present;
+        if (present.device.isEmpty()) {
+            station.claims.Release(name);
+            continue;
+        }
+        if (!station.claims.Claim(present.device, name)) continue;  // another name serves it
+        int baud = station.setup.job.baud;  // 0: found by the download
+        if (!appeared && (baud = ProbeModule(host, path, baud)) == 0) {
+            pause = kStationPollMs;
+            continue;
+        }
+        if (station.Stopping()) break;
+        baud = ServeModule(station, name, path, baud);
+        WaitUntilGone(station, path, present, baud != 0 ? baud : station.setup.job.baud);
+        if (!station.Stopping()) station.setup.observer.Waiting(name);
+    }
+    station.claims.Release(name);
+}
+
+}  // namespace
+
+std::vector<ListedFile> ListedFiles(const SlotList& slots) {
+    std::vector<ListedFile> files;
+    for (int number = 1; number <= kSlotCount; ++number) {
+        const FileSlot& slot = slots.Slot(number);
+        if (slot.IsEmpty()) continue;
+        const AudioImageCheck check = CheckAudioImage(slot.path);
+        files.push_back({number, FromGbk(check.header.ImageName.left(check.header.NameLength)), slot.pages});
+    }
+    return files;
+}
+
+StationResult RunStationOn(StationHost& host, const StationSetup& setup) {
+    Station station{host, setup, {}, {}, {}, {}};
+    std::map<QString, std::unique_ptr<QThread>> workers;
+    while (!station.Stopping()) {
+        for (const QString& pattern : setup.patterns)
+            for (const QString& name : host.PortNames(pattern)) {
+                if (workers.count(name) != 0) continue;
+                setup.observer.PortFound(name);
+                auto& worker = workers[name];
+                worker.reset(QThread::create([&station, name] { ServePort(station, name); }));
+                worker->start();
+            }
+        host.Sleep(kPresencePollMs);
+    }
+    setup.observer.Stopping();
+    for (auto& [name, worker] : workers) worker->wait();
+    return {station.tally, !station.logFailed.load()};
+}
+
