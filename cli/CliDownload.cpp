@@ -36,12 +36,14 @@ bool DownloadSlots(const CliContext& context, const QCommandLineParser& parser, 
 
 bool LoadDownloadList(const QString& path, SlotList& slots, Report& report) {
     CliUi ui(false);
-    LoadSlotList(ui, slots, path);
+    bool good = LoadSlotList(ui, slots, path);
     report.messages << ui.messages;
-    if (report.messages.isEmpty() && slots.FilledCount() == 0)
+    if (good && slots.FilledCount() == 0) {
         report.messages << Caption::kFileDownloadAll + DownloadText::kNoImage;
-    if (!report.messages.isEmpty()) report.outcome = CommandOutcome::kFileFailure;
-    return report.messages.isEmpty();
+        good = false;
+    }
+    if (!good) report.outcome = CommandOutcome::kFileFailure;
+    return good;
 }
 
 Report RunDownload(CliContext& context, const QCommandLineParser& parser) {

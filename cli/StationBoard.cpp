@@ -1,8 +1,9 @@
 #include "StationBoard.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
+#include <clocale>
 #include <cstdio>
+#include <cwchar>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -17,12 +18,24 @@ int ColumnsOf(FILE* terminal) {
     return ioctl(fileno(terminal), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
 }
 
+// Columns a character takes on the terminal, as the C library knows them for UTF-8 whatever
+// locale the program runs in (the board writes UTF-8).
+int CharColumns(char32_t c) {
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    const locale_t before = utf8 ? uselocale(utf8) : static_cast<locale_t>(nullptr);
+    const int width = ::wcwidth(static_cast<wchar_t>(c));
+    if (utf8) uselocale(before);
+    return width < 0 ? 1 : width;
+}
+
 // A line longer than the terminal would wrap, and the redraw would go back too few lines.
 QString CutToColumns(const QString& text, int room) {
     int width = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        width += text[i].unicode() >= 0x2E80 && !text[i].isLowSurrogate() ? 2 : 1;
-        if (width > room - 1) return text.left(i) + QStringLiteral("…");
+    QString kept;
+    for (const char32_t c : text.toUcs4()) {
+        width += CharColumns(c);
+        if (width > room - 1) return kept + QStringLiteral("…");
+        kept += QString::fromUcs4(&c, 1);
     }
     return text;
 }
@@ -37,42 +50,49 @@ void PrintLine(FILE* out, const QString& text) {
 StationBoard::StationBoard(Style style, const QStringList& patterns, FILE* out)
     : style_(style), out_(out), patterns_(patterns) {
     if (style_ == Style::kJson)
-        Changed({}, {{QStringLiteral("event"), QStringLiteral("start")},
-                     {QStringLiteral("patterns"), QJsonArray::fromStringList(patterns)}});
+        Changed(nullptr, JsonLine().Add("event", "start").Add("patterns", QJsonArray::fromStringList(patterns)));
     else if (style_ == Style::kPlain)
         PrintLine(out_, QStringLiteral("watching %1").arg(patterns.join(QStringLiteral(", "))));
+}
+
+int StationBoard::ColourOf(State state) {
+    switch (state) {
+    case State::kWaiting: return 0;
+    case State::kWriting: return kYellow;
+    case State::kPassed: return kGreen;
+    case State::kFailed: return kRed;
+    }
+    return 0;
 }
 
 StationBoard::PortLine& StationBoard::LineOf(const QString& port) {
     for (PortLine& line : lines_)
         if (line.port == port) return line;
-    lines_.push_back({port, QStringLiteral("waiting"), 0, -1});
+    lines_.push_back({port, State::kWaiting, QStringLiteral("waiting"), -1});
     return lines_.back();
 }
 
 void StationBoard::PortFound(const QString& port) {
     std::lock_guard<std::mutex> lock(mutex_);
-    Changed(LineOf(port), {{QStringLiteral("event"), QStringLiteral("waiting")}, {QStringLiteral("port"), port}});
+    Changed(&LineOf(port), JsonLine().Add("event", "waiting").Add("port", port));
 }
 
 void StationBoard::Waiting(const QString& port) {
     std::lock_guard<std::mutex> lock(mutex_);
     PortLine& line = LineOf(port);
-    line = {port, QStringLiteral("waiting"), 0, -1};
-    Changed(line, {{QStringLiteral("event"), QStringLiteral("waiting")}, {QStringLiteral("port"), port}});
+    line = {port, State::kWaiting, QStringLiteral("waiting"), -1};
+    Changed(&line, JsonLine().Add("event", "waiting").Add("port", port));
 }
 
 void StationBoard::Writing(const QString& port, int percent) {
     std::lock_guard<std::mutex> lock(mutex_);
     PortLine& line = LineOf(port);
-    if (line.percent == percent) return;
-    const bool started = line.percent < 0;
-    line = {port, QStringLiteral("writing %1%").arg(percent), kYellow, percent};
+    if (line.state == State::kWriting && line.percent == percent) return;
+    const bool started = line.state != State::kWriting;
+    line = {port, State::kWriting, QStringLiteral("writing %1%").arg(percent), percent};
     // Without a terminal only the start is worth a line.
     if (style_ == Style::kPlain && !started) return;
-    Changed(line, {{QStringLiteral("event"), QStringLiteral("writing")},
-                   {QStringLiteral("port"), port},
-                   {QStringLiteral("percent"), percent}});
+    Changed(&line, JsonLine().Add("event", "writing").Add("port", port).Add("percent", percent));
 }
 
 void StationBoard::Finished(const ModuleRecord& record, const StationTally& tally) {
@@ -80,30 +100,27 @@ void StationBoard::Finished(const ModuleRecord& record, const StationTally& tall
     tally_ = tally;
     PortLine& line = LineOf(record.port);
     line.percent = -1;
-    line.colour = record.passed ? kGreen : kRed;
+    line.state = record.passed ? State::kPassed : State::kFailed;
     line.text = record.passed ? QStringLiteral("PASS %1 s").arg(record.seconds, 0, 'f', 1)
                               : QStringLiteral("FAIL ") + record.message;
-    if (style_ == Style::kJson) {
-        const QByteArray event = QByteArray(record.passed ? "{\"event\":\"pass\"" : "{\"event\":\"fail\"") +
-                                 ",\"passed\":" + QByteArray::number(tally_.passed) +
-                                 ",\"failed\":" + QByteArray::number(tally_.failed) + ',';
-        std::fprintf(out_, "%s\n", RecordJson(record, event.mid(1)).constData());
-        std::fflush(out_);
-        return;
-    }
-    Changed(line, {});
+    // With --json the log's line is the event.
+    Changed(&line, JsonLine()
+                       .Add("event", record.passed ? "pass" : "fail")
+                       .Add("passed", tally_.passed)
+                       .Add("failed", tally_.failed)
+                       .Append(RecordJson(record)));
 }
 
 void StationBoard::Note(const QString& text) {
     std::lock_guard<std::mutex> lock(mutex_);
     note_ = text;
-    Changed({}, {{QStringLiteral("event"), QStringLiteral("note")}, {QStringLiteral("message"), text}});
+    Changed(nullptr, JsonLine().Add("event", "note").Add("message", text));
 }
 
 void StationBoard::Stopping() {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
-    Changed({}, {{QStringLiteral("event"), QStringLiteral("stopping")}});
+    Changed(nullptr, JsonLine().Add("event", "stopping"));
 }
 
 void StationBoard::Finish() {
@@ -121,19 +138,18 @@ QString StationBoard::Header() const {
     return header;
 }
 
-void StationBoard::Changed(const PortLine& line, QJsonObject event) {
+void StationBoard::Changed(const PortLine* line, const JsonLine& event) {
     switch (style_) {
     case Style::kJson:
-        std::fputs(QJsonDocument(event).toJson(QJsonDocument::Compact).constData(), out_);
-        std::fputs("\n", out_);
+        std::fprintf(out_, "%s\n", event.Text().constData());
         std::fflush(out_);
         break;
     case Style::kPlain:
-        if (line.port.isEmpty()) {
+        if (!line) {
             PrintLine(out_, Header());
         } else {
-            QString text = line.port + QStringLiteral("  ") + line.text;
-            if (line.colour == kGreen || line.colour == kRed)
+            QString text = line->port + QStringLiteral("  ") + line->text;
+            if (line->state == State::kPassed || line->state == State::kFailed)
                 text += QStringLiteral("   (PASS %1  FAIL %2)").arg(tally_.passed).arg(tally_.failed);
             PrintLine(out_, text);
         }
@@ -153,10 +169,11 @@ void StationBoard::Redraw() {
     for (const PortLine& line : lines_) {
         const QString label = line.port.leftJustified(width) + QStringLiteral("  ");
         const QString shown = CutToColumns(label + line.text, room);
+        const int colour = ColourOf(line.state);
         out += "\r\x1b[2K" + shown.left(label.size()).toLocal8Bit();
-        if (line.colour != 0) out += "\x1b[" + QByteArray::number(line.colour) + "m";
+        if (colour != 0) out += "\x1b[" + QByteArray::number(colour) + "m";
         out += shown.mid(label.size()).toLocal8Bit();
-        if (line.colour != 0) out += "\x1b[0m";
+        if (colour != 0) out += "\x1b[0m";
         out += "\n";
     }
     drawn_ = 1 + static_cast<int>(lines_.size());

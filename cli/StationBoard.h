@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <cstdio>
 #include <mutex>
 #include <vector>
 
+#include "JsonLine.h"
 #include "Station.h"
 
 // What the station shows on standard output: the counts of passed and failed modules, then one
@@ -27,14 +27,17 @@ public:
     void Finish();  // leaves the cursor below the board
 
 private:
+    enum class State { kWaiting, kWriting, kPassed, kFailed };
     struct PortLine {
         QString port;
+        State state = State::kWaiting;
         QString text;
-        int colour = 0;  // ANSI colour code, 0 for none
         int percent = -1;
     };
+    static int ColourOf(State state);  // ANSI colour code, 0 for none
     PortLine& LineOf(const QString& port);
-    void Changed(const PortLine& line, QJsonObject event);
+    // Shows a change: the line (none for the header) or, with --json, the event.
+    void Changed(const PortLine* line, const JsonLine& event);
     void Redraw();
     QString Header() const;
 

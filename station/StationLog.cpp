@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -20,37 +19,22 @@ ssize_t WriteOnce(int fd, const QByteArray& bytes) {
     return written;
 }
 
-// A value as QJsonDocument writes it.
-QByteArray JsonText(const QJsonValue& value) {
-    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return array.mid(1, array.size() - 2);
-}
-
-QByteArray Member(const char* key, const QByteArray& text) {
-    return JsonText(QString::fromLatin1(key)) + ':' + text;
-}
-
 }  // namespace
 
-// QJsonObject sorts its members; a log is read by people, port first.
-QByteArray RecordJson(const ModuleRecord& record, const QByteArray& first) {
-    QByteArrayList files;
+JsonLine RecordJson(const ModuleRecord& record) {
+    std::vector<JsonLine> files;
     for (const ListedFile& file : record.files)
-        files << '{' + Member("number", QByteArray::number(file.number)) + ',' +
-                     Member("name", JsonText(file.name)) + ',' +
-                     Member("pages", QByteArray::number(file.pages)) + '}';
-    const QByteArrayList members{
-        Member("port", JsonText(record.port)),
-        Member("start", JsonText(record.start)),
-        Member("end", JsonText(record.end)),
-        Member("seconds", JsonText(record.seconds)),
-        Member("outcome", JsonText(record.passed ? QStringLiteral("pass") : QStringLiteral("fail"))),
-        Member("exitStatus", QByteArray::number(record.exitStatus)),
-        Member("files", '[' + files.join(',') + ']'),
-        Member("message", JsonText(record.message)),
-        Member("messages", JsonText(QJsonArray::fromStringList(record.messages))),
-    };
-    return '{' + first + members.join(',') + '}';
+        files.push_back(JsonLine().Add("number", file.number).Add("name", file.name).Add("pages", file.pages));
+    return JsonLine()
+        .Add("port", record.port)
+        .Add("start", record.start)
+        .Add("end", record.end)
+        .Add("seconds", record.seconds)
+        .Add("outcome", record.passed ? QStringLiteral("pass") : QStringLiteral("fail"))
+        .Add("exitStatus", record.exitStatus)
+        .Add("files", files)
+        .Add("message", record.message)
+        .Add("messages", QJsonArray::fromStringList(record.messages));
 }
 
 StationLog::~StationLog() {
@@ -82,7 +66,7 @@ bool StationLog::Open(const QString& path) {
 }
 
 bool StationLog::Append(const ModuleRecord& record) {
-    const QByteArray line = RecordJson(record) + '\n';
+    const QByteArray line = RecordJson(record).Text() + '\n';
     std::lock_guard<std::mutex> lock(mutex_);
     struct stat before {};
     const bool sized = ::fstat(fd_, &before) == 0;
@@ -95,4 +79,9 @@ bool StationLog::Append(const ModuleRecord& record) {
     if (written > 0 && (!sized || ::ftruncate(fd_, before.st_size) != 0))
         error_ += QStringLiteral("（最后一行不完整）");
     return false;
+}
+
+QString StationLog::Error() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return error_;
 }

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "JsonLine.h"
+
 // One image of the list, as the record names it.
 struct ListedFile {
     int number = 0;
@@ -26,9 +28,8 @@ struct ModuleRecord {
     QStringList messages;           // all that was said
 };
 
-// The record as one line of JSON, its members in the order people read them; `first` goes in
-// front of them (members of an event, each followed by a comma).
-QByteArray RecordJson(const ModuleRecord& record, const QByteArray& first = QByteArray());
+// The record as one line of JSON, its members in the order people read them.
+JsonLine RecordJson(const ModuleRecord& record);
 
 // The station's record: one JSON line per finished module, appended. Each line goes to the file
 // in one write and reaches the disk before Append returns, so that a crash or a power cut loses
@@ -42,10 +43,10 @@ public:
 
     bool Open(const QString& path);  // creates the file when missing
     bool Append(const ModuleRecord& record);
-    QString Error() const { return error_; }
+    QString Error() const;  // why the last Open or Append failed
 
 private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;  // Append runs on every port's worker
     int fd_ = -1;
     QString path_;
     QString error_;

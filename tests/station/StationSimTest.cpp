@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -17,7 +18,6 @@
 #include "SimulatedPort.h"
 #include "SlotList.h"
 #include "Station.h"
-#include "StationBoard.h"
 
 namespace {
 
@@ -77,6 +77,36 @@ private:
     std::atomic<qint64> clock_{0};
 };
 
+// What the station reported, as events a test waits for.
+class Events : public StationObserver {
+public:
+    void PortFound(const QString&) override { Add("waiting"); }
+    void Waiting(const QString&) override { Add("waiting"); }
+    void Writing(const QString&, int) override {}
+    void Finished(const ModuleRecord& record, const StationTally&) override {
+        Add(record.passed ? "pass" : "fail");
+    }
+    void Note(const QString&) override { Add("note"); }
+    void Stopping() override { Add("stopping"); }
+
+    // Waits (in wall time; the station runs on the virtual clock) for the `count`th event of
+    // that kind.
+    bool WaitFor(const QString& event, int count) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return events_.count(event) >= count; });
+    }
+
+private:
+    void Add(const QString& event) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        events_ << event;
+        changed_.notify_all();
+    }
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    QStringList events_;
+};
+
 std::shared_ptr<SimulatedPort> NewModule(const QString& fault = {}) {
     auto module = std::make_shared<SimulatedPort>(230400);
     if (!fault.isEmpty()) module->module.AddFault(*ParseModuleFault(fault));
@@ -99,22 +129,16 @@ protected:
             ASSERT_TRUE(fixtures::WriteValidImage(images.last(), 30 * number));
             slots.Fill(number, images.last(), 30 * number);
         }
-        events = std::fopen(QFile::encodeName(folder.filePath("events.jsonl")).constData(), "w+");
-        ASSERT_NE(events, nullptr);
-        board = std::make_unique<StationBoard>(StationBoard::Style::kJson, QStringList{"SIM1"}, events);
         ASSERT_TRUE(log.Open(folder.filePath("log.jsonl")));
     }
-    void TearDown() override {
-        Stop();
-        if (events) std::fclose(events);
-    }
+    void TearDown() override { Stop(); }
     void Start() {
         station = std::thread([this] {
             const StationSetup setup{{slots, false, true, nullptr, 230400},
                                      &stop,
                                      {{1, "x.bin", 30}, {2, "x.bin", 60}},
                                      {"SIM1"},
-                                     *board,
+                                     events,
                                      &log};
             recorded = RunStationOn(host, setup).recorded;
         });
@@ -123,18 +147,7 @@ protected:
         stop = true;
         if (station.joinable()) station.join();
     }
-    // Waits (in wall time; the station runs on the virtual clock) for the `count`th event of
-    // that kind.
-    bool WaitForEvent(const QString& event, int count) {
-        for (int waited = 0; waited < 20000; ++waited) {
-            int seen = 0;
-            for (const QByteArray& line : fixtures::ReadFile(folder.filePath("events.jsonl")).split('\n'))
-                seen += QJsonDocument::fromJson(line).object().value("event").toString() == event;
-            if (seen >= count) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
+    bool WaitForEvent(const QString& event, int count) { return events.WaitFor(event, count); }
     QList<QJsonObject> LogLines() const {
         QList<QJsonObject> lines;
         for (const QByteArray& line : fixtures::ReadFile(folder.filePath("log.jsonl")).split('\n'))
@@ -146,8 +159,7 @@ protected:
     QStringList images;
     SlotList slots;
     std::atomic<bool> stop{false};
-    FILE* events = nullptr;
-    std::unique_ptr<StationBoard> board;
+    Events events;
     StationLog log;
     AdapterHost host;
     std::thread station;
@@ -158,17 +170,21 @@ protected:
 // the adapter is written once. The adapter is empty at the start and between modules: that is
 // no module, not a failed one.
 TEST_F(StationSimTest, ModulesInTurnOnAnAdapterThatStays) {
+    const QString incomplete = "模块中的文件序号1写入不完整（模块未应答，未能删除）";
+    const QString verified = "校验模块文件成功：模块内的文件名和数据长度与音频文件一致";
+    const QString length1 = "校验模块文件失败：文件序号1的数据长度不一致（音频文件：7616，模块：7617）";
+    const QString length2 = "校验模块文件失败：文件序号2的数据长度不一致（音频文件：15296，模块：15297）";
+    // A FAIL names what failed, also when the download before it went well.
     const struct {
         QString fault;  // empty: a good module
         QStringList messages;
+        QString message;  // the record's own
     } modules[] = {
-        {"silent@50", {"下载全部文件通信失败！", "模块中的文件序号1写入不完整（模块未应答，未能删除）"}},
-        {{}, {"下载全部文件成功！", "校验模块文件成功：模块内的文件名和数据长度与音频文件一致"}},
-        {"disconnect@40", {"下载全部文件通信失败！", "模块中的文件序号1写入不完整（模块未应答，未能删除）"}},
-        {"datalength:0x04@70",
-         {"下载全部文件成功！", "校验模块文件失败：文件序号1的数据长度不一致（音频文件：7616，模块：7617）",
-          "校验模块文件失败：文件序号2的数据长度不一致（音频文件：15296，模块：15297）"}},
-        {{}, {"下载全部文件成功！", "校验模块文件成功：模块内的文件名和数据长度与音频文件一致"}},
+        {"silent@50", {"下载全部文件通信失败！", incomplete}, "下载全部文件通信失败！"},
+        {{}, {"下载全部文件成功！", verified}, "下载全部文件成功！"},
+        {"disconnect@40", {"下载全部文件通信失败！", incomplete}, "下载全部文件通信失败！"},
+        {"datalength:0x04@70", {"下载全部文件成功！", length1, length2}, length1},
+        {{}, {"下载全部文件成功！", verified}, "下载全部文件成功！"},
     };
     std::vector<std::shared_ptr<SimulatedPort>> plugged;
     Start();
@@ -185,8 +201,7 @@ TEST_F(StationSimTest, ModulesInTurnOnAnAdapterThatStays) {
         ASSERT_EQ(LogLines().size(), plugged.size());
         const QJsonObject record = LogLines().last();
         EXPECT_EQ(record.value("messages").toVariant().toStringList(), m.messages);
-        // A FAIL names what failed, also when the download before it went well.
-        EXPECT_EQ(record.value("message").toString(), m.messages.value(m.messages.size() > 2 ? 1 : 0));
+        EXPECT_EQ(record.value("message").toString(), m.message);
         host.Remove();
         ++waiting;
         ASSERT_TRUE(WaitForEvent("waiting", waiting));
