@@ -11,6 +11,7 @@
 
 #include "CliDownload.h"
 #include "CliUi.h"
+#include "ListSnapshot.h"
 #include "QtSerialPort.h"
 #include "SlotList.h"
 #include "Station.h"
@@ -110,6 +111,14 @@ Report RunStation(CliContext& context, const QCommandLineParser& parser) {
     }
     SlotList slots;
     if (!LoadDownloadList(parser.value(QStringLiteral("list")), slots, report)) return report;
+    // What every module gets is read now, and refused now when no module can hold it.
+    ListSnapshot images;
+    QString why;
+    if (!images.Take(slots, why) || !FitsOneModule(images.Files(), why)) {
+        report.outcome = CommandOutcome::kFileFailure;
+        report.messages << why;
+        return report;
+    }
     StationLog log;
     if (parser.isSet(QStringLiteral("log")) && !log.Open(parser.value(QStringLiteral("log")))) {
         report.outcome = CommandOutcome::kFileFailure;
@@ -117,10 +126,11 @@ Report RunStation(CliContext& context, const QCommandLineParser& parser) {
         return report;
     }
 
-    StationBoard board(BoardStyle(context), patterns);
+    StationBoard board(BoardStyle(context), patterns, images.Files());
     // Ctrl-C lets a module in progress finish: a half-written module helps nobody.
-    const StationSetup setup{{slots, parser.isSet(QStringLiteral("rapid")), true, nullptr, context.baud, context.yes},
-                             context.stop, ListedFiles(slots), patterns, board,
+    const StationSetup setup{{images.Slots(), parser.isSet(QStringLiteral("rapid")), true, nullptr, context.baud,
+                              context.yes},
+                             context.stop, images.Files(), patterns, board,
                              parser.isSet(QStringLiteral("log")) ? &log : nullptr};
     MachineHost host(context.appDir);
     const StationResult result = RunStationOn(host, setup);

@@ -47,10 +47,16 @@ void PrintLine(FILE* out, const QString& text) {
 
 }  // namespace
 
-StationBoard::StationBoard(Style style, const QStringList& patterns, FILE* out)
+StationBoard::StationBoard(Style style, const QStringList& patterns, const std::vector<ListedFile>& files,
+                           FILE* out)
     : style_(style), out_(out), patterns_(patterns) {
+    std::vector<JsonLine> named;
+    for (const ListedFile& file : files) named.push_back(FileJson(file));
     if (style_ == Style::kJson)
-        Changed(nullptr, JsonLine().Add("event", "start").Add("patterns", QJsonArray::fromStringList(patterns)));
+        Changed(nullptr, JsonLine()
+                             .Add("event", "start")
+                             .Add("patterns", QJsonArray::fromStringList(patterns))
+                             .Add("files", named));
     else if (style_ == Style::kPlain)
         PrintLine(out_, QStringLiteral("watching %1").arg(patterns.join(QStringLiteral(", "))));
 }

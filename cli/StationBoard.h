@@ -15,7 +15,9 @@
 class StationBoard : public StationObserver {
 public:
     enum class Style { kTerminal, kPlain, kJson };
-    StationBoard(Style style, const QStringList& patterns, FILE* out = stdout);
+    // `files` are named in the start event of --json.
+    StationBoard(Style style, const QStringList& patterns, const std::vector<ListedFile>& files,
+                 FILE* out = stdout);
 
     void PortFound(const QString& port) override;
     void Waiting(const QString& port) override;

@@ -199,17 +199,6 @@ void ServePort(Station& station, const QString& name) {
 
 }  // namespace
 
-std::vector<ListedFile> ListedFiles(const SlotList& slots) {
-    std::vector<ListedFile> files;
-    for (int number = 1; number <= kSlotCount; ++number) {
-        const FileSlot& slot = slots.Slot(number);
-        if (slot.IsEmpty()) continue;
-        const AudioImageCheck check = CheckAudioImage(slot.path);
-        files.push_back({number, FromGbk(check.header.ImageName.left(check.header.NameLength)), slot.pages});
-    }
-    return files;
-}
-
 StationResult RunStationOn(StationHost& host, const StationSetup& setup) {
     Station station{host, setup, {}, {}, {}, {}};
     std::map<QString, std::unique_ptr<QThread>> workers;

@@ -65,9 +65,6 @@ struct StationSetup {
     StationLog* log = nullptr;  // none: no record is kept
 };
 
-// The images of a list as the records name them.
-std::vector<ListedFile> ListedFiles(const SlotList& slots);
-
 struct StationResult {
     StationTally tally;
     bool recorded = true;  // false when a record could not be written

@@ -21,10 +21,18 @@ ssize_t WriteOnce(int fd, const QByteArray& bytes) {
 
 }  // namespace
 
+JsonLine FileJson(const ListedFile& file) {
+    return JsonLine()
+        .Add("number", file.number)
+        .Add("name", file.name)
+        .Add("pages", file.pages)
+        .Add("sha256", QString::fromLatin1(file.sha256));
+}
+
 JsonLine RecordJson(const ModuleRecord& record) {
     std::vector<JsonLine> files;
     for (const ListedFile& file : record.files)
-        files.push_back(JsonLine().Add("number", file.number).Add("name", file.name).Add("pages", file.pages));
+        files.push_back(FileJson(file));
     return JsonLine()
         .Add("port", record.port)
         .Add("start", record.start)

@@ -13,6 +13,7 @@ struct ListedFile {
     int number = 0;
     QString name;  // as the module's directory shows it
     int pages = 0;
+    QByteArray sha256;  // of the bytes written, in hex
 };
 
 // How one module went.
@@ -27,6 +28,9 @@ struct ModuleRecord {
     QString message;                // the window's message: the outcome, or why it failed
     QStringList messages;           // all that was said
 };
+
+// An image as a record names it.
+JsonLine FileJson(const ListedFile& file);
 
 // The record as one line of JSON, its members in the order people read them.
 JsonLine RecordJson(const ModuleRecord& record);

@@ -3,6 +3,7 @@
 // a bad list refused before any module is touched, Ctrl-C during a write.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -91,7 +92,11 @@ protected:
         return fixtures::ReadFile(dir + store + QStringLiteral("/%1.bin").arg(number, 3, 10, QLatin1Char('0')));
     }
     static QJsonObject File(int number, const QString& name, const QString& image) {
-        return {{"number", number}, {"name", name}, {"pages", QFileInfo(image).size() / 256}};
+        const QByteArray bytes = fixtures::ReadFile(image);
+        return {{"number", number},
+                {"name", name},
+                {"pages", bytes.size() / 256},
+                {"sha256", QString(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())}};
     }
 };
 
@@ -135,6 +140,7 @@ TEST_F(StationTest, TwoPortsFiveModulesInTurnEachWrittenOnceAndRecorded) {
     EXPECT_EQ(end.value("exitStatus").toInt(), 4);
 
     const QJsonArray both{File(1, "one.bin", one), File(2, "two.bin", two)};
+    EXPECT_EQ(station.Events().front().value("files").toArray(), both);  // the start names them too
     std::map<QString, std::vector<QJsonObject>> byPort;
     for (const QJsonObject& line : LogLines()) byPort[line.value("port").toString()].push_back(line);
     ASSERT_EQ(byPort["COM1"].size(), 2u);
@@ -172,6 +178,9 @@ TEST_F(StationTest, ABadListIsRefusedBeforeAnyModuleIsTouched) {
     Module module(folder.path(), "COM1", {"--verbose"});
     ASSERT_TRUE(module.Started());
     const QString good = Image("good", 4000);
+    // More than one module holds: alone, and as a list of images that fit one by one.
+    ASSERT_TRUE(fixtures::WriteValidImage(dir + "huge.bin", 65025));
+    ASSERT_TRUE(fixtures::WriteValidImage(dir + "two-blocks.bin", 257));
     const struct {
         QString list;
         QString message;
@@ -179,6 +188,9 @@ TEST_F(StationTest, ABadListIsRefusedBeforeAnyModuleIsTouched) {
         {List({good, dir + "missing.bin"}, "missing.lst"), "获取文件信息失败：" + dir + "missing.bin"},
         {dir + "no.lst", "读取文件列表失败，请检查文件是否存在并可读：" + dir + "no.lst"},
         {List({""}, "empty.lst"), "下载全部文件失败：没有音频文件！"},
+        {List({good, dir + "huge.bin"}, "huge.lst"), "文件序号2的音频文件有65025页，超过空模块可容纳的65024页"},
+        {List(QStringList(128, dir + "two-blocks.bin"), "blocks.lst"),
+         "文件列表中的128个文件共占256块，超过空模块的254块（每块256页，每个文件至少占1块）"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message.toStdString());

@@ -21,7 +21,7 @@ ModuleRecord Record(const QString& port) {
     record.end = "2026-01-01T08:00:01.500+08:00";
     record.seconds = 1.5;
     record.passed = true;
-    record.files = {{1, "一.bin", 30}};
+    record.files = {{1, "一.bin", 30, QByteArray(64, 'a')}};
     record.message = "下载全部文件成功！";
     record.messages = {record.message};
     return record;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -14,7 +15,10 @@
 #include <mutex>
 #include <thread>
 
+#include <QCryptographicHash>
+
 #include "AudioFixtures.h"
+#include "ListSnapshot.h"
 #include "SimulatedPort.h"
 #include "SlotList.h"
 #include "Station.h"
@@ -129,14 +133,16 @@ protected:
             ASSERT_TRUE(fixtures::WriteValidImage(images.last(), 30 * number));
             slots.Fill(number, images.last(), 30 * number);
         }
+        QString why;
+        ASSERT_TRUE(snapshot.Take(slots, why)) << why.toStdString();
         ASSERT_TRUE(log.Open(folder.filePath("log.jsonl")));
     }
     void TearDown() override { Stop(); }
     void Start() {
         station = std::thread([this] {
-            const StationSetup setup{{slots, false, true, nullptr, 230400},
+            const StationSetup setup{{snapshot.Slots(), false, true, nullptr, 230400},
                                      &stop,
-                                     {{1, "x.bin", 30}, {2, "x.bin", 60}},
+                                     snapshot.Files(),
                                      {"SIM1"},
                                      events,
                                      &log};
@@ -158,6 +164,7 @@ protected:
     QTemporaryDir folder;
     QStringList images;
     SlotList slots;
+    ListSnapshot snapshot;  // what the station writes
     std::atomic<bool> stop{false};
     Events events;
     StationLog log;
@@ -216,6 +223,25 @@ TEST_F(StationSimTest, ModulesInTurnOnAnAdapterThatStays) {
             const QByteArray image = fixtures::ReadFile(images[number - 1]);
             EXPECT_EQ(plugged[good]->module.Store().File(number), std::vector<uint8_t>(image.begin(), image.end()));
         }
+}
+
+// What is written, verified and recorded is the images as they were at the start.
+TEST_F(StationSimTest, AnImageReplacedAfterTheStartChangesNothing) {
+    const QByteArray original = fixtures::ReadFile(images[0]);
+    Start();
+    ASSERT_TRUE(WaitForEvent("waiting", 1));
+    ASSERT_TRUE(fixtures::WriteValidImage(images[0], 50));
+    ASSERT_TRUE(fixtures::WriteFile(images[1], "not an image"));
+    auto module = NewModule();
+    host.Insert(module);
+    ASSERT_TRUE(WaitForEvent("pass", 1));
+    Stop();
+    EXPECT_EQ(module->module.Store().File(1), std::vector<uint8_t>(original.begin(), original.end()));
+    const QJsonArray files = LogLines().value(0).value("files").toArray();
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files[0].toObject().value("pages").toInt(), 30);
+    EXPECT_EQ(files[0].toObject().value("sha256").toString(),
+              QCryptographicHash::hash(original, QCryptographicHash::Sha256).toHex());
 }
 
 }  // namespace
