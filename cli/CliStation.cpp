@@ -136,12 +136,12 @@ Report RunStation(CliContext& context, const QCommandLineParser& parser) {
     const StationResult result = RunStationOn(host, setup);
     board.Finish();
 
-    const int passed = result.tally.passed;
     const int failed = result.tally.failed;
-    report.lines << QStringLiteral("PASS %1  FAIL %2").arg(passed).arg(failed);
+    report.lines << TallyText(result.tally);
     report.data.insert(QStringLiteral("event"), QStringLiteral("end"));
-    report.data.insert(QStringLiteral("passed"), passed);
+    report.data.insert(QStringLiteral("passed"), result.tally.passed);
     report.data.insert(QStringLiteral("failed"), failed);
+    report.data.insert(QStringLiteral("unrecorded"), result.tally.unrecorded);
     if (!result.recorded) {
         report.outcome = CommandOutcome::kFileFailure;
         report.messages << log.Error();

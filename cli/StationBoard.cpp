@@ -47,6 +47,12 @@ void PrintLine(FILE* out, const QString& text) {
 
 }  // namespace
 
+QString TallyText(const StationTally& tally) {
+    QString text = QStringLiteral("PASS %1  FAIL %2").arg(tally.passed).arg(tally.failed);
+    if (tally.unrecorded > 0) text += QStringLiteral("  NOT RECORDED %1").arg(tally.unrecorded);
+    return text;
+}
+
 StationBoard::StationBoard(Style style, const QStringList& patterns, const std::vector<ListedFile>& files,
                            FILE* out)
     : style_(style), out_(out), patterns_(patterns) {
@@ -66,7 +72,8 @@ int StationBoard::ColourOf(State state) {
     case State::kWaiting: return 0;
     case State::kWriting: return kYellow;
     case State::kPassed: return kGreen;
-    case State::kFailed: return kRed;
+    case State::kFailed:
+    case State::kUnrecorded: return kRed;
     }
     return 0;
 }
@@ -106,14 +113,28 @@ void StationBoard::Finished(const ModuleRecord& record, const StationTally& tall
     tally_ = tally;
     PortLine& line = LineOf(record.port);
     line.percent = -1;
-    line.state = record.passed ? State::kPassed : State::kFailed;
-    line.text = record.passed ? QStringLiteral("PASS %1 s").arg(record.seconds, 0, 'f', 1)
-                              : QStringLiteral("FAIL ") + record.message;
+    line.state = !record.passed ? State::kFailed : record.recorded ? State::kPassed : State::kUnrecorded;
+    QString event;
+    switch (line.state) {
+    case State::kPassed:
+        line.text = QStringLiteral("PASS %1 s").arg(record.seconds, 0, 'f', 1);
+        event = QStringLiteral("pass");
+        break;
+    case State::kUnrecorded:
+        line.text = QStringLiteral("NOT RECORDED: written and verified, but the log holds no record");
+        event = QStringLiteral("unrecorded");
+        break;
+    default:
+        line.text = QStringLiteral("FAIL ") + record.message;
+        event = QStringLiteral("fail");
+        break;
+    }
     // With --json the log's line is the event.
     Changed(&line, JsonLine()
-                       .Add("event", record.passed ? "pass" : "fail")
+                       .Add("event", event)
                        .Add("passed", tally_.passed)
                        .Add("failed", tally_.failed)
+                       .Add("unrecorded", tally_.unrecorded)
                        .Append(RecordJson(record)));
 }
 
@@ -135,7 +156,7 @@ void StationBoard::Finish() {
 }
 
 QString StationBoard::Header() const {
-    QString header = QStringLiteral("PASS %1  FAIL %2").arg(tally_.passed).arg(tally_.failed);
+    QString header = TallyText(tally_);
     if (stopping_)
         header += QStringLiteral("   stopping: modules in progress finish (Ctrl-C again quits at once)");
     else
@@ -155,8 +176,8 @@ void StationBoard::Changed(const PortLine* line, const JsonLine& event) {
             PrintLine(out_, Header());
         } else {
             QString text = line->port + QStringLiteral("  ") + line->text;
-            if (line->state == State::kPassed || line->state == State::kFailed)
-                text += QStringLiteral("   (PASS %1  FAIL %2)").arg(tally_.passed).arg(tally_.failed);
+            if (line->state != State::kWaiting && line->state != State::kWriting)
+                text += QStringLiteral("   (%1)").arg(TallyText(tally_));
             PrintLine(out_, text);
         }
         break;

@@ -12,6 +12,9 @@
 // What the station shows on standard output: the counts of passed and failed modules, then one
 // line per port. On a terminal the lines are redrawn in place, in colour; otherwise each change
 // is a line of its own, or with --json one JSON object per line.
+// "PASS n  FAIL m", and the modules not recorded when there are any.
+QString TallyText(const StationTally& tally);
+
 class StationBoard : public StationObserver {
 public:
     enum class Style { kTerminal, kPlain, kJson };
@@ -29,7 +32,7 @@ public:
     void Finish();  // leaves the cursor below the board
 
 private:
-    enum class State { kWaiting, kWriting, kPassed, kFailed };
+    enum class State { kWaiting, kWriting, kPassed, kFailed, kUnrecorded };
     struct PortLine {
         QString port;
         State state = State::kWaiting;

@@ -102,7 +102,7 @@ struct Station {
     // Counts a finished module and shows it, one at a time so that the counts shown only grow.
     void Finished(const ModuleRecord& record) {
         std::lock_guard<std::mutex> lock(tallyMutex);
-        (record.passed ? tally.passed : tally.failed)++;
+        (!record.passed ? tally.failed : record.recorded ? tally.passed : tally.unrecorded)++;
         setup.observer.Finished(record, tally);
     }
 };
@@ -142,8 +142,10 @@ int ServeModule(Station& station, const QString& name, const QString& path, int 
     record.files = WrittenFiles(setup.files, run);
     record.messages = run.messages;
     record.message = record.passed ? run.messages.value(0) : run.reason;
-    // Recorded before it is shown: a PASS on the screen is a PASS in the log.
-    if (setup.log && !setup.log->Append(record)) {
+    // Recorded before it is shown: a PASS on the screen is a PASS in the log. Without its record
+    // a module has not passed, and no further module is taken.
+    record.recorded = !setup.log || setup.log->Append(record);
+    if (!record.recorded) {
         station.logFailed.store(true);
         setup.observer.Note(setup.log->Error());
     }

@@ -36,10 +36,12 @@ public:
     virtual qint64 NowMs() = 0;  // steady, for the time a module has been silent
 };
 
-// How many modules passed and failed so far.
+// How many modules passed and failed so far; a module written and verified whose record could
+// not be kept has not passed.
 struct StationTally {
     int passed = 0;
     int failed = 0;
+    int unrecorded = 0;  // written and verified, not in the log
 };
 
 // What the station reports as it works, for a front end to show; called from the ports'
@@ -50,7 +52,7 @@ public:
     virtual void PortFound(const QString& port) = 0;
     virtual void Waiting(const QString& port) = 0;  // for the next module
     virtual void Writing(const QString& port, int percent) = 0;
-    // A module has finished (recorded first, where there is a log); `tally` counts it.
+    // A module has finished, recorded first where there is a log; `tally` counts it.
     virtual void Finished(const ModuleRecord& record, const StationTally& tally) = 0;
     virtual void Note(const QString& text) = 0;  // a message for the operator
     virtual void Stopping() = 0;  // no new module is taken; those in progress finish

@@ -27,6 +27,7 @@ struct ModuleRecord {
     std::vector<ListedFile> files;  // written completely
     QString message;                // the window's message: the outcome, or why it failed
     QStringList messages;           // all that was said
+    bool recorded = false;          // the log holds it, or there is no log (not itself in the log)
 };
 
 // An image as a record names it.

@@ -240,6 +240,9 @@ TEST_F(StationTest, ALogThatCannotBeWrittenStopsTheStation) {
                             "230400", "--log", "/dev/full"});
     EXPECT_EQ(run.status, 5);
     EXPECT_TRUE(run.err.startsWith("写入日志文件失败：/dev/full")) << run.err.toStdString();
+    // Written and verified, but without its record it has not passed.
+    EXPECT_FALSE(run.out.contains("  PASS ")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.split('\n').last().startsWith("PASS 0  FAIL 0  NOT RECORDED 1")) << run.out.toStdString();
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -25,19 +27,21 @@
 
 namespace {
 
-// One port, "SIM1", that is always there; modules are put on it and taken off by the test.
+// Ports ("SIM1" unless told) that are always there; modules are put on them and taken off by the
+// test.
 class AdapterHost : public StationHost {
 public:
-    void Insert(std::shared_ptr<SimulatedPort> module) {
+    void Insert(std::shared_ptr<SimulatedPort> module, const QString& port = "SIM1") {
         std::lock_guard<std::mutex> lock(mutex_);
-        module_ = std::move(module);
+        modules_[port] = std::move(module);
     }
     void Remove() { Insert(nullptr); }
     qint64 VirtualMs() const { return clock_.load(); }
 
-    QStringList PortNames(const QString&) override { return {"SIM1"}; }
+    QStringList ports{"SIM1"};
+    QStringList PortNames(const QString&) override { return ports; }
     QString OpenPath(const QString& name) override { return name; }
-    PortPresence Presence(const QString&) override { return {"adapter", "adapter"}; }
+    PortPresence Presence(const QString& path) override { return {"adapter " + path, "adapter " + path}; }
     std::unique_ptr<SerialPort> NewPort() override { return std::make_unique<Line>(*this); }
     QString OpenErrorText(const SerialPort&, const QString&) override { return {}; }
     void Sleep(int ms) override {
@@ -54,7 +58,7 @@ private:
         bool Open(const QString& name, int baud) override {
             {
                 std::lock_guard<std::mutex> lock(host_.mutex_);
-                to_ = host_.module_;
+                to_ = host_.modules_[name];
             }
             if (!to_) to_ = std::make_shared<ScriptedPort>();
             return to_->Open(name, baud);
@@ -77,7 +81,7 @@ private:
     };
 
     std::mutex mutex_;
-    std::shared_ptr<SimulatedPort> module_;
+    std::map<QString, std::shared_ptr<SimulatedPort>> modules_;
     std::atomic<qint64> clock_{0};
 };
 
@@ -86,9 +90,16 @@ class Events : public StationObserver {
 public:
     void PortFound(const QString&) override { Add("waiting"); }
     void Waiting(const QString&) override { Add("waiting"); }
-    void Writing(const QString&, int) override {}
+    // With `together` set, no module goes beyond its start until that many have started.
+    void Writing(const QString& port, int percent) override {
+        if (percent != 0 || together == 0) return;
+        std::unique_lock<std::mutex> lock(mutex_);
+        started_ << port;
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::seconds(20), [&] { return started_.size() >= together; });
+    }
     void Finished(const ModuleRecord& record, const StationTally&) override {
-        Add(record.passed ? "pass" : "fail");
+        Add(!record.passed ? "fail" : record.recorded ? "pass" : "unrecorded");
     }
     void Note(const QString&) override { Add("note"); }
     void Stopping() override { Add("stopping"); }
@@ -100,6 +111,13 @@ public:
         return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return events_.count(event) >= count; });
     }
 
+    int Count(const QString& event) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return events_.count(event);
+    }
+
+    qsizetype together = 0;
+
 private:
     void Add(const QString& event) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -109,6 +127,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     QStringList events_;
+    QSet<QString> started_;
 };
 
 std::shared_ptr<SimulatedPort> NewModule(const QString& fault = {}) {
@@ -242,6 +261,30 @@ TEST_F(StationSimTest, AnImageReplacedAfterTheStartChangesNothing) {
     EXPECT_EQ(files[0].toObject().value("pages").toInt(), 30);
     EXPECT_EQ(files[0].toObject().value("sha256").toString(),
               QCryptographicHash::hash(original, QCryptographicHash::Sha256).toHex());
+}
+
+// Two modules finish while the log cannot take their records: neither has passed, and the station
+// takes no further module.
+TEST_F(StationSimTest, NoPassWithoutItsRecord) {
+    StationLog full;
+    ASSERT_TRUE(full.Open("/dev/full"));
+    host.ports = {"SIM1", "SIM2"};
+    events.together = 2;
+    std::vector<std::shared_ptr<SimulatedPort>> modules{NewModule(), NewModule()};
+    host.Insert(modules[0], "SIM1");
+    host.Insert(modules[1], "SIM2");
+    StationResult result;
+    station = std::thread([&] {
+        result = RunStationOn(host, {{snapshot.Slots(), false, true, nullptr, 230400}, &stop, snapshot.Files(),
+                                     {"SIM*"}, events, &full});
+    });
+    station.join();  // on its own
+    EXPECT_FALSE(result.recorded);
+    EXPECT_EQ(result.tally.passed, 0);
+    EXPECT_EQ(result.tally.unrecorded, 2);
+    EXPECT_EQ(events.Count("unrecorded"), 2);
+    EXPECT_EQ(events.Count("pass"), 0);
+    for (const auto& module : modules) EXPECT_EQ(FileBegins(*module), 2);
 }
 
 }  // namespace
