@@ -4,7 +4,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
+#include <csignal>
 #include <glob.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <memory>
 #include <unistd.h>
@@ -97,6 +99,41 @@ StationBoard::Style BoardStyle(const CliContext& context) {
     return isatty(STDOUT_FILENO) == 1 ? StationBoard::Style::kTerminal : StationBoard::Style::kPlain;
 }
 
+// The station's own answer to signals while it runs. Ctrl-C, a termination request or the terminal
+// closing (SIGHUP) stop it taking modules; the modules in progress finish. A second such signal
+// interrupts them before their next page, deletes the begun file and records them. A reader of
+// the output that went away (SIGPIPE) stops the display, never the work.
+std::atomic<bool> stationStop{false};
+std::atomic<bool> stationQuit{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+extern "C" void StationSignal(int) {
+    if (stationStop.exchange(true)) stationQuit.store(true);
+}
+
+class StationSignals {
+public:
+    StationSignals() {
+        struct sigaction action {};
+        action.sa_handler = StationSignal;
+        sigemptyset(&action.sa_mask);
+        for (size_t i = 0; i < std::size(kStops); ++i) sigaction(kStops[i], &action, &saved_[i]);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGPIPE, &ignore, &savedPipe_);
+    }
+    ~StationSignals() {
+        for (size_t i = 0; i < std::size(kStops); ++i) sigaction(kStops[i], &saved_[i], nullptr);
+        sigaction(SIGPIPE, &savedPipe_, nullptr);
+    }
+
+private:
+    static constexpr int kStops[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction saved_[std::size(kStops)] {};
+    struct sigaction savedPipe_ {};
+};
+
 }  // namespace
 
 Report RunStation(CliContext& context, const QCommandLineParser& parser) {
@@ -128,9 +165,11 @@ Report RunStation(CliContext& context, const QCommandLineParser& parser) {
 
     StationBoard board(BoardStyle(context), patterns, images.Files());
     // Ctrl-C lets a module in progress finish: a half-written module helps nobody.
-    const StationSetup setup{{images.Slots(), parser.isSet(QStringLiteral("rapid")), true, nullptr, context.baud,
-                              context.yes},
-                             context.stop, images.Files(), patterns, board,
+    const StationSignals signals;
+    if (context.stop && context.stop->load()) stationStop.store(true);
+    const StationSetup setup{{images.Slots(), parser.isSet(QStringLiteral("rapid")), true, &stationQuit,
+                              context.baud, context.yes},
+                             &stationStop, images.Files(), patterns, board,
                              parser.isSet(QStringLiteral("log")) ? &log : nullptr};
     MachineHost host(context.appDir);
     const StationResult result = RunStationOn(host, setup);

@@ -158,7 +158,7 @@ void StationBoard::Finish() {
 QString StationBoard::Header() const {
     QString header = TallyText(tally_);
     if (stopping_)
-        header += QStringLiteral("   stopping: modules in progress finish (Ctrl-C again quits at once)");
+        header += QStringLiteral("   stopping: modules in progress finish (Ctrl-C again interrupts them, each recorded)");
     else
         header += QStringLiteral("   watching %1").arg(patterns_.join(QStringLiteral(", ")));
     if (!note_.isEmpty()) header += QStringLiteral("   ") + note_;

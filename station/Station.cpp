@@ -168,13 +168,14 @@ void WaitUntilGone(Station& station, const QString& path, const PortPresence& se
 }
 
 // A port's worker. A port that appears while the station runs is a module on its own adapter:
-// served at once. One that was there at the start, or stays after its module went, may be an
-// empty adapter: served when a module answers the probe.
-void ServePort(Station& station, const QString& name) {
+// served at once, so that one that does not answer is a FAIL. One that was there at the start,
+// or stays after its module went, may be an empty adapter: served when a module answers the
+// probe. A port a pattern comes to name later (`foundLater`) appeared while the station ran.
+void ServePort(Station& station, const QString& name, bool foundLater) {
     StationHost& host = station.host;
     const QString path = host.OpenPath(name);
     PortPresence last;  // what the look before found
-    bool start = true;
+    bool start = !foundLater;
     for (int pause = 0; !station.Stopping(); host.Sleep(pause)) {
         pause = kPresencePollMs;
         const PortPresence present = host.Presence(path);
@@ -204,13 +205,13 @@ void ServePort(Station& station, const QString& name) {
 StationResult RunStationOn(StationHost& host, const StationSetup& setup) {
     Station station{host, setup, {}, {}, {}, {}};
     std::map<QString, std::unique_ptr<QThread>> workers;
-    while (!station.Stopping()) {
+    for (bool first = true; !station.Stopping(); first = false) {
         for (const QString& pattern : setup.patterns)
             for (const QString& name : host.PortNames(pattern)) {
                 if (workers.count(name) != 0) continue;
                 setup.observer.PortFound(name);
                 auto& worker = workers[name];
-                worker.reset(QThread::create([&station, name] { ServePort(station, name); }));
+                worker.reset(QThread::create([&station, name, first] { ServePort(station, name, !first); }));
                 worker->start();
             }
         host.Sleep(kPresencePollMs);

@@ -232,6 +232,29 @@ TEST_F(StationTest, CtrlCDuringAWriteFinishesAndRecordsThatModule) {
     EXPECT_EQ(Stored("COM1", 1), fixtures::ReadFile(image));
 }
 
+// The terminal closing is a stop like Ctrl-C, and a second stop interrupts the module being
+// written: its begun file is deleted and it is recorded.
+TEST_F(StationTest, HangUpThenCtrlCInterruptsAndRecordsTheModule) {
+    const QString image = Image("one", 3000);
+    Module module(folder.path(), "COM1", {"--verbose", "--fault", "delay:0x06=1"});
+    ASSERT_TRUE(module.Started());
+    QProcess station;
+    station.setWorkingDirectory(folder.path());
+    station.start(QStringLiteral(ORVELCTL), {"station", "--list", List({image}), "--port", "COM1", "--baud",
+                                             "230400", "--log", dir + "log.jsonl"});
+    ASSERT_TRUE(module.WaitForOutput("<- PAGE_DATA"));
+    ::kill(static_cast<pid_t>(station.processId()), SIGHUP);
+    ::kill(static_cast<pid_t>(station.processId()), SIGINT);
+    const CtlRun run = Finish(station);
+    EXPECT_EQ(run.status, 4) << run.err.toStdString();
+    const std::vector<QJsonObject> log = LogLines();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].value("outcome").toString(), "fail");
+    EXPECT_EQ(log[0].value("message").toString(), "下载一个文件已中断！");
+    EXPECT_EQ(module.Output().count("<- FILE_DELETE"), 2);  // before the file, and its remains
+    EXPECT_TRUE(Stored("COM1", 1).isEmpty());
+}
+
 // A record that cannot be kept stops the station: no module is programmed without one.
 TEST_F(StationTest, ALogThatCannotBeWrittenStopsTheStation) {
     Module module(folder.path(), "COM1");

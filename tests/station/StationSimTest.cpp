@@ -39,7 +39,14 @@ public:
     qint64 VirtualMs() const { return clock_.load(); }
 
     QStringList ports{"SIM1"};
-    QStringList PortNames(const QString&) override { return ports; }
+    void SetPorts(const QStringList& names) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ports = names;
+    }
+    QStringList PortNames(const QString&) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return ports;
+    }
     QString OpenPath(const QString& name) override { return name; }
     PortPresence Presence(const QString& path) override { return {"adapter " + path, "adapter " + path}; }
     std::unique_ptr<SerialPort> NewPort() override { return std::make_unique<Line>(*this); }
@@ -92,6 +99,7 @@ public:
     void Waiting(const QString&) override { Add("waiting"); }
     // With `together` set, no module goes beyond its start until that many have started.
     void Writing(const QString& port, int percent) override {
+        if (percent > 0) Add("writing");
         if (percent != 0 || together == 0) return;
         std::unique_lock<std::mutex> lock(mutex_);
         started_ << port;
@@ -159,7 +167,7 @@ protected:
     void TearDown() override { Stop(); }
     void Start() {
         station = std::thread([this] {
-            const StationSetup setup{{snapshot.Slots(), false, true, nullptr, 230400},
+            const StationSetup setup{{snapshot.Slots(), false, true, &quit, 230400},
                                      &stop,
                                      snapshot.Files(),
                                      {"SIM1"},
@@ -185,6 +193,7 @@ protected:
     SlotList slots;
     ListSnapshot snapshot;  // what the station writes
     std::atomic<bool> stop{false};
+    std::atomic<bool> quit{false};  // the second stop: modules in progress are interrupted
     Events events;
     StationLog log;
     AdapterHost host;
@@ -285,6 +294,42 @@ TEST_F(StationSimTest, NoPassWithoutItsRecord) {
     EXPECT_EQ(events.Count("unrecorded"), 2);
     EXPECT_EQ(events.Count("pass"), 0);
     for (const auto& module : modules) EXPECT_EQ(FileBegins(*module), 2);
+}
+
+// A port a pattern names only after the start is a module plugged in: one that does not answer
+// there is a FAIL, not a port that waits for ever.
+TEST_F(StationSimTest, ASilentModuleOnANewPortFails) {
+    Start();
+    ASSERT_TRUE(WaitForEvent("waiting", 1));
+    host.SetPorts({"SIM1", "SIM2"});  // nothing answers on SIM2
+    ASSERT_TRUE(WaitForEvent("fail", 1));
+    Stop();
+    const QList<QJsonObject> log = LogLines();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log[0].value("port").toString(), "SIM2");
+    EXPECT_EQ(log[0].value("outcome").toString(), "fail");
+    EXPECT_FALSE(log[0].value("message").toString().isEmpty());
+}
+
+// The second stop interrupts a module before its next page: the begun file is deleted and the
+// module recorded.
+TEST_F(StationSimTest, ASecondStopInterruptsAndRecordsTheModule) {
+    Start();
+    ASSERT_TRUE(WaitForEvent("waiting", 1));
+    auto module = NewModule();
+    host.Insert(module);
+    ASSERT_TRUE(WaitForEvent("writing", 1));
+    stop = true;
+    quit = true;
+    station.join();
+    const QList<QJsonObject> log = LogLines();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log[0].value("outcome").toString(), "fail");
+    EXPECT_EQ(log[0].value("message").toString(), "下载全部文件已中断！");
+    const QJsonArray messages = log[0].value("messages").toArray();
+    EXPECT_TRUE(messages.last().toString().endsWith("写入不完整，已从模块删除")) << messages.last().toString().toStdString();
+    const int number = log[0].value("files").toArray().size() + 1;  // the file it stopped in
+    EXPECT_TRUE(module->module.Store().File(number).empty());
 }
 
 }  // namespace
