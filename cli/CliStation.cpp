@@ -81,6 +81,9 @@ public:
     QString OpenErrorText(const SerialPort& port, const QString& path) override {
         return PortOpenErrorText(static_cast<const QtSerialPort&>(port), appDir_, path);
     }
+    bool IsBusy(const SerialPort& port) override {
+        return static_cast<const QtSerialPort&>(port).LastOpenError() == QtSerialPort::OpenError::kBusy;
+    }
     void Sleep(int ms) override { QThread::msleep(static_cast<unsigned long>(ms)); }
     qint64 NowMs() override { return clock_.elapsed(); }
 

@@ -26,11 +26,37 @@ constexpr int kStationPollMs = 250;   // how often a module is probed
 constexpr int kPresencePollMs = 50;
 constexpr int kStationGoneMs = 3000;  // a module that has not answered this long was taken away
 
+// A module's port, open (and so locked against every other program, another station too) from
+// its first probe until the module has gone. The commands open and close it as always; their
+// closes keep it, and their opens only set the rate.
+class HeldPort : public SerialPort {
+public:
+    explicit HeldPort(std::unique_ptr<SerialPort> port) : port_(std::move(port)) {}
+    ~HeldPort() override { Release(); }
+    bool Open(const QString& name, int baud) override {
+        return port_->IsOpen() ? port_->SetBaud(baud) : port_->Open(name, baud);
+    }
+    bool SetBaud(int baud) override { return port_->SetBaud(baud); }
+    int Write(const uint8_t* data, int size) override { return port_->Write(data, size); }
+    int Read(uint8_t* data, int size) override { return port_->Read(data, size); }
+    void Close() override {}
+    bool IsOpen() const override { return port_->IsOpen(); }
+    void Wait(int microseconds) override { port_->Wait(microseconds); }
+    long long NowUs() const override { return port_->NowUs(); }
+
+    void Release() {
+        if (port_->IsOpen()) port_->Close();
+    }
+    const SerialPort& Port() const { return *port_; }
+
+private:
+    std::unique_ptr<SerialPort> port_;
+};
+
 // The rate a module on `path` answers the probe at: `baud`, or with 0 the first of its rates
 // that answers; 0 when none does.
-int ProbeModule(StationHost& host, const QString& path, int baud) {
-    const std::unique_ptr<SerialPort> port = host.NewPort();
-    Uart uart(*port);
+int ProbeModule(HeldPort& port, const QString& path, int baud) {
+    Uart uart(port);
     const std::vector<int> rates =
         baud != 0 ? std::vector<int>{baud} : std::vector<int>(kModuleBaudRates.begin(), kModuleBaudRates.end());
     const BaudDetection found = DetectModuleBaud(uart, path, rates);
@@ -118,7 +144,7 @@ std::vector<ListedFile> WrittenFiles(const std::vector<ListedFile>& files, const
 
 // Programs and verifies the module on port `name` (opened as `path`) at `baud` (0: find it),
 // then records and shows how that ended. Returns the module's rate (0 when not known).
-int ServeModule(Station& station, const QString& name, const QString& path, int baud) {
+int ServeModule(Station& station, HeldPort& port, const QString& name, const QString& path, int baud) {
     const StationSetup& setup = station.setup;
     ModuleRecord record;
     record.port = name;
@@ -129,10 +155,9 @@ int ServeModule(Station& station, const QString& name, const QString& path, int 
     ProgressScreen screen(setup.observer, name);
     PortRun run;
     run.port = path;
-    const std::unique_ptr<SerialPort> port = station.host.NewPort();
-    ProgramModule(setup.job, run, *port, baud, &screen);
+    ProgramModule(setup.job, run, port, baud, &screen);
     if (run.outcome == CommandOutcome::kPortFailure) {
-        const QString why = station.host.OpenErrorText(*port, path);
+        const QString why = station.host.OpenErrorText(port.Port(), path);
         if (!why.isEmpty()) run.messages << why;
     }
     record.end = IsoNow();
@@ -155,11 +180,12 @@ int ServeModule(Station& station, const QString& name, const QString& path, int 
 
 // Returns when the port has gone (or leads to another node) or its module has not answered for
 // kStationGoneMs.
-void WaitUntilGone(Station& station, const QString& path, const PortPresence& served, int baud) {
+void WaitUntilGone(Station& station, HeldPort& port, const QString& path, const PortPresence& served,
+                   int baud) {
     StationHost& host = station.host;
     qint64 answered = host.NowMs();
     while (!station.Stopping() && host.Presence(path) == served) {
-        if (ProbeModule(host, path, baud) != 0)
+        if (ProbeModule(port, path, baud) != 0)
             answered = host.NowMs();
         else if (host.NowMs() - answered >= kStationGoneMs)
             return;
@@ -176,6 +202,7 @@ void ServePort(Station& station, const QString& name, bool foundLater) {
     const QString path = host.OpenPath(name);
     PortPresence last;  // what the look before found
     bool start = !foundLater;
+    bool busy = false;  // shown as busy: another program holds the port
     for (int pause = 0; !station.Stopping(); host.Sleep(pause)) {
         pause = kPresencePollMs;
         const PortPresence present = host.Presence(path);
@@ -187,14 +214,26 @@ void ServePort(Station& station, const QString& name, bool foundLater) {
             continue;
         }
         if (!station.claims.Claim(present.device, name)) continue;  // another name serves it
+        HeldPort port(host.NewPort());
+        // Another program has it: its module is not ours to write, nor to record.
+        if (!port.Open(path, station.setup.job.baud != 0 ? station.setup.job.baud : kModuleBaudRates[0]) &&
+            host.IsBusy(port.Port())) {
+            if (!busy) station.setup.observer.Busy(name, host.OpenErrorText(port.Port(), path));
+            busy = true;
+            pause = kStationPollMs;
+            continue;
+        }
+        if (busy) station.setup.observer.Waiting(name);
+        busy = false;
         int baud = station.setup.job.baud;  // 0: found by the download
-        if (!appeared && (baud = ProbeModule(host, path, baud)) == 0) {
+        if (!appeared && (baud = ProbeModule(port, path, baud)) == 0) {
             pause = kStationPollMs;
             continue;
         }
         if (station.Stopping()) break;
-        baud = ServeModule(station, name, path, baud);
-        WaitUntilGone(station, path, present, baud != 0 ? baud : station.setup.job.baud);
+        baud = ServeModule(station, port, name, path, baud);
+        WaitUntilGone(station, port, path, present, baud != 0 ? baud : station.setup.job.baud);
+        port.Release();
         if (!station.Stopping()) station.setup.observer.Waiting(name);
     }
     station.claims.Release(name);

@@ -32,6 +32,8 @@ public:
     virtual std::unique_ptr<SerialPort> NewPort() = 0;
     // Why `port` could not open `path`, for the line after the window's message; may be empty.
     virtual QString OpenErrorText(const SerialPort& port, const QString& path) = 0;
+    // Whether `port` did not open because another program holds the device.
+    virtual bool IsBusy(const SerialPort& port) = 0;
     virtual void Sleep(int ms) = 0;
     virtual qint64 NowMs() = 0;  // steady, for the time a module has been silent
 };
@@ -55,6 +57,8 @@ public:
     // A module has finished, recorded first where there is a log; `tally` counts it.
     virtual void Finished(const ModuleRecord& record, const StationTally& tally) = 0;
     virtual void Note(const QString& text) = 0;  // a message for the operator
+    // Another program holds the port; `why` says so by its name. Waiting() follows once it is free.
+    virtual void Busy(const QString& port, const QString& why) = 0;
     virtual void Stopping() = 0;  // no new module is taken; those in progress finish
 };
 

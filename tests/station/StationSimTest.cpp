@@ -12,7 +12,9 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <set>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -51,6 +53,7 @@ public:
     PortPresence Presence(const QString& path) override { return {"adapter " + path, "adapter " + path}; }
     std::unique_ptr<SerialPort> NewPort() override { return std::make_unique<Line>(*this); }
     QString OpenErrorText(const SerialPort&, const QString&) override { return {}; }
+    bool IsBusy(const SerialPort& port) override { return static_cast<const Line&>(port).busy; }
     void Sleep(int ms) override {
         clock_ += ms;
         std::this_thread::sleep_for(std::chrono::microseconds(200));  // let the test thread in
@@ -58,37 +61,58 @@ public:
     qint64 NowMs() override { return clock_.load(); }
 
 private:
-    // The adapter's line: to the module on it when opened, else to nothing that answers.
+    // The adapter's line: to the module on it when opened, else to nothing that answers. One line
+    // at a time has a port open, as the device lock makes it; a module taken off while the line
+    // is open answers no more.
     class Line : public SerialPort {
     public:
         explicit Line(AdapterHost& host) : host_(host) {}
+        ~Line() override { Close(); }
         bool Open(const QString& name, int baud) override {
             {
                 std::lock_guard<std::mutex> lock(host_.mutex_);
+                busy = !host_.holders_.insert(name).second;
+                if (busy) return false;
                 to_ = host_.modules_[name];
             }
+            name_ = name;
             if (!to_) to_ = std::make_shared<ScriptedPort>();
+            silent_.Open(name, baud);
             return to_->Open(name, baud);
         }
         bool SetBaud(int baud) override { return to_ && to_->SetBaud(baud); }
-        int Write(const uint8_t* data, int size) override { return to_ ? to_->Write(data, size) : -1; }
-        int Read(uint8_t* data, int size) override { return to_ ? to_->Read(data, size) : -1; }
+        int Write(const uint8_t* data, int size) override { return to_ ? Peer().Write(data, size) : -1; }
+        int Read(uint8_t* data, int size) override { return to_ ? Peer().Read(data, size) : -1; }
         void Close() override {
-            if (to_) to_->Close();
+            if (!to_) return;
+            to_->Close();
+            to_.reset();
+            std::lock_guard<std::mutex> lock(host_.mutex_);
+            host_.holders_.erase(name_);
         }
         bool IsOpen() const override { return to_ && to_->IsOpen(); }
         void Wait(int microseconds) override {
             if (to_) to_->Wait(microseconds);
         }
         long long NowUs() const override { return to_ ? to_->NowUs() : 0; }
+        bool busy = false;  // the last open found the port held
 
     private:
+        ScriptedPort& Peer() {
+            std::lock_guard<std::mutex> lock(host_.mutex_);
+            const auto it = host_.modules_.find(name_);
+            const bool there = it == host_.modules_.end() ? false : it->second == to_;
+            return there || std::dynamic_pointer_cast<SimulatedPort>(to_) == nullptr ? *to_ : silent_;
+        }
         AdapterHost& host_;
+        QString name_;
         std::shared_ptr<ScriptedPort> to_;
+        ScriptedPort silent_;
     };
 
     std::mutex mutex_;
     std::map<QString, std::shared_ptr<SimulatedPort>> modules_;
+    std::set<QString> holders_;  // ports a line has open
     std::atomic<qint64> clock_{0};
 };
 
@@ -99,6 +123,7 @@ public:
     void Waiting(const QString&) override { Add("waiting"); }
     // With `together` set, no module goes beyond its start until that many have started.
     void Writing(const QString& port, int percent) override {
+        if (percent > 0 && onProgress) onProgress();
         if (percent > 0) Add("writing");
         if (percent != 0 || together == 0) return;
         std::unique_lock<std::mutex> lock(mutex_);
@@ -110,6 +135,7 @@ public:
         Add(!record.passed ? "fail" : record.recorded ? "pass" : "unrecorded");
     }
     void Note(const QString&) override { Add("note"); }
+    void Busy(const QString&, const QString&) override { Add("busy"); }
     void Stopping() override { Add("stopping"); }
 
     // Waits (in wall time; the station runs on the virtual clock) for the `count`th event of
@@ -125,6 +151,7 @@ public:
     }
 
     qsizetype together = 0;
+    std::function<void()> onProgress;  // on the worker, as a module's writing goes on
 
 private:
     void Add(const QString& event) {
@@ -316,11 +343,12 @@ TEST_F(StationSimTest, ASilentModuleOnANewPortFails) {
 TEST_F(StationSimTest, ASecondStopInterruptsAndRecordsTheModule) {
     Start();
     ASSERT_TRUE(WaitForEvent("waiting", 1));
+    events.onProgress = [this] {
+        stop = true;
+        quit = true;
+    };
     auto module = NewModule();
     host.Insert(module);
-    ASSERT_TRUE(WaitForEvent("writing", 1));
-    stop = true;
-    quit = true;
     station.join();
     const QList<QJsonObject> log = LogLines();
     ASSERT_EQ(log.size(), 1);
@@ -330,6 +358,37 @@ TEST_F(StationSimTest, ASecondStopInterruptsAndRecordsTheModule) {
     EXPECT_TRUE(messages.last().toString().endsWith("写入不完整，已从模块删除")) << messages.last().toString().toStdString();
     const int number = log[0].value("files").toArray().size() + 1;  // the file it stopped in
     EXPECT_TRUE(module->module.Store().File(number).empty());
+}
+
+// Two stations watching one port: each module is written and recorded once, by the station that
+// holds the port; the other shows it busy and records nothing, not even a false FAIL.
+TEST_F(StationSimTest, TwoStationsOnOnePortOneWriter) {
+    Events otherEvents;
+    StationLog otherLog;
+    ASSERT_TRUE(otherLog.Open(folder.filePath("other.jsonl")));
+    std::thread other([&] {
+        RunStationOn(host, {{snapshot.Slots(), false, true, nullptr, 230400}, &stop, snapshot.Files(), {"SIM1"},
+                            otherEvents, &otherLog});
+    });
+    Start();
+    ASSERT_TRUE(WaitForEvent("waiting", 1));
+    ASSERT_TRUE(otherEvents.WaitFor("waiting", 1));
+    auto passes = [&] { return events.Count("pass") + otherEvents.Count("pass"); };
+    std::vector<std::shared_ptr<SimulatedPort>> modules;
+    for (int n = 1; n <= 2; ++n) {
+        modules.push_back(NewModule());
+        host.Insert(modules.back());
+        for (int waited = 0; waited < 20000 && passes() < n; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(passes(), n);
+        host.Remove();
+    }
+    Stop();
+    other.join();
+    EXPECT_EQ(events.Count("fail") + otherEvents.Count("fail"), 0);
+    for (const auto& module : modules) EXPECT_EQ(FileBegins(*module), 2);
+    const int otherLines = fixtures::ReadFile(folder.filePath("other.jsonl")).count('\n');
+    EXPECT_EQ(LogLines().size() + otherLines, 2);
 }
 
 }  // namespace
