@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
+#include <cerrno>
 #include <csignal>
 #include <glob.h>
 #include <iterator>
@@ -70,6 +71,23 @@ PortPresence PresenceOf(const QString& appDir, const QString& path) {
                         .arg(static_cast<qint64>(link.st_ctim.tv_sec) * 1000000000LL + link.st_ctim.tv_nsec)};
 }
 
+// A name that is there and no character device (a regular file, a FIFO, a folder) or a link
+// that leads round in a loop is no serial port; one that is not there may become one (a link
+// made when a module is plugged in). Nothing is opened: the names may be thousands.
+bool PortMayBeSerial(const QString& appDir, const QString& name, QString& why) {
+    const QByteArray path = QFile::encodeName(PortOpenPath(appDir, name));
+    struct stat link {}, target {};
+    if (::lstat(path.constData(), &link) != 0) return true;
+    if (::stat(path.constData(), &target) != 0) {
+        if (errno != ELOOP) return true;
+        why = name + QStringLiteral("：符号链接循环");
+        return false;
+    }
+    if (S_ISCHR(target.st_mode)) return true;
+    why = name + QStringLiteral("：不是串口设备");
+    return false;
+}
+
 // The machine's own ports and time.
 class MachineHost : public StationHost {
 public:
@@ -81,8 +99,19 @@ public:
     QString OpenErrorText(const SerialPort& port, const QString& path) override {
         return PortOpenErrorText(static_cast<const QtSerialPort&>(port), appDir_, path);
     }
-    bool IsBusy(const SerialPort& port) override {
-        return static_cast<const QtSerialPort&>(port).LastOpenError() == QtSerialPort::OpenError::kBusy;
+    bool Unusable(const SerialPort& port) override {
+        switch (static_cast<const QtSerialPort&>(port).LastOpenError()) {
+        case QtSerialPort::OpenError::kBusy:
+        case QtSerialPort::OpenError::kPermission:
+        case QtSerialPort::OpenError::kNotSerial: return true;
+        case QtSerialPort::OpenError::kNone:
+        case QtSerialPort::OpenError::kMissing:
+        case QtSerialPort::OpenError::kOther: break;
+        }
+        return false;
+    }
+    bool MayBePort(const QString& name, QString& why) override {
+        return PortMayBeSerial(appDir_, name, why);
     }
     void Sleep(int ms) override { QThread::msleep(static_cast<unsigned long>(ms)); }
     qint64 NowMs() override { return clock_.elapsed(); }
@@ -177,6 +206,11 @@ Report RunStation(CliContext& context, const QCommandLineParser& parser) {
     MachineHost host(context.appDir);
     const StationResult result = RunStationOn(host, setup);
     board.Finish();
+    if (!result.refused.isEmpty()) {
+        report.outcome = CommandOutcome::kPortFailure;
+        report.messages << result.refused;
+        return report;
+    }
 
     const int failed = result.tally.failed;
     report.lines << TallyText(result.tally);

@@ -70,7 +70,7 @@ StationBoard::StationBoard(Style style, const QStringList& patterns, const std::
 int StationBoard::ColourOf(State state) {
     switch (state) {
     case State::kWaiting:
-    case State::kBusy: return 0;
+    case State::kUnusable: return 0;
     case State::kWriting: return kYellow;
     case State::kPassed: return kGreen;
     case State::kFailed:
@@ -139,11 +139,11 @@ void StationBoard::Finished(const ModuleRecord& record, const StationTally& tall
                        .Append(RecordJson(record)));
 }
 
-void StationBoard::Busy(const QString& port, const QString& why) {
+void StationBoard::Unusable(const QString& port, const QString& why) {
     std::lock_guard<std::mutex> lock(mutex_);
     PortLine& line = LineOf(port);
-    line = {port, State::kBusy, QStringLiteral("busy: ") + why, -1};
-    Changed(&line, JsonLine().Add("event", "busy").Add("port", port).Add("message", why));
+    line = {port, State::kUnusable, QStringLiteral("cannot use: ") + why, -1};
+    Changed(&line, JsonLine().Add("event", "unusable").Add("port", port).Add("message", why));
 }
 
 void StationBoard::Note(const QString& text) {
@@ -184,7 +184,7 @@ void StationBoard::Changed(const PortLine* line, const JsonLine& event) {
             PrintLine(out_, Header());
         } else {
             QString text = line->port + QStringLiteral("  ") + line->text;
-            if (line->state != State::kWaiting && line->state != State::kBusy && line->state != State::kWriting)
+            if (line->state != State::kWaiting && line->state != State::kUnusable && line->state != State::kWriting)
                 text += QStringLiteral("   (%1)").arg(TallyText(tally_));
             PrintLine(out_, text);
         }

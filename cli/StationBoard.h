@@ -28,12 +28,12 @@ public:
     // Shown as PASS or FAIL after its port; with --json the log's line is the event.
     void Finished(const ModuleRecord& record, const StationTally& tally) override;
     void Note(const QString& text) override;  // beside the counts
-    void Busy(const QString& port, const QString& why) override;
+    void Unusable(const QString& port, const QString& why) override;
     void Stopping() override;
     void Finish();  // leaves the cursor below the board
 
 private:
-    enum class State { kWaiting, kBusy, kWriting, kPassed, kFailed, kUnrecorded };
+    enum class State { kWaiting, kUnusable, kWriting, kPassed, kFailed, kUnrecorded };
     struct PortLine {
         QString port;
         State state = State::kWaiting;

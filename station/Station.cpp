@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 
@@ -202,7 +203,7 @@ void ServePort(Station& station, const QString& name, bool foundLater) {
     const QString path = host.OpenPath(name);
     PortPresence last;  // what the look before found
     bool start = !foundLater;
-    bool busy = false;  // shown as busy: another program holds the port
+    QString trouble;  // why the port cannot be used, as shown
     for (int pause = 0; !station.Stopping(); host.Sleep(pause)) {
         pause = kPresencePollMs;
         const PortPresence present = host.Presence(path);
@@ -215,16 +216,17 @@ void ServePort(Station& station, const QString& name, bool foundLater) {
         }
         if (!station.claims.Claim(present.device, name)) continue;  // another name serves it
         HeldPort port(host.NewPort());
-        // Another program has it: its module is not ours to write, nor to record.
+        // Another program has it, or it is no port for us: no module of ours to write or record.
         if (!port.Open(path, station.setup.job.baud != 0 ? station.setup.job.baud : kModuleBaudRates[0]) &&
-            host.IsBusy(port.Port())) {
-            if (!busy) station.setup.observer.Busy(name, host.OpenErrorText(port.Port(), path));
-            busy = true;
+            host.Unusable(port.Port())) {
+            const QString why = host.OpenErrorText(port.Port(), path);
+            if (why != trouble) station.setup.observer.Unusable(name, why);
+            trouble = why;
             pause = kStationPollMs;
             continue;
         }
-        if (busy) station.setup.observer.Waiting(name);
-        busy = false;
+        if (!trouble.isEmpty()) station.setup.observer.Waiting(name);
+        trouble.clear();
         int baud = station.setup.job.baud;  // 0: found by the download
         if (!appeared && (baud = ProbeModule(port, path, baud)) == 0) {
             pause = kStationPollMs;
@@ -241,22 +243,67 @@ void ServePort(Station& station, const QString& name, bool foundLater) {
 
 }  // namespace
 
+namespace {
+
+constexpr int kUnusableNamedAtMost = 5;  // beyond that, a pattern's count and its first names
+
+// Names a pattern stands for that are no ports: each by name while they are few, else one line.
+void SayUnusable(StationObserver& observer, const QString& pattern,
+                 const std::vector<std::pair<QString, QString>>& names) {
+    if (names.size() <= kUnusableNamedAtMost) {
+        for (const auto& [name, why] : names) observer.Unusable(name, why);
+        return;
+    }
+    QStringList first;
+    for (size_t i = 0; i < 2; ++i) first << names[i].first;
+    observer.Note(QStringLiteral("%1：%2个名称不是串口设备（%3，…）")
+                      .arg(pattern)
+                      .arg(names.size())
+                      .arg(first.join(QStringLiteral("，"))));
+}
+
+}  // namespace
+
 StationResult RunStationOn(StationHost& host, const StationSetup& setup) {
     Station station{host, setup, {}, {}, {}, {}};
     std::map<QString, std::unique_ptr<QThread>> workers;
+    std::set<QString> unusable;  // names said once, never served
+    bool full = false;           // said that no more ports are served
     for (bool first = true; !station.Stopping(); first = false) {
-        for (const QString& pattern : setup.patterns)
+        QStringList fresh;
+        for (const QString& pattern : setup.patterns) {
+            std::vector<std::pair<QString, QString>> noPorts;
             for (const QString& name : host.PortNames(pattern)) {
-                if (workers.count(name) != 0) continue;
-                setup.observer.PortFound(name);
-                auto& worker = workers[name];
-                worker.reset(QThread::create([&station, name, first] { ServePort(station, name, !first); }));
-                worker->start();
+                if (workers.count(name) != 0 || unusable.count(name) != 0 || fresh.contains(name)) continue;
+                QString why;
+                if (host.MayBePort(name, why)) {
+                    fresh << name;
+                } else {
+                    unusable.insert(name);
+                    noPorts.emplace_back(name, why);
+                }
             }
+            if (!noPorts.empty()) SayUnusable(setup.observer, pattern, noPorts);
+        }
+        const int room = kStationMaxPorts - static_cast<int>(workers.size());
+        if (fresh.size() > room) {
+            const QString why = QStringLiteral("监视的串口超过%1个（%2个），请缩小--port的范围")
+                                    .arg(kStationMaxPorts)
+                                    .arg(workers.size() + static_cast<size_t>(fresh.size()));
+            if (first) return {{}, true, why};
+            if (!full) setup.observer.Note(why);
+            full = true;
+            fresh = fresh.mid(0, room);
+        }
+        for (const QString& name : fresh) {
+            setup.observer.PortFound(name);
+            auto& worker = workers[name];
+            worker.reset(QThread::create([&station, name, first] { ServePort(station, name, !first); }));
+            worker->start();
+        }
         host.Sleep(kPresencePollMs);
     }
     setup.observer.Stopping();
     for (auto& [name, worker] : workers) worker->wait();
-    return {station.tally, !station.logFailed.load()};
+    return {station.tally, !station.logFailed.load(), {}};
 }
-

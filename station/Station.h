@@ -32,8 +32,12 @@ public:
     virtual std::unique_ptr<SerialPort> NewPort() = 0;
     // Why `port` could not open `path`, for the line after the window's message; may be empty.
     virtual QString OpenErrorText(const SerialPort& port, const QString& path) = 0;
-    // Whether `port` did not open because another program holds the device.
-    virtual bool IsBusy(const SerialPort& port) = 0;
+    // Whether `port` did not open because the port cannot be used as it is (another program
+    // holds it, no permission, not a serial device), rather than because it is not there.
+    virtual bool Unusable(const SerialPort& port) = 0;
+    // Whether a name a pattern stands for may be a serial port (or become one); when not, `why`
+    // says so by its name. Looks without opening anything.
+    virtual bool MayBePort(const QString& name, QString& why) = 0;
     virtual void Sleep(int ms) = 0;
     virtual qint64 NowMs() = 0;  // steady, for the time a module has been silent
 };
@@ -57,8 +61,9 @@ public:
     // A module has finished, recorded first where there is a log; `tally` counts it.
     virtual void Finished(const ModuleRecord& record, const StationTally& tally) = 0;
     virtual void Note(const QString& text) = 0;  // a message for the operator
-    // Another program holds the port; `why` says so by its name. Waiting() follows once it is free.
-    virtual void Busy(const QString& port, const QString& why) = 0;
+    // The port cannot be used now (another program holds it, no permission, not a serial device);
+    // `why` says so by its name. Waiting() follows once it can.
+    virtual void Unusable(const QString& port, const QString& why) = 0;
     virtual void Stopping() = 0;  // no new module is taken; those in progress finish
 };
 
@@ -74,7 +79,10 @@ struct StationSetup {
 struct StationResult {
     StationTally tally;
     bool recorded = true;  // false when a record could not be written
+    QString refused;       // why the station did not start: more ports than it serves
 };
+
+constexpr int kStationMaxPorts = 64;  // a worker and a descriptor each
 
 // Serves every port the patterns stand for, each on its own worker, until a stop is requested
 // or a record cannot be written; the modules in progress finish first.

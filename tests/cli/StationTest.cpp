@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <csignal>
+#include <sys/stat.h>
 #include <map>
 #include <vector>
 
@@ -32,14 +33,14 @@ public:
         process_.kill();
         process_.waitForFinished(kWaitMs);
     }
-    // The next `event` of `port` after the last one returned for that port; empty when the
-    // station ends or stays silent.
+    // The next `event` of `port` (empty: of none) after the last one returned for that port;
+    // empty when the station ends or stays silent.
     QJsonObject WaitFor(const QString& event, const QString& port) {
         for (size_t& i = cursor_[port];; ++i) {
             while (i >= events_.size())
                 if (!ReadEvents(true)) return {};
             const QJsonObject& e = events_[i];
-            if (e.value("event") == event && e.value("port") == port) return events_[i++];
+            if (e.value("event") == event && e.value("port").toString() == port) return events_[i++];
         }
     }
     // Ctrl-C: the station ends on its own.
@@ -53,6 +54,7 @@ public:
         return run;
     }
     const std::vector<QJsonObject>& Events() const { return events_; }
+    qint64 Pid() const { return process_.processId(); }
 
 private:
     bool ReadEvents(bool wait) {
@@ -266,6 +268,42 @@ TEST_F(StationTest, ALogThatCannotBeWrittenStopsTheStation) {
     // Written and verified, but without its record it has not passed.
     EXPECT_FALSE(run.out.contains("  PASS ")) << run.out.toStdString();
     EXPECT_TRUE(run.out.split('\n').last().startsWith("PASS 0  FAIL 0  NOT RECORDED 1")) << run.out.toStdString();
+}
+
+// Names that are no serial ports say why, by name, on their lines; none waits for ever.
+TEST_F(StationTest, PortsThatCannotBeUsedSayWhy) {
+    ASSERT_TRUE(fixtures::WriteFile(dir + "file", "not a port"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "fifo").constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(dir + "loop-a", dir + "loop-b") && QFile::link(dir + "loop-b", dir + "loop-a"));
+    const QStringList names{dir + "file", dir + "fifo", dir + "loop-a", "/dev/null"};
+    StationRun station(folder.path(), {"--list", List({Image("one", 3000)}), "--port", names.join(','), "--baud",
+                                       "230400", "--json"});
+    const QString notSerial = "：不是串口设备";
+    for (const auto& [name, why] : {std::pair{names[0], notSerial}, std::pair{names[1], notSerial},
+                                    std::pair{names[2], QString("：符号链接循环")}, std::pair{names[3], notSerial}})
+        EXPECT_EQ(station.WaitFor("unusable", name).value("message").toString(), name + why) << name.toStdString();
+    EXPECT_EQ(station.Stop().status, 0);
+}
+
+// A pattern that matches thousands of names that are no ports costs no thread and no descriptor
+// for them: one line says so, and the serial device among them is served as usual.
+TEST_F(StationTest, ThousandsOfNamesThatAreNoPortsCostNothing) {
+    ASSERT_TRUE(QDir(dir).mkdir("names"));
+    for (int i = 0; i < 5000; ++i) ASSERT_TRUE(fixtures::WriteFile(dir + QStringLiteral("names/%1").arg(i, 4, 10, QLatin1Char('0')), {}));
+    Module module(folder.path(), "COM1", {}, "m1");
+    ASSERT_TRUE(module.Started());
+    ASSERT_TRUE(QFile::link(QFileInfo(dir + "ports/COM1").canonicalFilePath(), dir + "names/tty"));
+    StationRun station(folder.path(), {"--list", List({Image("one", 3000)}), "--port", "names/*", "--baud",
+                                       "230400", "--json"});
+    const QString note = station.WaitFor("note", "").value("message").toString();
+    EXPECT_TRUE(note.startsWith("names/*：5000个名称不是串口设备（" + dir + "names/0000，")) << note.toStdString();
+    EXPECT_FALSE(station.WaitFor("pass", dir + "names/tty").isEmpty());
+    const QString proc = QStringLiteral("/proc/%1/").arg(station.Pid());
+    const QByteArray status = fixtures::ReadFile(proc + "status");
+    const int threads = status.mid(status.indexOf("Threads:") + 8).split('\n').first().trimmed().toInt();
+    EXPECT_LT(threads, 20);
+    EXPECT_LT(QDir(proc + "fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size(), 30);
+    EXPECT_EQ(station.Stop().status, 0);
 }
 
 }  // namespace

@@ -53,7 +53,11 @@ public:
     PortPresence Presence(const QString& path) override { return {"adapter " + path, "adapter " + path}; }
     std::unique_ptr<SerialPort> NewPort() override { return std::make_unique<Line>(*this); }
     QString OpenErrorText(const SerialPort&, const QString&) override { return {}; }
-    bool IsBusy(const SerialPort& port) override { return static_cast<const Line&>(port).busy; }
+    bool Unusable(const SerialPort& port) override { return static_cast<const Line&>(port).busy; }
+    bool MayBePort(const QString& name, QString& why) override {
+        why = name + "：不是串口设备";
+        return name.startsWith("SIM");
+    }
     void Sleep(int ms) override {
         clock_ += ms;
         std::this_thread::sleep_for(std::chrono::microseconds(200));  // let the test thread in
@@ -135,7 +139,7 @@ public:
         Add(!record.passed ? "fail" : record.recorded ? "pass" : "unrecorded");
     }
     void Note(const QString&) override { Add("note"); }
-    void Busy(const QString&, const QString&) override { Add("busy"); }
+    void Unusable(const QString&, const QString&) override { Add("unusable"); }
     void Stopping() override { Add("stopping"); }
 
     // Waits (in wall time; the station runs on the virtual clock) for the `count`th event of
