@@ -196,6 +196,7 @@ Report RunStation(CliContext& context, const QCommandLineParser& parser) {
     }
 
     StationBoard board(BoardStyle(context), patterns, images.Files());
+    if (log.FoundCutLine()) board.Note(CutLineText(parser.value(QStringLiteral("log"))));
     // Ctrl-C lets a module in progress finish: a half-written module helps nobody.
     const StationSignals signals;
     if (context.stop && context.stop->load()) stationStop.store(true);

@@ -1,5 +1,6 @@
 #include "StationLog.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <cerrno>
@@ -20,6 +21,10 @@ ssize_t WriteOnce(int fd, const QByteArray& bytes) {
 }
 
 }  // namespace
+
+QString CutLineText(const QString& path) {
+    return QStringLiteral("日志文件%1的最后一行不完整（写入时断电或程序中止），已保留并在其后标记").arg(path);
+}
 
 JsonLine FileJson(const ListedFile& file) {
     return JsonLine()
@@ -66,7 +71,19 @@ bool StationLog::Open(const QString& path) {
             ::close(reader);
         }
     }
-    if (last != '\n' && WriteOnce(fd_, "\n") != 1) {
+    if (last == '\n') return true;
+    // Marked by a line of its own, so that whoever reads the log knows the line before is cut.
+    cutFound_ = true;
+    const QByteArray mark = "\n" +
+                            JsonLine()
+                                .Add("event", "cut-line")
+                                .Add("time", QDateTime::currentDateTime().toOffsetFromUtc(
+                                                 QDateTime::currentDateTime().offsetFromUtc())
+                                                 .toString(Qt::ISODateWithMs))
+                                .Add("message", CutLineText(path))
+                                .Text() +
+                            "\n";
+    if (WriteOnce(fd_, mark) != mark.size() || ::fdatasync(fd_) != 0) {
         error_ = QStringLiteral("写入日志文件失败：") + path;
         return false;
     }

@@ -49,10 +49,17 @@ public:
     bool Open(const QString& path);  // creates the file when missing
     bool Append(const ModuleRecord& record);
     QString Error() const;  // why the last Open or Append failed
+    // Whether Open found the last line cut short (a power cut, a crash); it is left as it is and
+    // marked by a line of its own.
+    bool FoundCutLine() const { return cutFound_; }
 
 private:
     mutable std::mutex mutex_;  // Append runs on every port's worker
     int fd_ = -1;
     QString path_;
     QString error_;
+    bool cutFound_ = false;
 };
+
+// What the operator is told of a cut last line in the log at `path`.
+QString CutLineText(const QString& path);

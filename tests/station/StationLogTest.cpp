@@ -51,13 +51,21 @@ TEST_F(StationLogTest, ALineCutByAnEarlierCrashDoesNotSwallowTheNextRecord) {
     ASSERT_TRUE(fixtures::WriteFile(path, before));
     StationLog log;
     ASSERT_TRUE(log.Open(path));
+    EXPECT_TRUE(log.FoundCutLine());
     ASSERT_TRUE(log.Append(Record("COM2")));
     int whole = 0;
     const QList<QByteArray> lines = Lines(&whole);
-    ASSERT_EQ(lines.size(), 3);
+    ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[1], "{\"port\":\"CO");  // left as it was
-    EXPECT_EQ(whole, 2);
-    EXPECT_EQ(QJsonDocument::fromJson(lines[2]).object().value("port").toString(), "COM2");
+    EXPECT_EQ(whole, 3);
+    const QJsonObject mark = QJsonDocument::fromJson(lines[2]).object();
+    EXPECT_EQ(mark.value("event").toString(), "cut-line");
+    EXPECT_EQ(mark.value("message").toString(), CutLineText(path));
+    EXPECT_EQ(QJsonDocument::fromJson(lines[3]).object().value("port").toString(), "COM2");
+    // Said once: the next start finds the log whole.
+    StationLog again;
+    ASSERT_TRUE(again.Open(path));
+    EXPECT_FALSE(again.FoundCutLine());
 }
 
 // A write the file system cuts short (here the file size limit) leaves no part of its line.
