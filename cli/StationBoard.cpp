@@ -28,6 +28,22 @@ int CharColumns(char32_t c) {
     return width < 0 ? 1 : width;
 }
 
+// The rows `text` takes in `room` columns, broken where a row is full.
+QStringList WrapToColumns(const QString& text, int room) {
+    QStringList rows{QString()};
+    int width = 0;
+    for (const char32_t c : text.toUcs4()) {
+        const int columns = CharColumns(c);
+        if (width + columns > room && width > 0) {
+            rows << QString();
+            width = 0;
+        }
+        rows.last() += QString::fromUcs4(&c, 1);
+        width += columns;
+    }
+    return rows;
+}
+
 // A line longer than the terminal would wrap, and the redraw would go back too few lines.
 QString CutToColumns(const QString& text, int room) {
     int width = 0;
@@ -94,7 +110,9 @@ void StationBoard::PortFound(const QString& port) {
 void StationBoard::Waiting(const QString& port) {
     std::lock_guard<std::mutex> lock(mutex_);
     PortLine& line = LineOf(port);
-    line = {port, State::kWaiting, QStringLiteral("waiting"), -1};
+    // A failure stays on the terminal until the next module on that port starts.
+    const bool failed = line.state == State::kFailed || line.state == State::kUnrecorded;
+    if (!(failed && style_ == Style::kTerminal)) line = {port, State::kWaiting, QStringLiteral("waiting"), -1};
     Changed(&line, JsonLine().Add("event", "waiting").Add("port", port));
 }
 
@@ -201,17 +219,25 @@ void StationBoard::Redraw() {
     out += "\r\x1b[2K\x1b[1m" + CutToColumns(Header(), room).toLocal8Bit() + "\x1b[0m\n";
     int width = 0;
     for (const PortLine& line : lines_) width = qMax(width, static_cast<int>(line.port.size()));
+    int rows = 1;
     for (const PortLine& line : lines_) {
-        const QString label = line.port.leftJustified(width) + QStringLiteral("  ");
-        const QString shown = CutToColumns(label + line.text, room);
+        const QString label = CutToColumns(line.port.leftJustified(width) + QStringLiteral("  "), room);
+        const int labelColumns = static_cast<int>(label.size());
+        // The text wraps under itself, so that a reason is read whole on a narrow terminal.
+        const QStringList texts = WrapToColumns(line.text, qMax(8, room - labelColumns));
         const int colour = ColourOf(line.state);
-        out += "\r\x1b[2K" + shown.left(label.size()).toLocal8Bit();
-        if (colour != 0) out += "\x1b[" + QByteArray::number(colour) + "m";
-        out += shown.mid(label.size()).toLocal8Bit();
-        if (colour != 0) out += "\x1b[0m";
-        out += "\n";
+        for (int i = 0; i < texts.size(); ++i) {
+            out += "\r\x1b[2K" + (i == 0 ? label : QString(labelColumns, QLatin1Char(' '))).toLocal8Bit();
+            if (colour != 0) out += "\x1b[" + QByteArray::number(colour) + "m";
+            out += texts[i].toLocal8Bit();
+            if (colour != 0) out += "\x1b[0m";
+            out += "\n";
+        }
+        rows += static_cast<int>(texts.size());
     }
-    drawn_ = 1 + static_cast<int>(lines_.size());
+    // Rows left from a longer board before are cleared.
+    for (int i = rows; i < drawn_; ++i) out += "\r\x1b[2K\n";
+    drawn_ = qMax(rows, drawn_);
     std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), out_);
     std::fflush(out_);
 }
