@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QThread>
 #include <cerrno>
 #include <csignal>
@@ -95,6 +96,12 @@ public:
     QStringList PortNames(const QString& pattern) override { return ExpandPortPattern(appDir_, pattern); }
     QString OpenPath(const QString& name) override { return PortOpenPath(appDir_, name); }
     PortPresence Presence(const QString& path) override { return PresenceOf(appDir_, path); }
+    QString AdapterId(const QString& device) override {
+        const QDir byId(QStringLiteral("/dev/serial/by-id"));
+        for (const QFileInfo& link : byId.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+            if (link.canonicalFilePath() == device) return link.fileName();
+        return QString();
+    }
     std::unique_ptr<SerialPort> NewPort() override { return std::make_unique<QtSerialPort>(appDir_); }
     QString OpenErrorText(const SerialPort& port, const QString& path) override {
         return PortOpenErrorText(static_cast<const QtSerialPort&>(port), appDir_, path);
@@ -203,7 +210,9 @@ Report RunStation(CliContext& context, const QCommandLineParser& parser) {
     const StationSetup setup{{images.Slots(), parser.isSet(QStringLiteral("rapid")), true, &stationQuit,
                               context.baud, context.yes},
                              &stationStop, images.Files(), patterns, board,
-                             parser.isSet(QStringLiteral("log")) ? &log : nullptr};
+                             parser.isSet(QStringLiteral("log")) ? &log : nullptr,
+                             parser.isSet(QStringLiteral("station")) ? parser.value(QStringLiteral("station"))
+                                                                     : QSysInfo::machineHostName()};
     MachineHost host(context.appDir);
     const StationResult result = RunStationOn(host, setup);
     board.Finish();

@@ -145,10 +145,14 @@ std::vector<ListedFile> WrittenFiles(const std::vector<ListedFile>& files, const
 
 // Programs and verifies the module on port `name` (opened as `path`) at `baud` (0: find it),
 // then records and shows how that ended. Returns the module's rate (0 when not known).
-int ServeModule(Station& station, HeldPort& port, const QString& name, const QString& path, int baud) {
+int ServeModule(Station& station, HeldPort& port, const QString& name, const QString& path,
+                const QString& device, int baud) {
     const StationSetup& setup = station.setup;
     ModuleRecord record;
     record.port = name;
+    record.station = setup.name;
+    record.device = device;
+    record.adapter = station.host.AdapterId(device);
     record.start = IsoNow();
     QElapsedTimer timer;
     timer.start();
@@ -233,7 +237,7 @@ void ServePort(Station& station, const QString& name, bool foundLater) {
             continue;
         }
         if (station.Stopping()) break;
-        baud = ServeModule(station, port, name, path, baud);
+        baud = ServeModule(station, port, name, path, present.device, baud);
         WaitUntilGone(station, port, path, present, baud != 0 ? baud : station.setup.job.baud);
         port.Release();
         if (!station.Stopping()) station.setup.observer.Waiting(name);

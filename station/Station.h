@@ -29,6 +29,9 @@ public:
     virtual QStringList PortNames(const QString& pattern) = 0;  // what a pattern stands for now
     virtual QString OpenPath(const QString& name) = 0;          // what a worker opens for a port
     virtual PortPresence Presence(const QString& path) = 0;
+    // The stable name of the adapter behind `device` (its /dev/serial/by-id name); empty when the
+    // system gives none.
+    virtual QString AdapterId(const QString& device) = 0;
     virtual std::unique_ptr<SerialPort> NewPort() = 0;
     // Why `port` could not open `path`, for the line after the window's message; may be empty.
     virtual QString OpenErrorText(const SerialPort& port, const QString& path) = 0;
@@ -74,6 +77,7 @@ struct StationSetup {
     QStringList patterns;
     StationObserver& observer;
     StationLog* log = nullptr;  // none: no record is kept
+    QString name;               // the station's, in every record
 };
 
 struct StationResult {

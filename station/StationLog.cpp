@@ -40,6 +40,9 @@ JsonLine RecordJson(const ModuleRecord& record) {
         files.push_back(FileJson(file));
     return JsonLine()
         .Add("port", record.port)
+        .Add("station", record.station)
+        .Add("device", record.device)
+        .Add("adapter", record.adapter.isEmpty() ? QJsonValue() : QJsonValue(record.adapter))
         .Add("start", record.start)
         .Add("end", record.end)
         .Add("seconds", record.seconds)

@@ -19,6 +19,9 @@ struct ListedFile {
 // How one module went.
 struct ModuleRecord {
     QString port;
+    QString station;  // which station wrote it
+    QString device;   // the device the port led to, links resolved
+    QString adapter;  // the adapter's stable name where the system knows it; else empty
     QString start;  // ISO 8601
     QString end;
     double seconds = 0;

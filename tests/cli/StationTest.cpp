@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <csignal>
 #include <sys/stat.h>
 #include <map>
@@ -168,6 +169,8 @@ TEST_F(StationTest, TwoPortsFiveModulesInTurnEachWrittenOnceAndRecorded) {
         EXPECT_NEAR(start.msecsTo(end) / 1000.0, e.line.value("seconds").toDouble(), 0.02);
     }
     EXPECT_EQ(byPort["COM1"][0].value("message").toString(), "下载全部文件成功！");
+    EXPECT_EQ(byPort["COM1"][0].value("station").toString(), QSysInfo::machineHostName());  // by default
+    EXPECT_TRUE(byPort["COM1"][0].value("device").toString().startsWith("/dev/pts/"));
     for (Module* good : {&first, &third, &fifth})
         EXPECT_EQ(good->Output().count("<- FILE_BEGIN"), 2);  // never a second time
     for (const QString store : {"m1", "m3", "m5"}) {

@@ -51,6 +51,7 @@ public:
     }
     QString OpenPath(const QString& name) override { return name; }
     PortPresence Presence(const QString& path) override { return {"adapter " + path, "adapter " + path}; }
+    QString AdapterId(const QString& device) override { return device == "adapter SIM1" ? "usb-sim-1" : ""; }
     std::unique_ptr<SerialPort> NewPort() override { return std::make_unique<Line>(*this); }
     QString OpenErrorText(const SerialPort&, const QString&) override { return {}; }
     bool Unusable(const SerialPort& port) override { return static_cast<const Line&>(port).busy; }
@@ -203,7 +204,8 @@ protected:
                                      snapshot.Files(),
                                      {"SIM1"},
                                      events,
-                                     &log};
+                                     &log,
+                                     "line-3"};
             recorded = RunStationOn(host, setup).recorded;
         });
     }
@@ -268,6 +270,10 @@ TEST_F(StationSimTest, ModulesInTurnOnAnAdapterThatStays) {
         const QJsonObject record = LogLines().last();
         EXPECT_EQ(record.value("messages").toVariant().toStringList(), m.messages);
         EXPECT_EQ(record.value("message").toString(), m.message);
+        // Who and where, for every record.
+        EXPECT_EQ(record.value("station").toString(), "line-3");
+        EXPECT_EQ(record.value("device").toString(), "adapter SIM1");
+        EXPECT_EQ(record.value("adapter").toString(), "usb-sim-1");
         host.Remove();
         ++waiting;
         ASSERT_TRUE(WaitForEvent("waiting", waiting));
@@ -316,7 +322,7 @@ TEST_F(StationSimTest, NoPassWithoutItsRecord) {
     StationResult result;
     station = std::thread([&] {
         result = RunStationOn(host, {{snapshot.Slots(), false, true, nullptr, 230400}, &stop, snapshot.Files(),
-                                     {"SIM*"}, events, &full});
+                                     {"SIM*"}, events, &full, "line-3"});
     });
     station.join();  // on its own
     EXPECT_FALSE(result.recorded);
@@ -372,7 +378,7 @@ TEST_F(StationSimTest, TwoStationsOnOnePortOneWriter) {
     ASSERT_TRUE(otherLog.Open(folder.filePath("other.jsonl")));
     std::thread other([&] {
         RunStationOn(host, {{snapshot.Slots(), false, true, nullptr, 230400}, &stop, snapshot.Files(), {"SIM1"},
-                            otherEvents, &otherLog});
+                            otherEvents, &otherLog, "line-4"});
     });
     Start();
     ASSERT_TRUE(WaitForEvent("waiting", 1));
