@@ -208,7 +208,7 @@ Report RunStation(CliContext& context, const QCommandLineParser& parser) {
     const StationSignals signals;
     if (context.stop && context.stop->load()) stationStop.store(true);
     const StationSetup setup{{images.Slots(), parser.isSet(QStringLiteral("rapid")), true, &stationQuit,
-                              context.baud, context.yes},
+                              context.baud, context.yes, parser.isSet(QStringLiteral("format")), true},
                              &stationStop, images.Files(), patterns, board,
                              parser.isSet(QStringLiteral("log")) ? &log : nullptr,
                              parser.isSet(QStringLiteral("station")) ? parser.value(QStringLiteral("station"))

@@ -137,6 +137,11 @@ void StationBoard::Finished(const ModuleRecord& record, const StationTally& tall
     switch (line.state) {
     case State::kPassed:
         line.text = QStringLiteral("PASS %1 s").arg(record.seconds, 0, 'f', 1);
+        if (!record.extra.empty()) {
+            QStringList numbers;
+            for (const ExtraFile& file : record.extra) numbers << QString::number(file.number);
+            line.text += QStringLiteral("  (also in the module, not in the list: %1)").arg(numbers.join(QLatin1Char(' ')));
+        }
         event = QStringLiteral("pass");
         break;
     case State::kUnrecorded:

@@ -1,11 +1,15 @@
 #include "ProgramModule.h"
 
+#include <optional>
 #include <vector>
 
 #include "Baud.h"
 #include "BaudCommand.h"
 #include "Captions.h"
 #include "Directory.h"
+#include "Format.h"
+#include "Gbk.h"
+#include "StorageInfo.h"
 #include "SlotList.h"
 #include "Uart.h"
 #include "Verify.h"
@@ -65,6 +69,27 @@ QStringList AftermathTexts(const DownloadAftermath& after, const std::vector<boo
     return texts;
 }
 
+// The files the module holds beyond the list's: none to look for when its count of files is the
+// list's, so a clean module costs one question.
+std::vector<ExtraFile> ExtraFiles(Uart& uart, const PortSettings& port, const SlotList& slots) {
+    std::vector<ExtraFile> extra;
+    OnPort(uart, port, [&]() -> CommandResult {
+        const std::optional<StorageInfo> info = DeviceReadStorageInfo(uart);
+        if (!info) return StatusResult(kStatusCommFailure);
+        int left = info->fileCount - slots.FilledCount();
+        for (int number = 1; number <= kSlotCount && left > 0; ++number) {
+            if (!slots.Slot(number).IsEmpty()) continue;
+            const DirEntryResult found = DeviceReadDirEntry(uart, number);
+            if (found.outcome == DirEntryResult::kCommFailure) return StatusResult(kStatusCommFailure);
+            if (found.outcome != DirEntryResult::kEntry) continue;
+            extra.push_back({number, FromGbk(found.entry.name)});
+            --left;
+        }
+        return {};
+    });
+    return extra;
+}
+
 }  // namespace
 
 void ProgramModule(const ModuleJob& job, PortRun& run, SerialPort& port, int baud, Ui* screen) {
@@ -81,6 +106,17 @@ void ProgramModule(const ModuleJob& job, PortRun& run, SerialPort& port, int bau
     // The menu item the window would use for the same download.
     const QString& caption = job.rapid ? (single ? Caption::kFileRapidSingle : Caption::kFileRapidAll)
                                        : (single ? Caption::kFileDownloadSingle : Caption::kFileDownloadAll);
+    if (job.format) {
+        // Asked for by the operator once for every module: no question here.
+        ModuleUi formatUi(true);
+        const CommandResult formatted = FormatCommand(formatUi, uart, {Caption::kBtnUartFormat, {run.port, baud}});
+        if (formatted.outcome != CommandOutcome::kSuccess) {
+            run.outcome = formatted.outcome;
+            run.messages << formatUi.messages;
+            run.reason = formatUi.messages.value(0);
+            return;
+        }
+    }
     const std::vector<bool> held = HeldFiles(uart, {run.port, baud}, slots);
     const DownloadCommand command{caption, {run.port, baud}, mode, job.stop, &run.aftermath};
     int first = 1;
@@ -100,6 +136,10 @@ void ProgramModule(const ModuleJob& job, PortRun& run, SerialPort& port, int bau
         ModuleUi checkUi(job.yes);
         run.outcome = VerifyDownloadCommand(checkUi, uart, slots, command.port).outcome;
         run.messages << checkUi.messages;
-        if (run.outcome != CommandOutcome::kSuccess) run.reason = checkUi.messages.value(0);
+        if (run.outcome != CommandOutcome::kSuccess) {
+            run.reason = checkUi.messages.value(0);
+            return;
+        }
     }
+    if (!job.format && job.nameExtra) run.extra = ExtraFiles(uart, command.port, slots);
 }

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <vector>
 
 #include "CommandOutcome.h"
 #include "Download.h"
@@ -20,6 +21,14 @@ struct ModuleJob {
     const std::atomic<bool>* stop = nullptr;  // stops the download before its next page or block
     int baud = 0;       // the rate to use; 0: find it on each port
     bool yes = false;   // the answer to a question the verification asks
+    bool format = false;     // format the module before writing
+    bool nameExtra = false;  // without formatting, find the files the list does not name
+};
+
+// A file the module holds that the list does not name.
+struct ExtraFile {
+    int number = 0;
+    QString name;
 };
 
 // How one module's download ended.
@@ -31,6 +40,7 @@ struct PortRun {
     int baud = 0;                  // the module's rate, once known
     bool written = false;          // every image arrived (verify may still have failed)
     DownloadAftermath aftermath;   // where a failed download stopped
+    std::vector<ExtraFile> extra;  // after a good run without formatting
 };
 
 // The screen of one module's run: the messages are kept for the run's record, the progress goes

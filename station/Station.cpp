@@ -170,6 +170,7 @@ int ServeModule(Station& station, HeldPort& port, const QString& name, const QSt
     record.passed = run.outcome == CommandOutcome::kSuccess;
     record.exitStatus = ExitStatusOf(run.outcome);
     record.files = WrittenFiles(setup.files, run);
+    record.extra = run.extra;
     record.messages = run.messages;
     record.message = record.passed ? run.messages.value(0) : run.reason;
     // Recorded before it is shown: a PASS on the screen is a PASS in the log. Without its record

@@ -38,6 +38,8 @@ JsonLine RecordJson(const ModuleRecord& record) {
     std::vector<JsonLine> files;
     for (const ListedFile& file : record.files)
         files.push_back(FileJson(file));
+    std::vector<JsonLine> extra;
+    for (const ExtraFile& file : record.extra) extra.push_back(JsonLine().Add("number", file.number).Add("name", file.name));
     return JsonLine()
         .Add("port", record.port)
         .Add("station", record.station)
@@ -49,6 +51,7 @@ JsonLine RecordJson(const ModuleRecord& record) {
         .Add("outcome", record.passed ? QStringLiteral("pass") : QStringLiteral("fail"))
         .Add("exitStatus", record.exitStatus)
         .Add("files", files)
+        .Add("extra", extra)
         .Add("message", record.message)
         .Add("messages", QJsonArray::fromStringList(record.messages));
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "JsonLine.h"
+#include "ProgramModule.h"
 
 // One image of the list, as the record names it.
 struct ListedFile {
@@ -28,6 +29,7 @@ struct ModuleRecord {
     bool passed = false;
     int exitStatus = 0;
     std::vector<ListedFile> files;  // written completely
+    std::vector<ExtraFile> extra;   // in the module, not in the list
     QString message;                // the window's message: the outcome, or why it failed
     QStringList messages;           // all that was said
     bool recorded = false;          // the log holds it, or there is no log (not itself in the log)

@@ -199,7 +199,7 @@ protected:
     void TearDown() override { Stop(); }
     void Start() {
         station = std::thread([this] {
-            const StationSetup setup{{snapshot.Slots(), false, true, &quit, 230400},
+            const StationSetup setup{{snapshot.Slots(), false, true, &quit, 230400, false, format, true},
                                      &stop,
                                      snapshot.Files(),
                                      {"SIM1"},
@@ -226,7 +226,8 @@ protected:
     SlotList slots;
     ListSnapshot snapshot;  // what the station writes
     std::atomic<bool> stop{false};
-    std::atomic<bool> quit{false};  // the second stop: modules in progress are interrupted
+    std::atomic<bool> quit{false};
+    bool format = false;  // --format  // the second stop: modules in progress are interrupted
     Events events;
     StationLog log;
     AdapterHost host;
@@ -399,6 +400,32 @@ TEST_F(StationSimTest, TwoStationsOnOnePortOneWriter) {
     for (const auto& module : modules) EXPECT_EQ(FileBegins(*module), 2);
     const int otherLines = fixtures::ReadFile(folder.filePath("other.jsonl")).count('\n');
     EXPECT_EQ(LogLines().size() + otherLines, 2);
+}
+
+// A file in the module that the list does not name: named in the record, the module still passes;
+// with formatting it is gone.
+TEST_F(StationSimTest, FilesNotInTheListAreNamedOrFormattedAway) {
+    for (const bool formatting : {false, true}) {
+        SCOPED_TRACE(formatting);
+        format = formatting;
+        Start();
+        auto module = NewModule();
+        std::vector<uint8_t> stray(512, 0);
+        stray[0] = 5;
+        std::copy_n("y.bin", 5, stray.begin() + 1);
+        stray[62] = 0x01;
+        stray[63] = 0xC0;  // 448 bytes of data
+        ASSERT_TRUE(module->module.Store().Put(7, stray));
+        host.Insert(module);
+        ASSERT_TRUE(WaitForEvent("pass", formatting ? 2 : 1));
+        Stop();
+        host.Remove();
+        stop = false;
+        const QJsonObject record = LogLines().last();
+        const QJsonArray expected = formatting ? QJsonArray() : QJsonArray{QJsonObject{{"number", 7}, {"name", "y.bin"}}};
+        EXPECT_EQ(record.value("extra").toArray(), expected);
+        EXPECT_EQ(module->module.Store().Has(7), !formatting);
+    }
 }
 
 }  // namespace
