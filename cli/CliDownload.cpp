@@ -8,13 +8,9 @@
 #include "Captions.h"
 #include "CliDownload.h"
 #include "CliUi.h"
-#include "Directory.h"
-#include "Download.h"
 #include "QtSerialPort.h"
-#include "SetRoom.h"
 #include "SlotList.h"
 #include "SlotListFile.h"
-#include "Verify.h"
 
 namespace {
 
@@ -36,101 +32,18 @@ bool DownloadSlots(const CliContext& context, const QCommandLineParser& parser, 
     return report.messages.isEmpty();
 }
 
-// Which of the slots' numbers the module holds a file of before the download deletes them;
-// empty when the module could not be asked (the download will say why).
-std::vector<bool> HeldFiles(Uart& uart, const PortSettings& port, const SlotList& slots) {
-    std::vector<bool> held(kSlotCount + 1, false);
-    const CommandResult asked = OnPort(uart, port, [&]() -> CommandResult {
-        for (int number = 1; number <= kSlotCount; ++number) {
-            if (slots.Slot(number).IsEmpty()) continue;
-            const DirEntryResult found = DeviceReadDirEntry(uart, number);
-            if (found.outcome == DirEntryResult::kCommFailure) return StatusResult(kStatusCommFailure);
-            held[number] = found.outcome == DirEntryResult::kEntry;
-        }
-        return {};
-    });
-    return asked.GoesOn() ? held : std::vector<bool>();
-}
-
-// What a download that did not succeed left in the module, for the lines after its message.
-QStringList AftermathTexts(const DownloadAftermath& after, const std::vector<bool>& held) {
-    QStringList texts;
-    if (after.number == 0 || after.stage == DownloadAftermath::kUntouched) return texts;
-    const int n = after.number;
-    const bool hadFile = held.empty() || held[n];
-    if (hadFile)
-        texts << (held.empty() ? QStringLiteral("模块中文件序号%1的原有文件（如有）已删除")
-                               : QStringLiteral("模块中原有的文件序号%1已删除"))
-                     .arg(n);
-    if (after.stage == DownloadAftermath::kDeleted && after.beginStatus == kStatusNoSpace)
-        texts << QStringLiteral("文件序号%1的音频文件有%2页（空模块可容纳%3页）")
-                     .arg(n)
-                     .arg(after.pages)
-                     .arg(kEmptyModulePages);
-    if (after.cleanup == DownloadAftermath::kRemoved)
-        texts << QStringLiteral("文件序号%1写入不完整，已从模块删除").arg(n);
-    else if (after.cleanup == DownloadAftermath::kIncomplete)
-        texts << QStringLiteral("模块中的文件序号%1写入不完整（模块未应答，未能删除）").arg(n);
-    return texts;
-}
-
 }  // namespace
 
 bool LoadDownloadList(const QString& path, SlotList& slots, Report& report) {
     CliUi ui(false);
-    LoadSlotList(ui, slots, path);
+    bool good = LoadSlotList(ui, slots, path);
     report.messages << ui.messages;
-    if (report.messages.isEmpty() && slots.FilledCount() == 0)
+    if (good && slots.FilledCount() == 0) {
         report.messages << Caption::kFileDownloadAll + DownloadText::kNoImage;
-    if (!report.messages.isEmpty()) report.outcome = CommandOutcome::kFileFailure;
-    return report.messages.isEmpty();
-}
-
-void DownloadTo(const CliContext& context, const ModuleJob& job, CliUi& ui, PortRun& run,
-                SerialPort& port, int baud) {
-    const SlotList& slots = job.slots;
-    Uart uart(port);
-    if (baud == 0) baud = FindRate(context, uart, run.port, run.messages, run.outcome);
-    run.baud = baud;
-    if (baud == 0) {
-        run.reason = run.messages.value(0);
-        return;
+        good = false;
     }
-    const DownloadMode mode = job.rapid ? DownloadMode::kRapid : DownloadMode::kNormal;
-    const bool single = slots.FilledCount() == 1;
-    // The menu item the window would use for the same download.
-    const QString& caption = job.rapid ? (single ? Caption::kFileRapidSingle : Caption::kFileRapidAll)
-                                       : (single ? Caption::kFileDownloadSingle : Caption::kFileDownloadAll);
-    // A set that cannot fit would end half way: refused before the first delete.
-    if (!single) {
-        const CommandResult room = Show(ui, caption, CheckSetRoom(uart, {run.port, baud}, slots));
-        if (!room.GoesOn()) {
-            run.outcome = room.outcome;
-            run.reason = room.text;
-            run.messages << ui.messages;
-            return;
-        }
-    }
-    const std::vector<bool> held = HeldFiles(uart, {run.port, baud}, slots);
-    const DownloadCommand command{caption, {run.port, baud}, mode, job.stop, &run.aftermath};
-    int first = 1;
-    while (slots.Slot(first).IsEmpty()) ++first;
-    const CommandResult result = single ? DownloadSingleCommand(ui, uart, slots, first, command)
-                                        : DownloadAllCommand(ui, uart, slots, command);
-    run.outcome = result.outcome;
-    run.written = result.outcome == CommandOutcome::kSuccess;
-    run.messages << ui.messages;
-    if (run.outcome != CommandOutcome::kSuccess) {
-        run.reason = ui.messages.value(0);
-        run.messages << AftermathTexts(run.aftermath, held);
-        return;
-    }
-    if (job.verify) {
-        CliUi checkUi(context.yes);
-        run.outcome = VerifyDownloadCommand(checkUi, uart, slots, command.port).outcome;
-        run.messages << checkUi.messages;
-        if (run.outcome != CommandOutcome::kSuccess) run.reason = checkUi.messages.value(0);
-    }
+    if (!good) report.outcome = CommandOutcome::kFileFailure;
+    return good;
 }
 
 Report RunDownload(CliContext& context, const QCommandLineParser& parser) {
@@ -142,8 +55,8 @@ Report RunDownload(CliContext& context, const QCommandLineParser& parser) {
         report.messages << Caption::kFileDownloadAll + DownloadText::kNoImage;
         return report;
     }
-    const ModuleJob job{slots, parser.isSet(QStringLiteral("rapid")),
-                        parser.isSet(QStringLiteral("verify")), context.stop};
+    const ModuleJob job{slots, parser.isSet(QStringLiteral("rapid")), parser.isSet(QStringLiteral("verify")),
+                        context.stop, context.baud, context.yes};
     ProgressBoard board;
     std::vector<PortRun> runs(static_cast<size_t>(context.ports.size()));
     std::vector<std::unique_ptr<QThread>> workers;
@@ -151,9 +64,9 @@ Report RunDownload(CliContext& context, const QCommandLineParser& parser) {
         runs[i].port = context.ports[i];
         workers.emplace_back(QThread::create(
             [&, i] {
-                CliUi ui(context.yes, &board, runs[i].port);
+                CliUi screen(context.yes, &board, runs[i].port);
                 QtSerialPort port(context.appDir);
-                DownloadTo(context, job, ui, runs[i], port);
+                ProgramModule(job, runs[i], port, 0, &screen);
                 if (runs[i].outcome == CommandOutcome::kPortFailure)
                     runs[i].messages << PortOpenErrorText(port, context.appDir, runs[i].port);
             }));

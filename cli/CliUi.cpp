@@ -114,18 +114,6 @@ void CliUi::ShowProgress(int position) {
 
 void CliUi::EndLongOperation() {}
 
-int ExitStatusOf(CommandOutcome outcome) {
-    switch (outcome) {
-    case CommandOutcome::kGoOn:  // a step that ran to its end without a word
-    case CommandOutcome::kSuccess: return kExitSuccess;
-    case CommandOutcome::kNothing: return kExitNothing;
-    case CommandOutcome::kPortFailure: return kExitPort;
-    case CommandOutcome::kDeviceFailure: return kExitDevice;
-    case CommandOutcome::kFileFailure: return kExitFile;
-    }
-    return kExitDevice;
-}
-
 QString OutcomeName(CommandOutcome outcome) {
     switch (outcome) {
     case CommandOutcome::kGoOn:

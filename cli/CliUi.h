@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CommandOutcome.h"
+#include "ExitStatus.h"
 #include "Ui.h"
 
 // Progress lines on standard error, one per module, redrawn in place on a terminal; shared by
@@ -55,15 +56,4 @@ private:
     int steps_ = 1;
 };
 
-// Exit statuses: one for each way a command can end.
-enum ExitStatus {
-    kExitSuccess = 0,
-    kExitNothing = 1,  // a question was refused (no --yes), or nothing was done
-    kExitUsage = 2,
-    kExitPort = 3,
-    kExitDevice = 4,   // the module answered with an error or not at all
-    kExitFile = 5,
-};
-
-int ExitStatusOf(CommandOutcome outcome);
 QString OutcomeName(CommandOutcome outcome);

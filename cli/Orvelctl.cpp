@@ -162,7 +162,11 @@ const std::vector<Command>& Commands() {
            QStringLiteral("file")},
           {QStringLiteral("rapid"), QStringLiteral("Rapid mode: one answer per 64 pages.")},
           {QStringLiteral("log"), QStringLiteral("Append one JSON line per finished module to this file."),
-           QStringLiteral("file")}},
+           QStringLiteral("file")},
+          {QStringLiteral("station"), QStringLiteral("The station's name in every record (default: the host name)."),
+           QStringLiteral("name")},
+          {QStringLiteral("format"), QStringLiteral("Format each module before writing (else files not in "
+                                                    "the list are named in its record).")}},
          RunStation, kBaudOption | kJsonOption, false, false, false, true},
         {QStringLiteral("dir"), QString(), QStringLiteral("List the files the module holds."), {},
          RunDir, kModuleOptions, false, false, true},

@@ -66,12 +66,12 @@ QString ReadSlotPaths(SlotList& slots, const QString& path) {
     return QString();
 }
 
-void LoadSlotList(Ui& ui, SlotList& slots, const QString& path) {
+bool LoadSlotList(Ui& ui, SlotList& slots, const QString& path) {
     IniFile ini;
     // A file that is gone, unreadable or no file at all leaves the list as it was.
     if (!QFileInfo::exists(path) || !ini.Load(path)) {
         ui.ShowMessage(QStringLiteral("读取文件列表失败，请检查文件是否存在并可读：") + path);
-        return;
+        return false;
     }
     QStringList keys;
     for (int slot = 1; slot <= kSlotCount; ++slot) keys.append(SlotKey(slot));
@@ -81,15 +81,18 @@ void LoadSlotList(Ui& ui, SlotList& slots, const QString& path) {
     // Empty, binary or any other file without a single slot key is no list: keep the list.
     if (paths.count(missing) == kSlotCount) {
         ui.ShowMessage(QStringLiteral("读取文件列表失败，文件中没有文件列表：") + path);
-        return;
+        return false;
     }
+    bool valid = true;
     for (int slot = 1; slot <= kSlotCount; ++slot) {
         slots.ClearSlot(slot);
         const QString& imagePath = paths[slot - 1];
         if (imagePath.isEmpty() || imagePath == missing) continue;
         const QString message = AssignImageToSlot(slots, slot, imagePath);
         if (!message.isEmpty()) ui.ShowMessage(message);
+        valid = valid && !slots.Slot(slot).IsEmpty();  // filled only with a valid image
     }
+    return valid;
 }
 
 void SaveSlotListCommand(Ui& ui, const SlotList& slots, const QString& appDir,

@@ -17,8 +17,8 @@ QString SaveSlotList(const SlotList& slots, const QString& path);
 QString ReadSlotPaths(SlotList& slots, const QString& path);
 
 // Empties every slot and fills it again from the file, checking each image; shows one message
-// per slot whose image fails, in slot order.
-void LoadSlotList(Ui& ui, SlotList& slots, const QString& path);
+// per slot whose image fails, in slot order. True when the file was read and every image is valid.
+bool LoadSlotList(Ui& ui, SlotList& slots, const QString& path);
 
 // The pop-up menu commands "保存文件列表" and "读取文件列表". Load returns whether it ran.
 void SaveSlotListCommand(Ui& ui, const SlotList& slots, const QString& appDir,

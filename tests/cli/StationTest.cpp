@@ -3,6 +3,7 @@
 // a bad list refused before any module is touched, Ctrl-C during a write.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <csignal>
+#include <sys/stat.h>
 #include <map>
 #include <vector>
 
@@ -31,14 +34,14 @@ public:
         process_.kill();
         process_.waitForFinished(kWaitMs);
     }
-    // The next `event` of `port` after the last one returned for that port; empty when the
-    // station ends or stays silent.
+    // The next `event` of `port` (empty: of none) after the last one returned for that port;
+    // empty when the station ends or stays silent.
     QJsonObject WaitFor(const QString& event, const QString& port) {
         for (size_t& i = cursor_[port];; ++i) {
             while (i >= events_.size())
                 if (!ReadEvents(true)) return {};
             const QJsonObject& e = events_[i];
-            if (e.value("event") == event && e.value("port") == port) return events_[i++];
+            if (e.value("event") == event && e.value("port").toString() == port) return events_[i++];
         }
     }
     // Ctrl-C: the station ends on its own.
@@ -52,6 +55,7 @@ public:
         return run;
     }
     const std::vector<QJsonObject>& Events() const { return events_; }
+    qint64 Pid() const { return process_.processId(); }
 
 private:
     bool ReadEvents(bool wait) {
@@ -91,7 +95,11 @@ protected:
         return fixtures::ReadFile(dir + store + QStringLiteral("/%1.bin").arg(number, 3, 10, QLatin1Char('0')));
     }
     static QJsonObject File(int number, const QString& name, const QString& image) {
-        return {{"number", number}, {"name", name}, {"pages", QFileInfo(image).size() / 256}};
+        const QByteArray bytes = fixtures::ReadFile(image);
+        return {{"number", number},
+                {"name", name},
+                {"pages", bytes.size() / 256},
+                {"sha256", QString(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())}};
     }
 };
 
@@ -135,6 +143,7 @@ TEST_F(StationTest, TwoPortsFiveModulesInTurnEachWrittenOnceAndRecorded) {
     EXPECT_EQ(end.value("exitStatus").toInt(), 4);
 
     const QJsonArray both{File(1, "one.bin", one), File(2, "two.bin", two)};
+    EXPECT_EQ(station.Events().front().value("files").toArray(), both);  // the start names them too
     std::map<QString, std::vector<QJsonObject>> byPort;
     for (const QJsonObject& line : LogLines()) byPort[line.value("port").toString()].push_back(line);
     ASSERT_EQ(byPort["COM1"].size(), 2u);
@@ -160,6 +169,8 @@ TEST_F(StationTest, TwoPortsFiveModulesInTurnEachWrittenOnceAndRecorded) {
         EXPECT_NEAR(start.msecsTo(end) / 1000.0, e.line.value("seconds").toDouble(), 0.02);
     }
     EXPECT_EQ(byPort["COM1"][0].value("message").toString(), "下载全部文件成功！");
+    EXPECT_EQ(byPort["COM1"][0].value("station").toString(), QSysInfo::machineHostName());  // by default
+    EXPECT_TRUE(byPort["COM1"][0].value("device").toString().startsWith("/dev/pts/"));
     for (Module* good : {&first, &third, &fifth})
         EXPECT_EQ(good->Output().count("<- FILE_BEGIN"), 2);  // never a second time
     for (const QString store : {"m1", "m3", "m5"}) {
@@ -172,6 +183,9 @@ TEST_F(StationTest, ABadListIsRefusedBeforeAnyModuleIsTouched) {
     Module module(folder.path(), "COM1", {"--verbose"});
     ASSERT_TRUE(module.Started());
     const QString good = Image("good", 4000);
+    // More than one module holds: alone, and as a list of images that fit one by one.
+    ASSERT_TRUE(fixtures::WriteValidImage(dir + "huge.bin", 65025));
+    ASSERT_TRUE(fixtures::WriteValidImage(dir + "two-blocks.bin", 257));
     const struct {
         QString list;
         QString message;
@@ -179,6 +193,9 @@ TEST_F(StationTest, ABadListIsRefusedBeforeAnyModuleIsTouched) {
         {List({good, dir + "missing.bin"}, "missing.lst"), "获取文件信息失败：" + dir + "missing.bin"},
         {dir + "no.lst", "读取文件列表失败，请检查文件是否存在并可读：" + dir + "no.lst"},
         {List({""}, "empty.lst"), "下载全部文件失败：没有音频文件！"},
+        {List({good, dir + "huge.bin"}, "huge.lst"), "文件序号2的音频文件有65025页，超过空模块可容纳的65024页"},
+        {List(QStringList(128, dir + "two-blocks.bin"), "blocks.lst"),
+         "文件列表中的128个文件共占256块，超过空模块的254块（每块256页，每个文件至少占1块）"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message.toStdString());
@@ -220,6 +237,29 @@ TEST_F(StationTest, CtrlCDuringAWriteFinishesAndRecordsThatModule) {
     EXPECT_EQ(Stored("COM1", 1), fixtures::ReadFile(image));
 }
 
+// The terminal closing is a stop like Ctrl-C, and a second stop interrupts the module being
+// written: its begun file is deleted and it is recorded.
+TEST_F(StationTest, HangUpThenCtrlCInterruptsAndRecordsTheModule) {
+    const QString image = Image("one", 3000);
+    Module module(folder.path(), "COM1", {"--verbose", "--fault", "delay:0x06=1"});
+    ASSERT_TRUE(module.Started());
+    QProcess station;
+    station.setWorkingDirectory(folder.path());
+    station.start(QStringLiteral(ORVELCTL), {"station", "--list", List({image}), "--port", "COM1", "--baud",
+                                             "230400", "--log", dir + "log.jsonl"});
+    ASSERT_TRUE(module.WaitForOutput("<- PAGE_DATA"));
+    ::kill(static_cast<pid_t>(station.processId()), SIGHUP);
+    ::kill(static_cast<pid_t>(station.processId()), SIGINT);
+    const CtlRun run = Finish(station);
+    EXPECT_EQ(run.status, 4) << run.err.toStdString();
+    const std::vector<QJsonObject> log = LogLines();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].value("outcome").toString(), "fail");
+    EXPECT_EQ(log[0].value("message").toString(), "下载一个文件已中断！");
+    EXPECT_EQ(module.Output().count("<- FILE_DELETE"), 2);  // before the file, and its remains
+    EXPECT_TRUE(Stored("COM1", 1).isEmpty());
+}
+
 // A record that cannot be kept stops the station: no module is programmed without one.
 TEST_F(StationTest, ALogThatCannotBeWrittenStopsTheStation) {
     Module module(folder.path(), "COM1");
@@ -228,6 +268,45 @@ TEST_F(StationTest, ALogThatCannotBeWrittenStopsTheStation) {
                             "230400", "--log", "/dev/full"});
     EXPECT_EQ(run.status, 5);
     EXPECT_TRUE(run.err.startsWith("写入日志文件失败：/dev/full")) << run.err.toStdString();
+    // Written and verified, but without its record it has not passed.
+    EXPECT_FALSE(run.out.contains("  PASS ")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.split('\n').last().startsWith("PASS 0  FAIL 0  NOT RECORDED 1")) << run.out.toStdString();
+}
+
+// Names that are no serial ports say why, by name, on their lines; none waits for ever.
+TEST_F(StationTest, PortsThatCannotBeUsedSayWhy) {
+    ASSERT_TRUE(fixtures::WriteFile(dir + "file", "not a port"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "fifo").constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(dir + "loop-a", dir + "loop-b") && QFile::link(dir + "loop-b", dir + "loop-a"));
+    const QStringList names{dir + "file", dir + "fifo", dir + "loop-a", "/dev/null"};
+    StationRun station(folder.path(), {"--list", List({Image("one", 3000)}), "--port", names.join(','), "--baud",
+                                       "230400", "--json"});
+    const QString notSerial = "：不是串口设备";
+    for (const auto& [name, why] : {std::pair{names[0], notSerial}, std::pair{names[1], notSerial},
+                                    std::pair{names[2], QString("：符号链接循环")}, std::pair{names[3], notSerial}})
+        EXPECT_EQ(station.WaitFor("unusable", name).value("message").toString(), name + why) << name.toStdString();
+    EXPECT_EQ(station.Stop().status, 0);
+}
+
+// A pattern that matches thousands of names that are no ports costs no thread and no descriptor
+// for them: one line says so, and the serial device among them is served as usual.
+TEST_F(StationTest, ThousandsOfNamesThatAreNoPortsCostNothing) {
+    ASSERT_TRUE(QDir(dir).mkdir("names"));
+    for (int i = 0; i < 5000; ++i) ASSERT_TRUE(fixtures::WriteFile(dir + QStringLiteral("names/%1").arg(i, 4, 10, QLatin1Char('0')), {}));
+    Module module(folder.path(), "COM1", {}, "m1");
+    ASSERT_TRUE(module.Started());
+    ASSERT_TRUE(QFile::link(QFileInfo(dir + "ports/COM1").canonicalFilePath(), dir + "names/tty"));
+    StationRun station(folder.path(), {"--list", List({Image("one", 3000)}), "--port", "names/*", "--baud",
+                                       "230400", "--json"});
+    const QString note = station.WaitFor("note", "").value("message").toString();
+    EXPECT_TRUE(note.startsWith("names/*：5000个名称不是串口设备（" + dir + "names/0000，")) << note.toStdString();
+    EXPECT_FALSE(station.WaitFor("pass", dir + "names/tty").isEmpty());
+    const QString proc = QStringLiteral("/proc/%1/").arg(station.Pid());
+    const QByteArray status = fixtures::ReadFile(proc + "status");
+    const int threads = status.mid(status.indexOf("Threads:") + 8).split('\n').first().trimmed().toInt();
+    EXPECT_LT(threads, 20);
+    EXPECT_LT(QDir(proc + "fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size(), 30);
+    EXPECT_EQ(station.Stop().status, 0);
 }
 
 }  // namespace

@@ -6,29 +6,40 @@
 #include <mutex>
 #include <vector>
 
+#include "JsonLine.h"
+#include "ProgramModule.h"
+
 // One image of the list, as the record names it.
 struct ListedFile {
     int number = 0;
     QString name;  // as the module's directory shows it
     int pages = 0;
+    QByteArray sha256;  // of the bytes written, in hex
 };
 
 // How one module went.
 struct ModuleRecord {
     QString port;
+    QString station;  // which station wrote it
+    QString device;   // the device the port led to, links resolved
+    QString adapter;  // the adapter's stable name where the system knows it; else empty
     QString start;  // ISO 8601
     QString end;
     double seconds = 0;
     bool passed = false;
     int exitStatus = 0;
     std::vector<ListedFile> files;  // written completely
+    std::vector<ExtraFile> extra;   // in the module, not in the list
     QString message;                // the window's message: the outcome, or why it failed
     QStringList messages;           // all that was said
+    bool recorded = false;          // the log holds it, or there is no log (not itself in the log)
 };
 
-// The record as one line of JSON, its members in the order people read them; `first` goes in
-// front of them (members of an event, each followed by a comma).
-QByteArray RecordJson(const ModuleRecord& record, const QByteArray& first = QByteArray());
+// An image as a record names it.
+JsonLine FileJson(const ListedFile& file);
+
+// The record as one line of JSON, its members in the order people read them.
+JsonLine RecordJson(const ModuleRecord& record);
 
 // The station's record: one JSON line per finished module, appended. Each line goes to the file
 // in one write and reaches the disk before Append returns, so that a crash or a power cut loses
@@ -42,11 +53,18 @@ public:
 
     bool Open(const QString& path);  // creates the file when missing
     bool Append(const ModuleRecord& record);
-    QString Error() const { return error_; }
+    QString Error() const;  // why the last Open or Append failed
+    // Whether Open found the last line cut short (a power cut, a crash); it is left as it is and
+    // marked by a line of its own.
+    bool FoundCutLine() const { return cutFound_; }
 
 private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;  // Append runs on every port's worker
     int fd_ = -1;
     QString path_;
     QString error_;
+    bool cutFound_ = false;
 };
+
+// What the operator is told of a cut last line in the log at `path`.
+QString CutLineText(const QString& path);

@@ -1,0 +1,97 @@
+#include "ListSnapshot.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "AudioImage.h"
+#include "Files.h"
+#include "Gbk.h"
+
+namespace {
+
+// All of `bytes` into `fd`.
+bool WriteAll(int fd, const QByteArray& bytes) {
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        done += written;
+    }
+    return true;
+}
+
+}  // namespace
+
+ListSnapshot::~ListSnapshot() {
+    for (const int fd : fds_) ::close(fd);
+}
+
+bool ListSnapshot::Take(const SlotList& slots, QString& error) {
+    for (int number = 1; number <= kSlotCount; ++number) {
+        const QString& path = slots.Slot(number).path;
+        if (path.isEmpty()) continue;
+        QFile original(path);
+        QByteArray bytes;
+        if (OpenRegularFile(original, QIODevice::ReadOnly)) bytes = original.readAll();
+        if (original.error() != QFileDevice::NoError || !original.isOpen()) {
+            error = ImageCheckMessage(AudioImageCheck{}, path);
+            return false;
+        }
+        // Sealed: nothing, not even this program, can change the copy once it is made.
+        const int fd = ::memfd_create("orvel-image", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+        if (fd < 0 || !WriteAll(fd, bytes) ||
+            ::fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
+            error = QStringLiteral("无法在内存中保存音频文件%1：%2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+            if (fd >= 0) ::close(fd);
+            return false;
+        }
+        fds_.push_back(fd);
+        const QString copy = QStringLiteral("/proc/self/fd/%1").arg(fd);
+        const AudioImageCheck check = CheckAudioImage(copy);
+        if (check.result != ImageCheck::Valid) {
+            error = ImageCheckMessage(check, path);
+            return false;
+        }
+        slots_.Fill(number, copy, check.pages);
+        files_.push_back({number, FromGbk(check.header.ImageName.left(check.header.NameLength)), check.pages,
+                          QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()});
+    }
+    return true;
+}
+
+namespace {
+
+constexpr int kBlockPages = kEmptyModulePages / kEmptyModuleBlocks;  // 256
+
+// The blocks of the module's memory a file of `pages` takes.
+int Blocks(int pages) {
+    return qMax(1, (pages + kBlockPages - 1) / kBlockPages);
+}
+
+}  // namespace
+
+bool FitsOneModule(const std::vector<ListedFile>& files, QString& why) {
+    int blocks = 0;
+    for (const ListedFile& file : files) {
+        if (file.pages > kEmptyModulePages) {
+            why = QStringLiteral("文件序号%1的音频文件有%2页，超过空模块可容纳的%3页")
+                      .arg(file.number)
+                      .arg(file.pages)
+                      .arg(kEmptyModulePages);
+            return false;
+        }
+        blocks += Blocks(file.pages);
+    }
+    if (blocks <= kEmptyModuleBlocks) return true;
+    why = QStringLiteral("文件列表中的%1个文件共占%2块，超过空模块的%3块（每块%4页，每个文件至少占1块）")
+              .arg(files.size())
+              .arg(blocks)
+              .arg(kEmptyModuleBlocks)
+              .arg(kBlockPages);
+    return false;
+}

@@ -1,0 +1,157 @@
+#include "ProgramModule.h"
+
+#include <optional>
+#include <vector>
+
+#include "Baud.h"
+#include "BaudCommand.h"
+#include "Captions.h"
+#include "Directory.h"
+#include "Format.h"
+#include "Gbk.h"
+#include "SetRoom.h"
+#include "StorageInfo.h"
+#include "SlotList.h"
+#include "Uart.h"
+#include "Verify.h"
+
+namespace {
+
+// The rate detection finds on `port`; 0 when none answers, with detection's messages and
+// outcome in the run.
+int DetectRate(Uart& uart, PortRun& run) {
+    ModuleUi ui(false);
+    int baud = 0;
+    const CommandResult result =
+        DetectBaudCommand(ui, uart, {Caption::kBtnUartSearch, {run.port, 0}},
+                          [&baud](int index) { baud = kModuleBaudRates[index]; });
+    if (baud == 0) {
+        run.messages << ui.messages;
+        run.outcome = result.outcome;
+    }
+    return baud;
+}
+
+// Which of the slots' numbers the module holds a file of before the download deletes them;
+// empty when the module could not be asked (the download will say why).
+std::vector<bool> HeldFiles(Uart& uart, const PortSettings& port, const SlotList& slots) {
+    std::vector<bool> held(kSlotCount + 1, false);
+    const CommandResult asked = OnPort(uart, port, [&]() -> CommandResult {
+        for (int number = 1; number <= kSlotCount; ++number) {
+            if (slots.Slot(number).IsEmpty()) continue;
+            const DirEntryResult found = DeviceReadDirEntry(uart, number);
+            if (found.outcome == DirEntryResult::kCommFailure) return StatusResult(kStatusCommFailure);
+            held[number] = found.outcome == DirEntryResult::kEntry;
+        }
+        return {};
+    });
+    return asked.GoesOn() ? held : std::vector<bool>();
+}
+
+// What a download that did not succeed left in the module, for the lines after its message.
+QStringList AftermathTexts(const DownloadAftermath& after, const std::vector<bool>& held) {
+    QStringList texts;
+    if (after.number == 0 || after.stage == DownloadAftermath::kUntouched) return texts;
+    const int n = after.number;
+    const bool hadFile = held.empty() || held[n];
+    if (hadFile)
+        texts << (held.empty() ? QStringLiteral("模块中文件序号%1的原有文件（如有）已删除")
+                               : QStringLiteral("模块中原有的文件序号%1已删除"))
+                     .arg(n);
+    if (after.stage == DownloadAftermath::kDeleted && after.beginStatus == kStatusNoSpace)
+        texts << QStringLiteral("文件序号%1的音频文件有%2页（空模块可容纳%3页）")
+                     .arg(n)
+                     .arg(after.pages)
+                     .arg(kEmptyModulePages);
+    if (after.cleanup == DownloadAftermath::kRemoved)
+        texts << QStringLiteral("文件序号%1写入不完整，已从模块删除").arg(n);
+    else if (after.cleanup == DownloadAftermath::kIncomplete)
+        texts << QStringLiteral("模块中的文件序号%1写入不完整（模块未应答，未能删除）").arg(n);
+    return texts;
+}
+
+// The files the module holds beyond the list's: none to look for when its count of files is the
+// list's, so a clean module costs one question.
+std::vector<ExtraFile> ExtraFiles(Uart& uart, const PortSettings& port, const SlotList& slots) {
+    std::vector<ExtraFile> extra;
+    OnPort(uart, port, [&]() -> CommandResult {
+        const std::optional<StorageInfo> info = DeviceReadStorageInfo(uart);
+        if (!info) return StatusResult(kStatusCommFailure);
+        int left = info->fileCount - slots.FilledCount();
+        for (int number = 1; number <= kSlotCount && left > 0; ++number) {
+            if (!slots.Slot(number).IsEmpty()) continue;
+            const DirEntryResult found = DeviceReadDirEntry(uart, number);
+            if (found.outcome == DirEntryResult::kCommFailure) return StatusResult(kStatusCommFailure);
+            if (found.outcome != DirEntryResult::kEntry) continue;
+            extra.push_back({number, FromGbk(found.entry.name)});
+            --left;
+        }
+        return {};
+    });
+    return extra;
+}
+
+}  // namespace
+
+void ProgramModule(const ModuleJob& job, PortRun& run, SerialPort& port, int baud, Ui* screen) {
+    const SlotList& slots = job.slots;
+    Uart uart(port);
+    if (baud == 0) baud = job.baud != 0 ? job.baud : DetectRate(uart, run);
+    run.baud = baud;
+    if (baud == 0) {
+        run.reason = run.messages.value(0);
+        return;
+    }
+    const DownloadMode mode = job.rapid ? DownloadMode::kRapid : DownloadMode::kNormal;
+    const bool single = slots.FilledCount() == 1;
+    // The menu item the window would use for the same download.
+    const QString& caption = job.rapid ? (single ? Caption::kFileRapidSingle : Caption::kFileRapidAll)
+                                       : (single ? Caption::kFileDownloadSingle : Caption::kFileDownloadAll);
+    if (job.format) {
+        // Asked for by the operator once for every module: no question here.
+        ModuleUi formatUi(true);
+        const CommandResult formatted = FormatCommand(formatUi, uart, {Caption::kBtnUartFormat, {run.port, baud}});
+        if (formatted.outcome != CommandOutcome::kSuccess) {
+            run.outcome = formatted.outcome;
+            run.messages << formatUi.messages;
+            run.reason = formatUi.messages.value(0);
+            return;
+        }
+    }
+    // A set that cannot fit would end half way: refused before the first delete.
+    if (!single) {
+        ModuleUi roomUi(job.yes, screen);
+        const CommandResult room = Show(roomUi, caption, CheckSetRoom(uart, {run.port, baud}, slots));
+        if (!room.GoesOn()) {
+            run.outcome = room.outcome;
+            run.reason = room.text;
+            run.messages << roomUi.messages;
+            return;
+        }
+    }
+    const std::vector<bool> held = HeldFiles(uart, {run.port, baud}, slots);
+    const DownloadCommand command{caption, {run.port, baud}, mode, job.stop, &run.aftermath};
+    int first = 1;
+    while (slots.Slot(first).IsEmpty()) ++first;
+    ModuleUi ui(job.yes, screen);
+    const CommandResult result = single ? DownloadSingleCommand(ui, uart, slots, first, command)
+                                        : DownloadAllCommand(ui, uart, slots, command);
+    run.outcome = result.outcome;
+    run.written = result.outcome == CommandOutcome::kSuccess;
+    run.messages << ui.messages;
+    if (run.outcome != CommandOutcome::kSuccess) {
+        run.reason = ui.messages.value(0);
+        run.messages << AftermathTexts(run.aftermath, held);
+        return;
+    }
+    if (job.verify) {
+        ModuleUi checkUi(job.yes);
+        run.outcome = VerifyDownloadCommand(checkUi, uart, slots, command.port).outcome;
+        run.messages << checkUi.messages;
+        if (run.outcome != CommandOutcome::kSuccess) {
+            run.reason = checkUi.messages.value(0);
+            return;
+        }
+    }
+    if (!job.format && job.nameExtra) run.extra = ExtraFiles(uart, command.port, slots);
+}

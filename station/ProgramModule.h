@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <vector>
+
+#include "CommandOutcome.h"
+#include "Download.h"
+#include "Ui.h"
+
+class SerialPort;
+class SlotList;
+
+// What one module gets: the same for every port.
+struct ModuleJob {
+    const SlotList& slots;
+    bool rapid = false;
+    bool verify = false;
+    const std::atomic<bool>* stop = nullptr;  // stops the download before its next page or block
+    int baud = 0;       // the rate to use; 0: find it on each port
+    bool yes = false;   // the answer to a question the verification asks
+    bool format = false;     // format the module before writing
+    bool nameExtra = false;  // without formatting, find the files the list does not name
+};
+
+// A file the module holds that the list does not name.
+struct ExtraFile {
+    int number = 0;
+    QString name;
+};
+
+// How one module's download ended.
+struct PortRun {
+    QString port;
+    CommandOutcome outcome = CommandOutcome::kSuccess;
+    QStringList messages;
+    QString reason;                // the first message of the step that failed
+    int baud = 0;                  // the module's rate, once known
+    bool written = false;          // every image arrived (verify may still have failed)
+    DownloadAftermath aftermath;   // where a failed download stopped
+    std::vector<ExtraFile> extra;  // after a good run without formatting
+};
+
+// The screen of one module's run: the messages are kept for the run's record, the progress goes
+// on to `screen` when there is one.
+class ModuleUi : public Ui {
+public:
+    explicit ModuleUi(bool yes, Ui* screen = nullptr) : yes_(yes), screen_(screen) {}
+
+    QStringList messages;
+
+    void ShowMessage(const QString& text) override { messages << text; }
+    bool AskOkCancel(const QString&) override { return yes_; }
+    QString ChooseOpenFile(const FileDialogRequest&) override { return {}; }
+    QString ChooseSaveFile(const FileDialogRequest&) override { return {}; }
+    void BeginLongOperation(int steps) override {
+        if (screen_) screen_->BeginLongOperation(steps);
+    }
+    void ShowProgress(int position) override {
+        if (screen_) screen_->ShowProgress(position);
+    }
+    void EndLongOperation() override {
+        if (screen_) screen_->EndLongOperation();
+    }
+
+private:
+    bool yes_;
+    Ui* screen_;
+};
+
+// Programs and verifies one module on its own port and link, so that modules run side by side:
+// finds the rate (or takes `baud` when a probe found it already), downloads, cleans up after a
+// failure, verifies. The download's progress goes to `screen`. A port that does not open ends
+// it with kPortFailure; the caller knows the port and says why.
+void ProgramModule(const ModuleJob& job, PortRun& run, SerialPort& port, int baud = 0,
+                   Ui* screen = nullptr);

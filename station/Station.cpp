@@ -1,0 +1,314 @@
+// The station: programs every module that is plugged into the watched ports, one worker per
+// port, verifies it, records it in the log, and waits for it to be taken away before the next.
+#include "Station.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QThread>
+#include <atomic>
+#include <cmath>
+#include <map>
+#include <set>
+#include <memory>
+#include <mutex>
+
+#include "AudioImage.h"
+#include "Baud.h"
+#include "Gbk.h"
+#include "SerialPort.h"
+#include "SlotList.h"
+#include "Uart.h"
+#include "ExitStatus.h"
+
+namespace {
+
+constexpr int kStationPollMs = 250;   // how often a module is probed
+// A module is served as soon as its port appears; looking costs a stat or a glob.
+constexpr int kPresencePollMs = 50;
+constexpr int kStationGoneMs = 3000;  // a module that has not answered this long was taken away
+
+// A module's port, open (and so locked against every other program, another station too) from
+// its first probe until the module has gone. The commands open and close it as always; their
+// closes keep it, and their opens only set the rate.
+class HeldPort : public SerialPort {
+public:
+    explicit HeldPort(std::unique_ptr<SerialPort> port) : port_(std::move(port)) {}
+    ~HeldPort() override { Release(); }
+    bool Open(const QString& name, int baud) override {
+        return port_->IsOpen() ? port_->SetBaud(baud) : port_->Open(name, baud);
+    }
+    bool SetBaud(int baud) override { return port_->SetBaud(baud); }
+    int Write(const uint8_t* data, int size) override { return port_->Write(data, size); }
+    int Read(uint8_t* data, int size) override { return port_->Read(data, size); }
+    void Close() override {}
+    bool IsOpen() const override { return port_->IsOpen(); }
+    void Wait(int microseconds) override { port_->Wait(microseconds); }
+    long long NowUs() const override { return port_->NowUs(); }
+
+    void Release() {
+        if (port_->IsOpen()) port_->Close();
+    }
+    const SerialPort& Port() const { return *port_; }
+
+private:
+    std::unique_ptr<SerialPort> port_;
+};
+
+// The rate a module on `path` answers the probe at: `baud`, or with 0 the first of its rates
+// that answers; 0 when none does.
+int ProbeModule(HeldPort& port, const QString& path, int baud) {
+    Uart uart(port);
+    const std::vector<int> rates =
+        baud != 0 ? std::vector<int>{baud} : std::vector<int>(kModuleBaudRates.begin(), kModuleBaudRates.end());
+    const BaudDetection found = DetectModuleBaud(uart, path, rates);
+    return found.outcome == BaudDetection::kFound ? rates[static_cast<size_t>(found.index)] : 0;
+}
+
+QString IsoNow() {
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+// Which worker serves which device, so that two names of one adapter (a by-id link and its
+// ttyUSB) never write one module twice.
+class DeviceClaims {
+public:
+    bool Claim(const QString& device, const QString& name) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = owners_.begin(); it != owners_.end(); ++it)
+            if (it->second == name && it->first != device) {
+                owners_.erase(it);
+                break;
+            }
+        const auto [it, added] = owners_.emplace(device, name);
+        return added || it->second == name;
+    }
+    void Release(const QString& name) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = owners_.begin(); it != owners_.end(); ++it)
+            if (it->second == name) {
+                owners_.erase(it);
+                return;
+            }
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<QString, QString> owners_;  // device -> port name
+};
+
+// A module's progress as the percentage its port's line shows.
+class ProgressScreen : public ModuleUi {
+public:
+    ProgressScreen(StationObserver& observer, const QString& port)
+        : ModuleUi(false), observer_(observer), port_(port) {}
+    void BeginLongOperation(int steps) override {
+        steps_ = steps > 0 ? steps : 1;
+        observer_.Writing(port_, 0);
+    }
+    void ShowProgress(int position) override {
+        observer_.Writing(port_, static_cast<int>(position * 100LL / steps_));
+    }
+
+private:
+    StationObserver& observer_;
+    QString port_;
+    int steps_ = 1;
+};
+
+// What every port's worker shares.
+struct Station {
+    StationHost& host;
+    const StationSetup& setup;
+    DeviceClaims claims;
+    std::atomic<bool> logFailed{false};
+    std::mutex tallyMutex;
+    StationTally tally;
+
+    bool Stopping() const { return (setup.stop && setup.stop->load()) || logFailed.load(); }
+    // Counts a finished module and shows it, one at a time so that the counts shown only grow.
+    void Finished(const ModuleRecord& record) {
+        std::lock_guard<std::mutex> lock(tallyMutex);
+        (!record.passed ? tally.failed : record.recorded ? tally.passed : tally.unrecorded)++;
+        setup.observer.Finished(record, tally);
+    }
+};
+
+// The files a module got: all, or for a failed download those before the one it stopped in.
+std::vector<ListedFile> WrittenFiles(const std::vector<ListedFile>& files, const PortRun& run) {
+    std::vector<ListedFile> written;
+    for (const ListedFile& file : files)
+        if (run.written || (run.aftermath.number != 0 && file.number < run.aftermath.number))
+            written.push_back(file);
+    return written;
+}
+
+// Programs and verifies the module on port `name` (opened as `path`) at `baud` (0: find it),
+// then records and shows how that ended. Returns the module's rate (0 when not known).
+int ServeModule(Station& station, HeldPort& port, const QString& name, const QString& path,
+                const QString& device, int baud) {
+    const StationSetup& setup = station.setup;
+    ModuleRecord record;
+    record.port = name;
+    record.station = setup.name;
+    record.device = device;
+    record.adapter = station.host.AdapterId(device);
+    record.start = IsoNow();
+    QElapsedTimer timer;
+    timer.start();
+    setup.observer.Writing(name, 0);
+    ProgressScreen screen(setup.observer, name);
+    PortRun run;
+    run.port = path;
+    ProgramModule(setup.job, run, port, baud, &screen);
+    if (run.outcome == CommandOutcome::kPortFailure) {
+        const QString why = station.host.OpenErrorText(port.Port(), path);
+        if (!why.isEmpty()) run.messages << why;
+    }
+    record.end = IsoNow();
+    record.seconds = std::round(timer.elapsed() / 10.0) / 100.0;
+    record.passed = run.outcome == CommandOutcome::kSuccess;
+    record.exitStatus = ExitStatusOf(run.outcome);
+    record.files = WrittenFiles(setup.files, run);
+    record.extra = run.extra;
+    record.messages = run.messages;
+    record.message = record.passed ? run.messages.value(0) : run.reason;
+    // Recorded before it is shown: a PASS on the screen is a PASS in the log. Without its record
+    // a module has not passed, and no further module is taken.
+    record.recorded = !setup.log || setup.log->Append(record);
+    if (!record.recorded) {
+        station.logFailed.store(true);
+        setup.observer.Note(setup.log->Error());
+    }
+    station.Finished(record);
+    return run.baud;
+}
+
+// Returns when the port has gone (or leads to another node) or its module has not answered for
+// kStationGoneMs.
+void WaitUntilGone(Station& station, HeldPort& port, const QString& path, const PortPresence& served,
+                   int baud) {
+    StationHost& host = station.host;
+    qint64 answered = host.NowMs();
+    while (!station.Stopping() && host.Presence(path) == served) {
+        if (ProbeModule(port, path, baud) != 0)
+            answered = host.NowMs();
+        else if (host.NowMs() - answered >= kStationGoneMs)
+            return;
+        host.Sleep(kStationPollMs);
+    }
+}
+
+// A port's worker. A port that appears while the station runs is a module on its own adapter:
+// served at once, so that one that does not answer is a FAIL. One that was there at the start,
+// or stays after its module went, may be an empty adapter: served when a module answers the
+// probe. A port a pattern comes to name later (`foundLater`) appeared while the station ran.
+void ServePort(Station& station, const QString& name, bool foundLater) {
+    StationHost& host = station.host;
+    const QString path = host.OpenPath(name);
+    PortPresence last;  // what the look before found
+    bool start = !foundLater;
+    QString trouble;  // why the port cannot be used, as shown
+    for (int pause = 0; !station.Stopping(); host.Sleep(pause)) {
+        pause = kPresencePollMs;
+        const PortPresence present = host.Presence(path);
+        const bool appeared = !start && present != last;
+        start = false;
+        last = present;
+        if (present.device.isEmpty()) {
+            station.claims.Release(name);
+            continue;
+        }
+        if (!station.claims.Claim(present.device, name)) continue;  // another name serves it
+        HeldPort port(host.NewPort());
+        // Another program has it, or it is no port for us: no module of ours to write or record.
+        if (!port.Open(path, station.setup.job.baud != 0 ? station.setup.job.baud : kModuleBaudRates[0]) &&
+            host.Unusable(port.Port())) {
+            const QString why = host.OpenErrorText(port.Port(), path);
+            if (why != trouble) station.setup.observer.Unusable(name, why);
+            trouble = why;
+            pause = kStationPollMs;
+            continue;
+        }
+        if (!trouble.isEmpty()) station.setup.observer.Waiting(name);
+        trouble.clear();
+        int baud = station.setup.job.baud;  // 0: found by the download
+        if (!appeared && (baud = ProbeModule(port, path, baud)) == 0) {
+            pause = kStationPollMs;
+            continue;
+        }
+        if (station.Stopping()) break;
+        baud = ServeModule(station, port, name, path, present.device, baud);
+        WaitUntilGone(station, port, path, present, baud != 0 ? baud : station.setup.job.baud);
+        port.Release();
+        if (!station.Stopping()) station.setup.observer.Waiting(name);
+    }
+    station.claims.Release(name);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int kUnusableNamedAtMost = 5;  // beyond that, a pattern's count and its first names
+
+// Names a pattern stands for that are no ports: each by name while they are few, else one line.
+void SayUnusable(StationObserver& observer, const QString& pattern,
+                 const std::vector<std::pair<QString, QString>>& names) {
+    if (names.size() <= kUnusableNamedAtMost) {
+        for (const auto& [name, why] : names) observer.Unusable(name, why);
+        return;
+    }
+    QStringList first;
+    for (size_t i = 0; i < 2; ++i) first << names[i].first;
+    observer.Note(QStringLiteral("%1：%2个名称不是串口设备（%3，…）")
+                      .arg(pattern)
+                      .arg(names.size())
+                      .arg(first.join(QStringLiteral("，"))));
+}
+
+}  // namespace
+
+StationResult RunStationOn(StationHost& host, const StationSetup& setup) {
+    Station station{host, setup, {}, {}, {}, {}};
+    std::map<QString, std::unique_ptr<QThread>> workers;
+    std::set<QString> unusable;  // names said once, never served
+    bool full = false;           // said that no more ports are served
+    for (bool first = true; !station.Stopping(); first = false) {
+        QStringList fresh;
+        for (const QString& pattern : setup.patterns) {
+            std::vector<std::pair<QString, QString>> noPorts;
+            for (const QString& name : host.PortNames(pattern)) {
+                if (workers.count(name) != 0 || unusable.count(name) != 0 || fresh.contains(name)) continue;
+                QString why;
+                if (host.MayBePort(name, why)) {
+                    fresh << name;
+                } else {
+                    unusable.insert(name);
+                    noPorts.emplace_back(name, why);
+                }
+            }
+            if (!noPorts.empty()) SayUnusable(setup.observer, pattern, noPorts);
+        }
+        const int room = kStationMaxPorts - static_cast<int>(workers.size());
+        if (fresh.size() > room) {
+            const QString why = QStringLiteral("监视的串口超过%1个（%2个），请缩小--port的范围")
+                                    .arg(kStationMaxPorts)
+                                    .arg(workers.size() + static_cast<size_t>(fresh.size()));
+            if (first) return {{}, true, why};
+            if (!full) setup.observer.Note(why);
+            full = true;
+            fresh = fresh.mid(0, room);
+        }
+        for (const QString& name : fresh) {
+            setup.observer.PortFound(name);
+            auto& worker = workers[name];
+            worker.reset(QThread::create([&station, name, first] { ServePort(station, name, !first); }));
+            worker->start();
+        }
+        host.Sleep(kPresencePollMs);
+    }
+    setup.observer.Stopping();
+    for (auto& [name, worker] : workers) worker->wait();
+    return {station.tally, !station.logFailed.load(), {}};
+}

@@ -1,0 +1,118 @@
+#include "StationLog.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// One write(2) of all the bytes: what went out, or -1.
+ssize_t WriteOnce(int fd, const QByteArray& bytes) {
+    ssize_t written = -1;
+    do {
+        written = ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
+    } while (written < 0 && errno == EINTR);
+    return written;
+}
+
+}  // namespace
+
+QString CutLineText(const QString& path) {
+    return QStringLiteral("日志文件%1的最后一行不完整（写入时断电或程序中止），已保留并在其后标记").arg(path);
+}
+
+JsonLine FileJson(const ListedFile& file) {
+    return JsonLine()
+        .Add("number", file.number)
+        .Add("name", file.name)
+        .Add("pages", file.pages)
+        .Add("sha256", QString::fromLatin1(file.sha256));
+}
+
+JsonLine RecordJson(const ModuleRecord& record) {
+    std::vector<JsonLine> files;
+    for (const ListedFile& file : record.files)
+        files.push_back(FileJson(file));
+    std::vector<JsonLine> extra;
+    for (const ExtraFile& file : record.extra) extra.push_back(JsonLine().Add("number", file.number).Add("name", file.name));
+    return JsonLine()
+        .Add("port", record.port)
+        .Add("station", record.station)
+        .Add("device", record.device)
+        .Add("adapter", record.adapter.isEmpty() ? QJsonValue() : QJsonValue(record.adapter))
+        .Add("start", record.start)
+        .Add("end", record.end)
+        .Add("seconds", record.seconds)
+        .Add("outcome", record.passed ? QStringLiteral("pass") : QStringLiteral("fail"))
+        .Add("exitStatus", record.exitStatus)
+        .Add("files", files)
+        .Add("extra", extra)
+        .Add("message", record.message)
+        .Add("messages", QJsonArray::fromStringList(record.messages));
+}
+
+StationLog::~StationLog() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool StationLog::Open(const QString& path) {
+    path_ = path;
+    fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+        error_ = QStringLiteral("无法打开日志文件%1：%2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    // A line cut short by an earlier power cut must not swallow the first new one.
+    struct stat status {};
+    char last = '\n';
+    if (::fstat(fd_, &status) == 0 && status.st_size > 0) {
+        const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (reader >= 0) {
+            if (::pread(reader, &last, 1, status.st_size - 1) != 1) last = '\n';
+            ::close(reader);
+        }
+    }
+    if (last == '\n') return true;
+    // Marked by a line of its own, so that whoever reads the log knows the line before is cut.
+    cutFound_ = true;
+    const QByteArray mark = "\n" +
+                            JsonLine()
+                                .Add("event", "cut-line")
+                                .Add("time", QDateTime::currentDateTime().toOffsetFromUtc(
+                                                 QDateTime::currentDateTime().offsetFromUtc())
+                                                 .toString(Qt::ISODateWithMs))
+                                .Add("message", CutLineText(path))
+                                .Text() +
+                            "\n";
+    if (WriteOnce(fd_, mark) != mark.size() || ::fdatasync(fd_) != 0) {
+        error_ = QStringLiteral("写入日志文件失败：") + path;
+        return false;
+    }
+    return true;
+}
+
+bool StationLog::Append(const ModuleRecord& record) {
+    const QByteArray line = RecordJson(record).Text() + '\n';
+    std::lock_guard<std::mutex> lock(mutex_);
+    struct stat before {};
+    const bool sized = ::fstat(fd_, &before) == 0;
+    errno = 0;
+    const ssize_t written = WriteOnce(fd_, line);
+    if (written == line.size() && ::fdatasync(fd_) == 0) return true;
+    error_ = QStringLiteral("写入日志文件失败：") + path_;
+    if (errno != 0) error_ += QStringLiteral("：") + QString::fromLocal8Bit(std::strerror(errno));
+    // A line that went out in part is taken back; where even that fails, the next Open ends it.
+    if (written > 0 && (!sized || ::ftruncate(fd_, before.st_size) != 0))
+        error_ += QStringLiteral("（最后一行不完整）");
+    return false;
+}
+
+QString StationLog::Error() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return error_;
+}

@@ -1,0 +1,115 @@
+// The station's log: whole lines only, whatever happened to the file before or during a write.
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+#include <thread>
+
+#include "AudioFixtures.h"
+#include "StationLog.h"
+
+namespace {
+
+ModuleRecord Record(const QString& port) {
+    ModuleRecord record;
+    record.port = port;
+    record.start = "2026-01-01T08:00:00.000+08:00";
+    record.end = "2026-01-01T08:00:01.500+08:00";
+    record.seconds = 1.5;
+    record.passed = true;
+    record.files = {{1, "一.bin", 30, QByteArray(64, 'a')}};
+    record.message = "下载全部文件成功！";
+    record.messages = {record.message};
+    return record;
+}
+
+class StationLogTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(folder.isValid()); }
+    // The file's lines; `whole` counts those that are a JSON object each.
+    QList<QByteArray> Lines(int* whole = nullptr) const {
+        QList<QByteArray> lines = fixtures::ReadFile(path).split('\n');
+        EXPECT_TRUE(lines.last().isEmpty()) << "the file ends inside a line";
+        lines.removeLast();
+        if (whole) {
+            *whole = 0;
+            for (const QByteArray& line : lines) *whole += QJsonDocument::fromJson(line).isObject();
+        }
+        return lines;
+    }
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath("log.jsonl");
+};
+
+TEST_F(StationLogTest, ALineCutByAnEarlierCrashDoesNotSwallowTheNextRecord) {
+    const QByteArray before = RecordJson(Record("COM1")).Text() + "\n{\"port\":\"CO";
+    ASSERT_TRUE(fixtures::WriteFile(path, before));
+    StationLog log;
+    ASSERT_TRUE(log.Open(path));
+    EXPECT_TRUE(log.FoundCutLine());
+    ASSERT_TRUE(log.Append(Record("COM2")));
+    int whole = 0;
+    const QList<QByteArray> lines = Lines(&whole);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[1], "{\"port\":\"CO");  // left as it was
+    EXPECT_EQ(whole, 3);
+    const QJsonObject mark = QJsonDocument::fromJson(lines[2]).object();
+    EXPECT_EQ(mark.value("event").toString(), "cut-line");
+    EXPECT_EQ(mark.value("message").toString(), CutLineText(path));
+    EXPECT_EQ(QJsonDocument::fromJson(lines[3]).object().value("port").toString(), "COM2");
+    // Said once: the next start finds the log whole.
+    StationLog again;
+    ASSERT_TRUE(again.Open(path));
+    EXPECT_FALSE(again.FoundCutLine());
+}
+
+// A write the file system cuts short (here the file size limit) leaves no part of its line.
+TEST_F(StationLogTest, ALineWrittenInPartIsTakenBack) {
+    StationLog log;
+    ASSERT_TRUE(log.Open(path));
+    ASSERT_TRUE(log.Append(Record("COM1")));
+    const qint64 size = QFileInfo(path).size();
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit saved = limit;
+    limit.rlim_cur = static_cast<rlim_t>(size + 20);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool appended = log.Append(Record("COM2"));
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    EXPECT_FALSE(appended);
+    EXPECT_TRUE(log.Error().startsWith("写入日志文件失败：" + path)) << log.Error().toStdString();
+    EXPECT_EQ(QFileInfo(path).size(), size);
+    ASSERT_TRUE(log.Append(Record("COM3")));
+    int whole = 0;
+    EXPECT_EQ(Lines(&whole).size(), 2);
+    EXPECT_EQ(whole, 2);
+}
+
+// Workers whose records fail together each learn it, and the reason reads whole meanwhile.
+TEST_F(StationLogTest, TwoWorkersFailingToWriteAtOnce) {
+    StationLog log;
+    ASSERT_TRUE(log.Open("/dev/full"));
+    std::atomic<int> failed{0};
+    auto worker = [&](const QString& port) {
+        for (int i = 0; i < 200; ++i) failed += !log.Append(Record(port));
+    };
+    std::thread one(worker, "COM1");
+    std::thread two(worker, "COM2");
+    const QString expected = "写入日志文件失败：/dev/full：" + QString::fromLocal8Bit(std::strerror(ENOSPC));
+    for (int i = 0; i < 200; ++i) {
+        const QString error = log.Error();
+        EXPECT_TRUE(error.isEmpty() || error == expected) << error.toStdString();
+    }
+    one.join();
+    two.join();
+    EXPECT_EQ(failed.load(), 400);
+    EXPECT_EQ(log.Error(), expected);
+}
+
+}  // namespace

@@ -1,0 +1,431 @@
+// The station's workers on simulated modules behind a fixed adapter, on a virtual clock: the
+// download's time limits and the seconds a module must stay silent to count as gone cost no
+// wall time. The adapter stays, so each next module is the one that answers the probe.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSet>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <set>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <QCryptographicHash>
+
+#include "AudioFixtures.h"
+#include "ListSnapshot.h"
+#include "SimulatedPort.h"
+#include "SlotList.h"
+#include "Station.h"
+
+namespace {
+
+// Ports ("SIM1" unless told) that are always there; modules are put on them and taken off by the
+// test.
+class AdapterHost : public StationHost {
+public:
+    void Insert(std::shared_ptr<SimulatedPort> module, const QString& port = "SIM1") {
+        std::lock_guard<std::mutex> lock(mutex_);
+        modules_[port] = std::move(module);
+    }
+    void Remove() { Insert(nullptr); }
+    qint64 VirtualMs() const { return clock_.load(); }
+
+    QStringList ports{"SIM1"};
+    void SetPorts(const QStringList& names) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ports = names;
+    }
+    QStringList PortNames(const QString&) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return ports;
+    }
+    QString OpenPath(const QString& name) override { return name; }
+    PortPresence Presence(const QString& path) override { return {"adapter " + path, "adapter " + path}; }
+    QString AdapterId(const QString& device) override { return device == "adapter SIM1" ? "usb-sim-1" : ""; }
+    std::unique_ptr<SerialPort> NewPort() override { return std::make_unique<Line>(*this); }
+    QString OpenErrorText(const SerialPort&, const QString&) override { return {}; }
+    bool Unusable(const SerialPort& port) override { return static_cast<const Line&>(port).busy; }
+    bool MayBePort(const QString& name, QString& why) override {
+        why = name + "：不是串口设备";
+        return name.startsWith("SIM");
+    }
+    void Sleep(int ms) override {
+        clock_ += ms;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));  // let the test thread in
+    }
+    qint64 NowMs() override { return clock_.load(); }
+
+private:
+    // The adapter's line: to the module on it when opened, else to nothing that answers. One line
+    // at a time has a port open, as the device lock makes it; a module taken off while the line
+    // is open answers no more.
+    class Line : public SerialPort {
+    public:
+        explicit Line(AdapterHost& host) : host_(host) {}
+        ~Line() override { Close(); }
+        bool Open(const QString& name, int baud) override {
+            {
+                std::lock_guard<std::mutex> lock(host_.mutex_);
+                busy = !host_.holders_.insert(name).second;
+                if (busy) return false;
+                to_ = host_.modules_[name];
+            }
+            name_ = name;
+            if (!to_) to_ = std::make_shared<ScriptedPort>();
+            silent_.Open(name, baud);
+            return to_->Open(name, baud);
+        }
+        bool SetBaud(int baud) override { return to_ && to_->SetBaud(baud); }
+        int Write(const uint8_t* data, int size) override { return to_ ? Peer().Write(data, size) : -1; }
+        int Read(uint8_t* data, int size) override { return to_ ? Peer().Read(data, size) : -1; }
+        void Close() override {
+            if (!to_) return;
+            to_->Close();
+            to_.reset();
+            std::lock_guard<std::mutex> lock(host_.mutex_);
+            host_.holders_.erase(name_);
+        }
+        bool IsOpen() const override { return to_ && to_->IsOpen(); }
+        void Wait(int microseconds) override {
+            if (to_) to_->Wait(microseconds);
+        }
+        long long NowUs() const override { return to_ ? to_->NowUs() : 0; }
+        bool busy = false;  // the last open found the port held
+
+    private:
+        ScriptedPort& Peer() {
+            std::lock_guard<std::mutex> lock(host_.mutex_);
+            const auto it = host_.modules_.find(name_);
+            const bool there = it == host_.modules_.end() ? false : it->second == to_;
+            return there || std::dynamic_pointer_cast<SimulatedPort>(to_) == nullptr ? *to_ : silent_;
+        }
+        AdapterHost& host_;
+        QString name_;
+        std::shared_ptr<ScriptedPort> to_;
+        ScriptedPort silent_;
+    };
+
+    std::mutex mutex_;
+    std::map<QString, std::shared_ptr<SimulatedPort>> modules_;
+    std::set<QString> holders_;  // ports a line has open
+    std::atomic<qint64> clock_{0};
+};
+
+// What the station reported, as events a test waits for.
+class Events : public StationObserver {
+public:
+    void PortFound(const QString&) override { Add("waiting"); }
+    void Waiting(const QString&) override { Add("waiting"); }
+    // With `together` set, no module goes beyond its start until that many have started.
+    void Writing(const QString& port, int percent) override {
+        if (percent > 0 && onProgress) onProgress();
+        if (percent > 0) Add("writing");
+        if (percent != 0 || together == 0) return;
+        std::unique_lock<std::mutex> lock(mutex_);
+        started_ << port;
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::seconds(20), [&] { return started_.size() >= together; });
+    }
+    void Finished(const ModuleRecord& record, const StationTally&) override {
+        Add(!record.passed ? "fail" : record.recorded ? "pass" : "unrecorded");
+    }
+    void Note(const QString&) override { Add("note"); }
+    void Unusable(const QString&, const QString&) override { Add("unusable"); }
+    void Stopping() override { Add("stopping"); }
+
+    // Waits (in wall time; the station runs on the virtual clock) for the `count`th event of
+    // that kind.
+    bool WaitFor(const QString& event, int count) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return events_.count(event) >= count; });
+    }
+
+    int Count(const QString& event) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return events_.count(event);
+    }
+
+    qsizetype together = 0;
+    std::function<void()> onProgress;  // on the worker, as a module's writing goes on
+
+private:
+    void Add(const QString& event) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        events_ << event;
+        changed_.notify_all();
+    }
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    QStringList events_;
+    QSet<QString> started_;
+};
+
+std::shared_ptr<SimulatedPort> NewModule(const QString& fault = {}) {
+    auto module = std::make_shared<SimulatedPort>(230400);
+    if (!fault.isEmpty()) module->module.AddFault(*ParseModuleFault(fault));
+    return module;
+}
+
+int FileBegins(const SimulatedPort& module) {
+    int begins = 0;
+    for (const FrameRecord& frame : module.module.Frames())
+        begins += frame.received && frame.bytes.size() > 2 && frame.bytes[2] == CMD_FILE_BEGIN;
+    return begins;
+}
+
+class StationSimTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        for (int number : {1, 2}) {
+            images << folder.filePath(QStringLiteral("%1.bin").arg(number));
+            ASSERT_TRUE(fixtures::WriteValidImage(images.last(), 30 * number));
+            slots.Fill(number, images.last(), 30 * number);
+        }
+        QString why;
+        ASSERT_TRUE(snapshot.Take(slots, why)) << why.toStdString();
+        ASSERT_TRUE(log.Open(folder.filePath("log.jsonl")));
+    }
+    void TearDown() override { Stop(); }
+    void Start() {
+        station = std::thread([this] {
+            const StationSetup setup{{snapshot.Slots(), false, true, &quit, 230400, false, format, true},
+                                     &stop,
+                                     snapshot.Files(),
+                                     {"SIM1"},
+                                     events,
+                                     &log,
+                                     "line-3"};
+            recorded = RunStationOn(host, setup).recorded;
+        });
+    }
+    void Stop() {
+        stop = true;
+        if (station.joinable()) station.join();
+    }
+    bool WaitForEvent(const QString& event, int count) { return events.WaitFor(event, count); }
+    QList<QJsonObject> LogLines() const {
+        QList<QJsonObject> lines;
+        for (const QByteArray& line : fixtures::ReadFile(folder.filePath("log.jsonl")).split('\n'))
+            if (!line.isEmpty()) lines << QJsonDocument::fromJson(line).object();
+        return lines;
+    }
+
+    QTemporaryDir folder;
+    QStringList images;
+    SlotList slots;
+    ListSnapshot snapshot;  // what the station writes
+    std::atomic<bool> stop{false};
+    std::atomic<bool> quit{false};
+    bool format = false;  // --format  // the second stop: modules in progress are interrupted
+    Events events;
+    StationLog log;
+    AdapterHost host;
+    std::thread station;
+    bool recorded = false;
+};
+
+// A faulted module fails, is gone once it has been silent for a while, and the next module on
+// the adapter is written once. The adapter is empty at the start and between modules: that is
+// no module, not a failed one.
+TEST_F(StationSimTest, ModulesInTurnOnAnAdapterThatStays) {
+    const QString incomplete = "模块中的文件序号1写入不完整（模块未应答，未能删除）";
+    const QString verified = "校验模块文件成功：模块内的文件名和数据长度与音频文件一致";
+    const QString length1 = "校验模块文件失败：文件序号1的数据长度不一致（音频文件：7616，模块：7617）";
+    const QString length2 = "校验模块文件失败：文件序号2的数据长度不一致（音频文件：15296，模块：15297）";
+    // A FAIL names what failed, also when the download before it went well.
+    const struct {
+        QString fault;  // empty: a good module
+        QStringList messages;
+        QString message;  // the record's own
+    } modules[] = {
+        {"silent@50", {"下载全部文件通信失败！", incomplete}, "下载全部文件通信失败！"},
+        {{}, {"下载全部文件成功！", verified}, "下载全部文件成功！"},
+        {"disconnect@40", {"下载全部文件通信失败！", incomplete}, "下载全部文件通信失败！"},
+        {"datalength:0x04@70", {"下载全部文件成功！", length1, length2}, length1},
+        {{}, {"下载全部文件成功！", verified}, "下载全部文件成功！"},
+    };
+    std::vector<std::shared_ptr<SimulatedPort>> plugged;
+    Start();
+    int waiting = 1;  // the port's line when it is found
+    int passed = 0;
+    int failed = 0;
+    for (const auto& m : modules) {
+        SCOPED_TRACE(m.fault.toStdString());
+        ASSERT_TRUE(WaitForEvent("waiting", waiting));
+        plugged.push_back(NewModule(m.fault));
+        const qint64 inserted = host.VirtualMs();
+        host.Insert(plugged.back());
+        ASSERT_TRUE(m.fault.isEmpty() ? WaitForEvent("pass", ++passed) : WaitForEvent("fail", ++failed));
+        ASSERT_EQ(LogLines().size(), plugged.size());
+        const QJsonObject record = LogLines().last();
+        EXPECT_EQ(record.value("messages").toVariant().toStringList(), m.messages);
+        EXPECT_EQ(record.value("message").toString(), m.message);
+        // Who and where, for every record.
+        EXPECT_EQ(record.value("station").toString(), "line-3");
+        EXPECT_EQ(record.value("device").toString(), "adapter SIM1");
+        EXPECT_EQ(record.value("adapter").toString(), "usb-sim-1");
+        host.Remove();
+        ++waiting;
+        ASSERT_TRUE(WaitForEvent("waiting", waiting));
+        EXPECT_GE(host.VirtualMs() - inserted, 3000);  // silent that long before it counts as gone
+    }
+    Stop();
+    EXPECT_TRUE(recorded);
+    const int begins[] = {1, 2, 1, 2, 2};  // each module written once: never a second round
+    for (size_t i = 0; i < plugged.size(); ++i) EXPECT_EQ(FileBegins(*plugged[i]), begins[i]) << i;
+    for (const size_t good : {1u, 4u})
+        for (int number : {1, 2}) {
+            const QByteArray image = fixtures::ReadFile(images[number - 1]);
+            EXPECT_EQ(plugged[good]->module.Store().File(number), std::vector<uint8_t>(image.begin(), image.end()));
+        }
+}
+
+// What is written, verified and recorded is the images as they were at the start.
+TEST_F(StationSimTest, AnImageReplacedAfterTheStartChangesNothing) {
+    const QByteArray original = fixtures::ReadFile(images[0]);
+    Start();
+    ASSERT_TRUE(WaitForEvent("waiting", 1));
+    ASSERT_TRUE(fixtures::WriteValidImage(images[0], 50));
+    ASSERT_TRUE(fixtures::WriteFile(images[1], "not an image"));
+    auto module = NewModule();
+    host.Insert(module);
+    ASSERT_TRUE(WaitForEvent("pass", 1));
+    Stop();
+    EXPECT_EQ(module->module.Store().File(1), std::vector<uint8_t>(original.begin(), original.end()));
+    const QJsonArray files = LogLines().value(0).value("files").toArray();
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files[0].toObject().value("pages").toInt(), 30);
+    EXPECT_EQ(files[0].toObject().value("sha256").toString(),
+              QCryptographicHash::hash(original, QCryptographicHash::Sha256).toHex());
+}
+
+// Two modules finish while the log cannot take their records: neither has passed, and the station
+// takes no further module.
+TEST_F(StationSimTest, NoPassWithoutItsRecord) {
+    StationLog full;
+    ASSERT_TRUE(full.Open("/dev/full"));
+    host.ports = {"SIM1", "SIM2"};
+    events.together = 2;
+    std::vector<std::shared_ptr<SimulatedPort>> modules{NewModule(), NewModule()};
+    host.Insert(modules[0], "SIM1");
+    host.Insert(modules[1], "SIM2");
+    StationResult result;
+    station = std::thread([&] {
+        result = RunStationOn(host, {{snapshot.Slots(), false, true, nullptr, 230400}, &stop, snapshot.Files(),
+                                     {"SIM*"}, events, &full, "line-3"});
+    });
+    station.join();  // on its own
+    EXPECT_FALSE(result.recorded);
+    EXPECT_EQ(result.tally.passed, 0);
+    EXPECT_EQ(result.tally.unrecorded, 2);
+    EXPECT_EQ(events.Count("unrecorded"), 2);
+    EXPECT_EQ(events.Count("pass"), 0);
+    for (const auto& module : modules) EXPECT_EQ(FileBegins(*module), 2);
+}
+
+// A port a pattern names only after the start is a module plugged in: one that does not answer
+// there is a FAIL, not a port that waits for ever.
+TEST_F(StationSimTest, ASilentModuleOnANewPortFails) {
+    Start();
+    ASSERT_TRUE(WaitForEvent("waiting", 1));
+    host.SetPorts({"SIM1", "SIM2"});  // nothing answers on SIM2
+    ASSERT_TRUE(WaitForEvent("fail", 1));
+    Stop();
+    const QList<QJsonObject> log = LogLines();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log[0].value("port").toString(), "SIM2");
+    EXPECT_EQ(log[0].value("outcome").toString(), "fail");
+    EXPECT_FALSE(log[0].value("message").toString().isEmpty());
+}
+
+// The second stop interrupts a module before its next page: the begun file is deleted and the
+// module recorded.
+TEST_F(StationSimTest, ASecondStopInterruptsAndRecordsTheModule) {
+    Start();
+    ASSERT_TRUE(WaitForEvent("waiting", 1));
+    events.onProgress = [this] {
+        stop = true;
+        quit = true;
+    };
+    auto module = NewModule();
+    host.Insert(module);
+    station.join();
+    const QList<QJsonObject> log = LogLines();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log[0].value("outcome").toString(), "fail");
+    EXPECT_EQ(log[0].value("message").toString(), "下载全部文件已中断！");
+    const QJsonArray messages = log[0].value("messages").toArray();
+    EXPECT_TRUE(messages.last().toString().endsWith("写入不完整，已从模块删除")) << messages.last().toString().toStdString();
+    const int number = log[0].value("files").toArray().size() + 1;  // the file it stopped in
+    EXPECT_TRUE(module->module.Store().File(number).empty());
+}
+
+// Two stations watching one port: each module is written and recorded once, by the station that
+// holds the port; the other shows it busy and records nothing, not even a false FAIL.
+TEST_F(StationSimTest, TwoStationsOnOnePortOneWriter) {
+    Events otherEvents;
+    StationLog otherLog;
+    ASSERT_TRUE(otherLog.Open(folder.filePath("other.jsonl")));
+    std::thread other([&] {
+        RunStationOn(host, {{snapshot.Slots(), false, true, nullptr, 230400}, &stop, snapshot.Files(), {"SIM1"},
+                            otherEvents, &otherLog, "line-4"});
+    });
+    Start();
+    ASSERT_TRUE(WaitForEvent("waiting", 1));
+    ASSERT_TRUE(otherEvents.WaitFor("waiting", 1));
+    auto passes = [&] { return events.Count("pass") + otherEvents.Count("pass"); };
+    std::vector<std::shared_ptr<SimulatedPort>> modules;
+    for (int n = 1; n <= 2; ++n) {
+        modules.push_back(NewModule());
+        host.Insert(modules.back());
+        for (int waited = 0; waited < 20000 && passes() < n; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(passes(), n);
+        host.Remove();
+    }
+    Stop();
+    other.join();
+    EXPECT_EQ(events.Count("fail") + otherEvents.Count("fail"), 0);
+    for (const auto& module : modules) EXPECT_EQ(FileBegins(*module), 2);
+    const int otherLines = fixtures::ReadFile(folder.filePath("other.jsonl")).count('\n');
+    EXPECT_EQ(LogLines().size() + otherLines, 2);
+}
+
+// A file in the module that the list does not name: named in the record, the module still passes;
+// with formatting it is gone.
+TEST_F(StationSimTest, FilesNotInTheListAreNamedOrFormattedAway) {
+    for (const bool formatting : {false, true}) {
+        SCOPED_TRACE(formatting);
+        format = formatting;
+        Start();
+        auto module = NewModule();
+        std::vector<uint8_t> stray(512, 0);
+        stray[0] = 5;
+        std::copy_n("y.bin", 5, stray.begin() + 1);
+        stray[62] = 0x01;
+        stray[63] = 0xC0;  // 448 bytes of data
+        ASSERT_TRUE(module->module.Store().Put(7, stray));
+        host.Insert(module);
+        ASSERT_TRUE(WaitForEvent("pass", formatting ? 2 : 1));
+        Stop();
+        host.Remove();
+        stop = false;
+        const QJsonObject record = LogLines().last();
+        const QJsonArray expected = formatting ? QJsonArray() : QJsonArray{QJsonObject{{"number", 7}, {"name", "y.bin"}}};
+        EXPECT_EQ(record.value("extra").toArray(), expected);
+        EXPECT_EQ(module->module.Store().Has(7), !formatting);
+    }
+}
+
+}  // namespace
