@@ -14,6 +14,7 @@ enum ExitStatus {
 
 inline int ExitStatusOf(CommandOutcome outcome) {
     switch (outcome) {
+    case CommandOutcome::kGoOn:  // a step that ran to its end without a word
     case CommandOutcome::kSuccess: return kExitSuccess;
     case CommandOutcome::kNothing: return kExitNothing;
     case CommandOutcome::kPortFailure: return kExitPort;

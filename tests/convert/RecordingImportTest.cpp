@@ -186,8 +186,8 @@ TEST_F(RecordingImportTest, DamagedFilesConvertAsFarAsTheyGoAndSaySo) {
     EXPECT_EQ(report.skippedPackets, 5);
     EXPECT_FALSE(report.endedEarly);
     EXPECT_EQ(report.samples, kSecond);
-    EXPECT_TRUE(DescribeConversion(report).split('\n').contains(QStringLiteral("警告：跳过5个无法解码的数据包")))
-        << DescribeConversion(report).toStdString();
+    EXPECT_TRUE(DescribeConversion(report, {}).split('\n').contains(QStringLiteral("警告：跳过5个无法解码的数据包")))
+        << DescribeConversion(report, {}).toStdString();
 
     const QString whole = Make(QStringLiteral("whole.mp3"), Args("-c:a libmp3lame -b:a 64k"));
     const QByteArray bytes = ReadFile(whole);
@@ -197,10 +197,10 @@ TEST_F(RecordingImportTest, DamagedFilesConvertAsFarAsTheyGoAndSaySo) {
     EXPECT_TRUE(report.endedEarly);
     EXPECT_EQ(report.skippedPackets, 0);
     EXPECT_NEAR(static_cast<double>(report.samples), kSecond / 2, kSecond / 8);
-    EXPECT_TRUE(DescribeConversion(report).contains(
+    EXPECT_TRUE(DescribeConversion(report, {}).contains(
         QStringLiteral("警告：录音文件不完整，在0.5秒处提前结束，只转换了到此为止的部分（文件应有%1秒）")
             .arg(report.source.seconds, 0, 'f', 1)))
-        << DescribeConversion(report).toStdString();
+        << DescribeConversion(report, {}).toStdString();
 }
 
 TEST_F(RecordingImportTest, PlainWavThroughTheConversionGivesTheImportsBytes) {
