@@ -129,7 +129,8 @@ int main(int argc, char* argv[]) {
         const QString caption = mode == DownloadMode::kRapid ? QStringLiteral("rapid") : QStringLiteral("normal");
         const double cpuBefore = CpuSeconds(RUSAGE_SELF);
         const auto start = Clock::now();
-        DownloadSingleCommand(ui, uart, slots, 1, {caption, {QStringLiteral("COM1"), kLineBaud}, mode});
+        const CommandResult result =
+            DownloadSingleCommand(ui, uart, slots, 1, {caption, {QStringLiteral("COM1"), kLineBaud}, mode});
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
         const double cpu = CpuSeconds(RUSAGE_SELF) - cpuBefore;
         const double line = (port.sent + port.received) * kBitsPerByte / kLineBaud;
@@ -138,7 +139,7 @@ int main(int argc, char* argv[]) {
                     "wall %.2f s (%.2f %% of the line time), CPU %.2f s, peak memory %ld KiB\n",
                     qPrintable(caption), port.sent, port.received, line, kLineBaud, wall,
                     100 * wall / line, cpu, PeakKiB());
-        ok = ok && ui.result.endsWith(QStringLiteral("成功！"));
+        ok = ok && result.outcome == CommandOutcome::kSuccess;
     }
     sim.terminate();
     sim.waitForFinished();

@@ -27,15 +27,9 @@ int FindRate(const CliContext& context, Uart& uart, const QString& port, QString
              CommandOutcome& outcome) {
     if (context.baud != 0) return context.baud;
     CliUi ui(false);
-    int baud = 0;
-    const CommandResult result =
-        DetectBaudCommand(ui, uart, {Caption::kBtnUartSearch, {port, 0}},
-                          [&baud](int index) { baud = kModuleBaudRates[index]; });
+    const int baud = FindModuleRate(ui, uart, port, outcome);
     // Only a failure is worth saying before the command itself.
-    if (baud == 0) {
-        messages << ui.messages;
-        outcome = result.outcome;
-    }
+    if (baud == 0) messages << ui.messages;
     return baud;
 }
 

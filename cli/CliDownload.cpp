@@ -24,12 +24,15 @@ bool DownloadSlots(const CliContext& context, const QCommandLineParser& parser, 
         return false;
     }
     if (fromList) return LoadDownloadList(parser.value(QStringLiteral("list")), slots, report);
+    bool good = true;
     for (const auto& [slot, image] : context.slots) {
-        const QString message = AssignImageToSlot(slots, slot, image);
-        if (!message.isEmpty()) report.messages << message;
+        const CommandResult assigned = AssignImageToSlot(slots, slot, image);
+        if (assigned.GoesOn()) continue;
+        report.messages << assigned.text;
+        report.outcome = assigned.outcome;
+        good = false;
     }
-    if (!report.messages.isEmpty()) report.outcome = CommandOutcome::kFileFailure;
-    return report.messages.isEmpty();
+    return good;
 }
 
 }  // namespace

@@ -279,9 +279,9 @@ bool ImportAnyRecordingCommand(Ui& ui, SlotList& slots, const QString& appDir, i
         Show(ui, QString(), result);
         return false;
     }
-    const QString refusal = AssignImageToSlot(slots, slot, report.image);
-    ui.ShowMessage(refusal.isEmpty() ? result.text + QLatin1Char('\n') + DescribeConversion(report, options.level) +
+    const CommandResult assigned = AssignImageToSlot(slots, slot, report.image);
+    ui.ShowMessage(assigned.GoesOn() ? result.text + QLatin1Char('\n') + DescribeConversion(report, options.level) +
                                            QStringLiteral("\n文件序号%1：").arg(slot) + report.image
-                                     : refusal);
-    return refusal.isEmpty();
+                                     : assigned.text);
+    return assigned.GoesOn();
 }

@@ -77,10 +77,10 @@ QString ImportOne(Ui& ui, SlotList& slots, const QString& folder, const QString&
     RecordingReport report;
     const CommandResult result = ConvertRecordingInto(path, folder, WindowRecordingOptions(), fileUi, report);
     if (result.outcome != CommandOutcome::kSuccess)
-        return failed + (result.text.isEmpty() ? folder + image + QStringLiteral(" 已存在，未替换")
-                                               : result.text);
-    const QString refusal = AssignImageToSlot(slots, slot, report.image);
-    if (!refusal.isEmpty()) return failed + refusal;
+        return failed + (result.outcome == CommandOutcome::kNothing ? folder + image + QStringLiteral(" 已存在，未替换")
+                                                                    : result.text);
+    const CommandResult assigned = AssignImageToSlot(slots, slot, report.image);
+    if (!assigned.GoesOn()) return failed + assigned.text;
     ++imported;
     return QStringLiteral("文件序号%1：").arg(slot) + report.image;
 }

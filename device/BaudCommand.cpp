@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Baud.h"
+#include "Captions.h"
 #include "Ui.h"
 
 CommandResult DetectBaudCommand(Ui& ui, Uart& uart, const DeviceCommand& command,
@@ -34,4 +35,12 @@ CommandResult SetBaudCommand(Ui& ui, Uart& uart, const DeviceCommand& command, i
     }
     if (switched) switched(targetIndex);
     return command.Show(ui, StatusResult(kStatusOk));
+}
+
+int FindModuleRate(Ui& ui, Uart& uart, const QString& port, CommandOutcome& outcome) {
+    int baud = 0;
+    const CommandResult result = DetectBaudCommand(ui, uart, {Caption::kBtnUartSearch, {port, 0}},
+                                                   [&baud](int index) { baud = kModuleBaudRates[index]; });
+    if (baud == 0) outcome = result.outcome;
+    return baud;
 }

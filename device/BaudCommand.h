@@ -21,6 +21,10 @@ using ShowRate = std::function<void(int index)>;
 CommandResult DetectBaudCommand(Ui& ui, Uart& uart, const DeviceCommand& command,
                                 const ShowRate& found = nullptr);
 
+// The module's rate on `port` for a command that needs one: the search of the button under its
+// caption, the rate found, or 0 with how the search ended in `outcome` and its words in `ui`.
+int FindModuleRate(Ui& ui, Uart& uart, const QString& port, CommandOutcome& outcome);
+
 // BtnBaudSetupClick: tells the module at command.port.baud to switch to the rate of
 // targetIndex; on success hands that index to `switched` before the message.
 CommandResult SetBaudCommand(Ui& ui, Uart& uart, const DeviceCommand& command, int targetIndex,

@@ -30,11 +30,11 @@ int SlotList::FilledCount() const {
     return count;
 }
 
-QString AssignImageToSlot(SlotList& slots, int slot, const QString& path) {
+CommandResult AssignImageToSlot(SlotList& slots, int slot, const QString& path) {
     const AudioImageCheck check = CheckAudioImage(path);
-    if (check.result != ImageCheck::Valid) return ImageCheckMessage(check, path);
+    if (check.result != ImageCheck::Valid) return {CommandOutcome::kFileFailure, ImageCheckMessage(check, path)};
     slots.Fill(slot, path, check.pages);
-    return QString();
+    return {};
 }
 
 bool AddOrModifySlotCommand(Ui& ui, SlotList& slots, const QString& appDir, int slot,
@@ -45,12 +45,9 @@ bool AddOrModifySlotCommand(Ui& ui, SlotList& slots, const QString& appDir, int 
                                             appDir + QStringLiteral("bin"),
                                             QStringLiteral("Binary Files(*.bin)|*.bin"), QString()});
     if (path.isEmpty()) return false;
-    const QString message = AssignImageToSlot(slots, slot, path);
-    if (!message.isEmpty()) {
-        ui.ShowMessage(message);
-        return false;
-    }
-    return true;
+    const CommandResult assigned = AssignImageToSlot(slots, slot, path);
+    if (!assigned.GoesOn()) ui.ShowMessage(assigned.text);
+    return assigned.GoesOn();
 }
 
 bool DeleteSingleSlotCommand(SlotList& slots, int slot) {

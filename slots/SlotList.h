@@ -3,6 +3,8 @@
 #include <QString>
 #include <array>
 
+#include "CommandResult.h"
+
 class Ui;
 
 constexpr int kSlotCount = 240;
@@ -30,9 +32,9 @@ private:
     std::array<FileSlot, kSlotCount> slots_;
 };
 
-// Checks the image and fills the slot when it is valid; else returns the message to show and
-// leaves the slot as it was.
-QString AssignImageToSlot(SlotList& slots, int slot, const QString& path);
+// Checks the image and fills the slot when it is valid (kGoOn); else a file failure with the
+// message to show, the slot left as it was.
+CommandResult AssignImageToSlot(SlotList& slots, int slot, const QString& path);
 
 // The pop-up menu commands on the selected slot (0 = none selected: nothing happens).
 // Each returns whether the list changed.

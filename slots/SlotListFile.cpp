@@ -88,8 +88,8 @@ bool LoadSlotList(Ui& ui, SlotList& slots, const QString& path) {
         slots.ClearSlot(slot);
         const QString& imagePath = paths[slot - 1];
         if (imagePath.isEmpty() || imagePath == missing) continue;
-        const QString message = AssignImageToSlot(slots, slot, imagePath);
-        if (!message.isEmpty()) ui.ShowMessage(message);
+        const CommandResult assigned = AssignImageToSlot(slots, slot, imagePath);
+        if (!assigned.GoesOn()) ui.ShowMessage(assigned.text);
         valid = valid && !slots.Slot(slot).IsEmpty();  // filled only with a valid image
     }
     return valid;

@@ -11,6 +11,7 @@
 #include "AudioImage.h"
 #include "Files.h"
 #include "Gbk.h"
+#include "SlotCapacity.h"
 
 namespace {
 
@@ -64,17 +65,6 @@ bool ListSnapshot::Take(const SlotList& slots, QString& error) {
     return true;
 }
 
-namespace {
-
-constexpr int kBlockPages = kEmptyModulePages / kEmptyModuleBlocks;  // 256
-
-// The blocks of the module's memory a file of `pages` takes.
-int Blocks(int pages) {
-    return qMax(1, (pages + kBlockPages - 1) / kBlockPages);
-}
-
-}  // namespace
-
 bool FitsOneModule(const std::vector<ListedFile>& files, QString& why) {
     int blocks = 0;
     for (const ListedFile& file : files) {
@@ -85,13 +75,13 @@ bool FitsOneModule(const std::vector<ListedFile>& files, QString& why) {
                       .arg(kEmptyModulePages);
             return false;
         }
-        blocks += Blocks(file.pages);
+        blocks += BlocksFor(file.pages);
     }
     if (blocks <= kEmptyModuleBlocks) return true;
     why = QStringLiteral("文件列表中的%1个文件共占%2块，超过空模块的%3块（每块%4页，每个文件至少占1块）")
               .arg(files.size())
               .arg(blocks)
               .arg(kEmptyModuleBlocks)
-              .arg(kBlockPages);
+              .arg(kPagesPerBlock);
     return false;
 }

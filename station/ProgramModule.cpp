@@ -21,14 +21,8 @@ namespace {
 // outcome in the run.
 int DetectRate(Uart& uart, PortRun& run) {
     ModuleUi ui(false);
-    int baud = 0;
-    const CommandResult result =
-        DetectBaudCommand(ui, uart, {Caption::kBtnUartSearch, {run.port, 0}},
-                          [&baud](int index) { baud = kModuleBaudRates[index]; });
-    if (baud == 0) {
-        run.messages << ui.messages;
-        run.outcome = result.outcome;
-    }
+    const int baud = FindModuleRate(ui, uart, run.port, run.outcome);
+    if (baud == 0) run.messages << ui.messages;
     return baud;
 }
 

@@ -72,21 +72,22 @@ TEST_F(AudioImageTest, AssignsOnlyValidImagesAndSaysWhy) {
     SlotList slots;
     ASSERT_TRUE(WriteValidImage(Path("good.bin"), 3));
     ASSERT_TRUE(WriteImage(Path("bad.bin"), 256, 61, 64));
-    EXPECT_EQ(AssignImageToSlot(slots, 5, Path("good.bin")), QString());
+    EXPECT_TRUE(AssignImageToSlot(slots, 5, Path("good.bin")).GoesOn());
     EXPECT_EQ(slots.Slot(5).path, Path("good.bin"));
     EXPECT_EQ(slots.Slot(5).pages, 3);
 
-    EXPECT_EQ(AssignImageToSlot(slots, 5, Path("bad.bin")),
-              QStringLiteral("发现文件数据异常：") + Path("bad.bin"));
-    EXPECT_EQ(AssignImageToSlot(slots, 5, Path("gone.bin")),
-              QStringLiteral("获取文件信息失败：") + Path("gone.bin"));
+    for (const auto& [name, text] : {std::pair{"bad.bin", "发现文件数据异常："}, {"gone.bin", "获取文件信息失败："}}) {
+        const CommandResult refused = AssignImageToSlot(slots, 5, Path(name));
+        EXPECT_EQ(refused.outcome, CommandOutcome::kFileFailure) << name;
+        EXPECT_EQ(refused.text, QString::fromUtf8(text) + Path(name));
+    }
     EXPECT_EQ(slots.Slot(5).path, Path("good.bin"));  // unchanged by the failures
 
     ASSERT_TRUE(WriteValidImage(Path("big.bin"), 65535));
-    EXPECT_EQ(AssignImageToSlot(slots, 5, Path("big.bin")), QString());
+    EXPECT_TRUE(AssignImageToSlot(slots, 5, Path("big.bin")).GoesOn());
     EXPECT_EQ(slots.Slot(5).pages, 65535);
-    EXPECT_EQ(AssignImageToSlot(slots, 3, Path("good.bin")), QString());
-    EXPECT_EQ(AssignImageToSlot(slots, 7, Path("good.bin")), QString());
+    EXPECT_TRUE(AssignImageToSlot(slots, 3, Path("good.bin")).GoesOn());
+    EXPECT_TRUE(AssignImageToSlot(slots, 7, Path("good.bin")).GoesOn());
     EXPECT_EQ(slots.FilledCount(), 3);
 }
 
