@@ -22,6 +22,7 @@
 
 #include "Adpcm.h"
 #include "AdpcmSearch.h"
+#include "BenchUi.h"
 #include "Captions.h"
 #include "Ui.h"
 #include "WavImport.h"
@@ -29,25 +30,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Chooses the given file, agrees to replace, keeps the result text.
-class BenchUi : public Ui {
-public:
-    explicit BenchUi(QString path) : path_(std::move(path)) {}
-    QString result;
-    int progressSteps = 0;
-
-    void ShowMessage(const QString& text) override { result = text; }
-    bool AskOkCancel(const QString&) override { return true; }
-    QString ChooseOpenFile(const FileDialogRequest&) override { return path_; }
-    QString ChooseSaveFile(const FileDialogRequest&) override { return QString(); }
-    void BeginLongOperation(int) override {}
-    void ShowProgress(int) override { ++progressSteps; }
-    void EndLongOperation() override {}
-
-private:
-    QString path_;
-};
 
 long PeakKiB() {
     rusage usage{};

@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include "AudioImage.h"
+#include "BenchUi.h"
 #include "Download.h"
 #include "QtSerialPort.h"
 #include "SlotList.h"
@@ -53,18 +54,6 @@ public:
 
 private:
     SerialPort& port_;
-};
-
-class BenchUi : public Ui {
-public:
-    QString result;
-    void ShowMessage(const QString& text) override { result = text; }
-    bool AskOkCancel(const QString&) override { return true; }
-    QString ChooseOpenFile(const FileDialogRequest&) override { return QString(); }
-    QString ChooseSaveFile(const FileDialogRequest&) override { return QString(); }
-    void BeginLongOperation(int) override {}
-    void ShowProgress(int) override {}
-    void EndLongOperation() override {}
 };
 
 double CpuSeconds(int who) {

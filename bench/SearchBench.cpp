@@ -31,6 +31,7 @@
 
 #include "Adpcm.h"
 #include "AdpcmSearch.h"
+#include "BenchUi.h"
 #include "RecordingImport.h"
 #include "Ui.h"
 
@@ -193,19 +194,6 @@ bool Measure(const Speech& speech, const QString& dir, Totals& totals) {
     std::fflush(stdout);
     return true;
 }
-
-// Agrees to everything, keeps the last message.
-class BenchUi : public Ui {
-public:
-    QString result;
-    void ShowMessage(const QString& text) override { result = text; }
-    bool AskOkCancel(const QString&) override { return true; }
-    QString ChooseOpenFile(const FileDialogRequest&) override { return QString(); }
-    QString ChooseSaveFile(const FileDialogRequest&) override { return QString(); }
-    void BeginLongOperation(int) override {}
-    void ShowProgress(int) override {}
-    void EndLongOperation() override {}
-};
 
 int LongConversion(const QString& dir, const QString& speechWav) {
     const QString mp3Path = dir + QStringLiteral("/long.mp3");
