@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "CliCommands.h"
+#include "CliSound.h"
 #include "CliUi.h"
 #include "Files.h"
 #include "ImageDecode.h"
@@ -93,7 +94,7 @@ bool PlotSize(const QCommandLineParser& parser, QSize& size, QString& error) {
 
 }  // namespace
 
-Report RunListen(CliContext& context, const QCommandLineParser& parser) {
+Report ListenCommand(CliContext& context, const QCommandLineParser& parser) {
     Report report;
     const QStringList images = parser.positionalArguments();
     if (parser.isSet(QStringLiteral("list-devices"))) {
@@ -154,7 +155,7 @@ Report RunListen(CliContext& context, const QCommandLineParser& parser) {
     return report;
 }
 
-Report RunPlot(CliContext& context, const QCommandLineParser& parser) {
+Report PlotCommand(CliContext& context, const QCommandLineParser& parser) {
     Report report;
     const QStringList paths = parser.positionalArguments();
     QSize size;

@@ -14,12 +14,12 @@
 
 #include "CliUi.h"
 #include "CliCommands.h"
+#include "CliSound.h"
 #include "CliConvertList.h"
 #include "CliPlan.h"
 #include "QtSerialPort.h"
 #include "SlotList.h"
 #include "ProgramExit.h"
-#include "SoundPlayer.h"
 
 namespace {
 
@@ -423,6 +423,6 @@ int main(int argc, char* argv[]) {
     }
     const int status = StatusOf(report);
     Output(context, *command, report, status);
-    if (SoundOutputUsed()) ExitWithoutTeardown(status);
+    if (SoundOutputWasUsed()) ExitWithoutTeardown(status);
     return status;
 }

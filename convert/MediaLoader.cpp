@@ -1,13 +1,10 @@
 // The programs' side of the conversion plug-in: each function loads it on first use and hands
 // the call on.
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
 #include <limits>
 #include <mutex>
 
 #include "Media.h"
+#include "Plugin.h"
 
 namespace {
 
@@ -16,30 +13,14 @@ struct Loaded {
     QString error;  // why there is none
 };
 
-QString PluginFolder() {
-    const QByteArray folder = qgetenv("ORVEL_PLUGIN_DIR");
-    if (!folder.isEmpty()) return QFile::decodeName(folder);
-    // A program without a QCoreApplication (a test, a tool) is found by its own file.
-    const QString program = QCoreApplication::instance()
-                                ? QCoreApplication::applicationDirPath()
-                                : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    return program + QStringLiteral("/../lib/orvel");
-}
-
 Loaded Load() {
     Loaded loaded;
-    // Kept, never unloaded: the plug-in stays mapped until the program ends.
-    static QLibrary library;
-    library.setFileName(QDir(PluginFolder()).absoluteFilePath(kMediaPluginName));
-    const auto entry = reinterpret_cast<MediaEntry>(library.resolve(ORVEL_MEDIA_ENTRY));
-    if (!entry) {
-        loaded.error = library.errorString();
-        return loaded;
-    }
+    const auto entry = reinterpret_cast<MediaEntry>(ResolvePlugin(kMediaPluginName, ORVEL_MEDIA_ENTRY, loaded.error));
+    if (!entry) return loaded;
     const MediaApi* api = entry();
     if (!api || api->abi != kMediaAbi || api->sourceSize != sizeof(RecordingSource) ||
         api->resultSize != sizeof(RecordingResult)) {
-        loaded.error = library.fileName() + QStringLiteral(": built for another version of this program");
+        loaded.error = kMediaPluginName + QStringLiteral(": built for another version of this program");
         return loaded;
     }
     loaded.api = api;

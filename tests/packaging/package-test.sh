@@ -13,7 +13,7 @@ for package in libqt6serialport6 libqt6widgets6 libqt6multimedia6 libavformat li
   [[ "$depends" == *"$package"* ]] || { echo "no dependency on $package: $depends"; exit 1; }
 done
 dpkg -x "$deb" "$scratch/root"
-for file in usr/bin/orvel usr/bin/orvelctl usr/bin/orvel-module-sim usr/lib/orvel/orvel-convert.so \
+for file in usr/bin/orvel usr/bin/orvelctl usr/bin/orvel-module-sim usr/lib/orvel/orvel-convert.so usr/lib/orvel/orvelctl-sound.so \
             usr/share/applications/orvel.desktop usr/share/icons/hicolor/scalable/apps/orvel.svg; do
   [ -e "$scratch/root/$file" ] || { echo "missing $file"; exit 1; }
 done

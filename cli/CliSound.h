@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+
+#include "CliCommands.h"
+
+// listen and plot need Qt Multimedia and Qt Gui, whose libraries (PulseAudio and its codecs
+// among them) take longer to load than the rest of orvelctl: they live in the plug-in
+// orvelctl-sound, loaded when one of them runs. RunListen and RunPlot hand on to it.
+
+Report ListenCommand(CliContext& context, const QCommandLineParser& parser);
+Report PlotCommand(CliContext& context, const QCommandLineParser& parser);
+
+// Whether the sound output was opened: such a program ends without the libraries' teardown.
+bool SoundOutputWasUsed();
+
+constexpr int kCliSoundAbi = 1;  // raised when the table or the meaning of a field changes
+struct CliSoundApi {
+    // A plug-in of another build may pass structures of another shape: it is refused, not called.
+    int abi = kCliSoundAbi;
+    size_t contextSize = sizeof(CliContext);
+    size_t reportSize = sizeof(Report);
+    Report (*listen)(CliContext& context, const QCommandLineParser& parser) = nullptr;
+    Report (*plot)(CliContext& context, const QCommandLineParser& parser) = nullptr;
+    bool (*outputUsed)() = nullptr;
+};
+#define ORVEL_CLI_SOUND_ENTRY "OrvelCliSoundApi"
+using CliSoundEntry = const CliSoundApi* (*)();
+inline const QString kCliSoundPluginName = QStringLiteral("orvelctl-sound");
