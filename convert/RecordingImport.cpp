@@ -105,7 +105,9 @@ CommandResult Measure(const QString& path, const RecordingOptions& options, Reco
         ReadRecording(path, report.source, PassSink(pipeline, options), [&](double done) { progress(done); });
     pipeline.Finish();
     measure = meter.Result();
-    measure.nonNumbers = conditioner.NonNumbers();
+    // Counted in the recording's own samples by the reader; the guard after the resampler adds
+    // what only it finds.
+    measure.nonNumbers = read.nonNumbers + conditioner.NonNumbers();
     keep = silence.Result(kSilenceFloorDb);
     if (read.error != RecordingError::kNone) return RecordingFailure(read, report.source, path);
     if (measure.samples == 0) return FileFailure(RText::kNoSamples + path);
@@ -146,7 +148,7 @@ CommandResult Encode(const QString& path, const RecordingOptions& options, QSave
     report.loudness = result.loudness;
     report.peakDb = GainToDb(result.peak);
     report.clipped = played.Clipped();
-    report.levelling.nonNumbers = conditioner.NonNumbers();
+    report.levelling.nonNumbers = read.nonNumbers + conditioner.NonNumbers();
     report.levelling.dcOffset = options.removeDc ? conditioner.Offset() : 0;
     report.skippedPackets = read.skippedPackets;
     report.endedEarly = read.endedEarly;
