@@ -64,6 +64,7 @@ public:
     // One more pass than planned: the bar waits until this one reaches it.
     void AddPass() { pass_ = passes_++; }
     void operator()(double done) {
+        ui_.KeepServed();
         const int position = static_cast<int>((pass_ + done) * kProgressSteps / passes_);
         if (position > position_ && position < kProgressSteps) ui_.ShowProgress(position_ = position);
     }
@@ -268,6 +269,28 @@ RecordingOptions WindowRecordingOptions() {
     return options;
 }
 
+namespace {
+
+// The conversion's progress offered with 取消, which sets `stop`.
+class StoppableUi : public Ui {
+public:
+    StoppableUi(Ui& ui, std::atomic<bool>& stop) : ui_(ui), stop_(stop) {}
+    void ShowMessage(const QString& text) override { ui_.ShowMessage(text); }
+    bool AskOkCancel(const QString& text) override { return ui_.AskOkCancel(text); }
+    QString ChooseOpenFile(const FileDialogRequest& request) override { return ui_.ChooseOpenFile(request); }
+    QString ChooseSaveFile(const FileDialogRequest& request) override { return ui_.ChooseSaveFile(request); }
+    void BeginLongOperation(int steps) override { ui_.BeginStoppableOperation(steps, stop_); }
+    void ShowProgress(int position) override { ui_.ShowProgress(position); }
+    void EndLongOperation() override { ui_.EndLongOperation(); }
+    void KeepServed() override { ui_.KeepServed(); }
+
+private:
+    Ui& ui_;
+    std::atomic<bool>& stop_;
+};
+
+}  // namespace
+
 bool ImportAnyRecordingCommand(Ui& ui, SlotList& slots, const QString& appDir, int slot,
                                const QString& caption) {
     if (slot == 0) return false;
@@ -275,8 +298,12 @@ bool ImportAnyRecordingCommand(Ui& ui, SlotList& slots, const QString& appDir, i
                                             appDir + QStringLiteral("wave"), RText::kFilter, QString()});
     if (path.isEmpty()) return false;
     RecordingReport report;
-    const RecordingOptions options = WindowRecordingOptions();
-    const CommandResult result = ConvertRecordingInto(path, appDir + QStringLiteral("bin/"), options, ui, report);
+    std::atomic<bool> stop{false};
+    RecordingOptions options = WindowRecordingOptions();
+    options.stop = &stop;
+    StoppableUi stoppable(ui, stop);
+    const CommandResult result =
+        ConvertRecordingInto(path, appDir + QStringLiteral("bin/"), options, stoppable, report);
     if (result.outcome != CommandOutcome::kSuccess) {
         Show(ui, QString(), result);
         return false;
