@@ -129,6 +129,8 @@ CommandResult Encode(const QString& path, const RecordingOptions& options, QSave
     qint64 kept = 0;
     std::vector<float> levelled;
     BlockPipeline pipeline([&](const std::vector<float>& block) {
+        // Once stopped, the blocks still queued are not encoded: the image is thrown away.
+        if (Stopped(options)) return true;
         levelled = block;
         conditioner.Process(levelled);
         for (float& v : levelled) v = static_cast<float>(v * gain);
@@ -142,6 +144,8 @@ CommandResult Encode(const QString& path, const RecordingOptions& options, QSave
         return RecordingFailure(read, report.source, path);
     if (!written) return WriteFailure(WavImportText::kWriteFailed, image);
     if (read.error != RecordingError::kNone) return RecordingFailure(read, report.source, path);
+    // Stopped after the last block was read: the blocks left out make the image incomplete.
+    if (Stopped(options)) return FileFailure(RText::kInterrupted + path);
     if (kept == 0) return FileFailure(RText::kNoSamples + path);
     if (!writer.Finish(ImageNameFor(path))) return WriteFailure(WavImportText::kWriteFailed, image);
     const LevelMeasure result = played.Result();
