@@ -80,9 +80,10 @@ private:
 // image holds, or when the user asks.
 SampleSink PassSink(BlockPipeline& pipeline, const RecordingOptions& options) {
     return [&pipeline, &options](const float* samples, size_t count) {
+        // Asked before handing the block on, which may wait for the worker's block in hand.
+        if (Stopped(options)) return SinkStop::kInterrupted;
         if (!pipeline.Add(samples, count)) return SinkStop::kWriteFailed;
         if (pipeline.Samples() > kMaxRecordingSamples) return SinkStop::kTooLong;
-        if (Stopped(options)) return SinkStop::kInterrupted;
         return SinkStop::kGoOn;
     };
 }
