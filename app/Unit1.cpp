@@ -47,6 +47,8 @@ const QColor kFormColour(0xD0, 0xE0, 0xF0);
 const QColor kDisabledComboColour(0xE3, 0xE3, 0xE3);  // the light 3-D face colour
 constexpr int kTimeItems = 256;
 constexpr int kTimeSelected = 20;
+constexpr int kCancelWidth = 75;
+constexpr int kServeMs = 20;  // the longest that stoppable work leaves clicks waiting, block to block
 
 QStringList BaudItems() {
     QStringList items;
@@ -130,6 +132,13 @@ void TForm1::CreateControls() {
     progressFont.setBold(true);
     LabelProgress->setFont(progressFont);
     LabelProgress->setStyleSheet(QStringLiteral("color: blue;"));
+    BtnProgressCancel = MakeButton(this, "BtnProgressCancel", QStringLiteral("取消"),
+                                   48 + 1073 - kCancelWidth, 631, kCancelWidth, 27);
+    BtnProgressCancel->setVisible(false);
+    connect(BtnProgressCancel, &QPushButton::clicked, this, [this] {
+        if (stop_) stop_->store(true);
+        BtnProgressCancel->setEnabled(false);  // once is enough; the work ends at its next block
+    });
     ListFileError = Place(new QListWidget(this), "ListFileError", -160, 256, 193, 129);
     ListFileError->addItems(DeviceStatusTexts());
     ListFileError->setVisible(false);
@@ -301,6 +310,7 @@ void TForm1::Guard(void (TForm1::*handler)()) {
     } catch (...) {
     }
     uart_.UartClose();  // the line and its wait cursor go with the failed command
+    EndLongOperation();
     setEnabled(true);
     QMessageBox box(QMessageBox::Critical, ApplicationTitle(), error, QMessageBox::Ok, this);
     box.exec();
@@ -312,6 +322,7 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (stop_) stop_->store(true);  // work that can be stopped ends with the window
     if (preview_) preview_->close();  // and its sound with it
     QWidget::closeEvent(event);
 }
@@ -403,21 +414,66 @@ QString TForm1::ChooseSaveFile(const FileDialogRequest& request) {
     return RunDialog(SaveDialog, request);
 }
 
+void TForm1::DisableForWork() {
+    if (!disabledForWork_.empty()) return;
+    const QList<QWidget*> children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children) {
+        // Controls disabled on their own stay so, and are not enabled at the end.
+        if (child->isWindow() || child == BtnProgressCancel || child->testAttribute(Qt::WA_ForceDisabled))
+            continue;
+        child->setEnabled(false);
+        disabledForWork_.emplace_back(child);
+    }
+}
+
+void TForm1::EnableAfterWork() {
+    for (const QPointer<QWidget>& child : disabledForWork_)
+        if (child) child->setEnabled(true);
+    disabledForWork_.clear();
+}
+
 void TForm1::BeginLongOperation(int steps) {
-    setEnabled(false);
+    // Work that cannot be stopped keeps the whole window still, the preview with it: a message
+    // of the preview's would otherwise hold up a transfer in the middle of its timing.
+    if (stop_) DisableForWork();
+    else setEnabled(false);
     ProgressBar->setMaximum(steps > 0 ? steps : 1);
     ProgressBar->setValue(0);
     ShowProgress(0);
+}
+
+void TForm1::BeginStoppableOperation(int steps, std::atomic<bool>& stop) {
+    if (!stop_) ProgressBar->resize(ProgressBar->width() - kCancelWidth - 4, ProgressBar->height());
+    stop_ = &stop;
+    BtnProgressCancel->setEnabled(true);
+    BtnProgressCancel->setVisible(true);
+    lastServed_.start();
+    BeginLongOperation(steps);
 }
 
 void TForm1::ShowProgress(int position) {
     ProgressBar->setValue(position);
     LabelProgress->setText(QString::number(position * 100 / ProgressBar->maximum()) +
                            QStringLiteral("%"));
-    QCoreApplication::processEvents();  // repaint; input stays blocked while disabled
+    QCoreApplication::processEvents();  // repaint; input stays blocked on the disabled controls
+    if (lastServed_.isValid()) lastServed_.restart();
+}
+
+void TForm1::KeepServed() {
+    // Only work that can be stopped has a button (and the preview) waiting for its clicks.
+    if (!stop_ || lastServed_.elapsed() < kServeMs) return;
+    QCoreApplication::processEvents();
+    lastServed_.restart();
 }
 
 void TForm1::EndLongOperation() {
+    if (stop_) {
+        stop_ = nullptr;
+        BtnProgressCancel->setVisible(false);
+        ProgressBar->resize(ProgressBar->width() + kCancelWidth + 4, ProgressBar->height());
+        lastServed_.invalidate();
+    }
+    EnableAfterWork();
     setEnabled(true);
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <atomic>
 #include <memory>
+#include <vector>
 
 #include "BaudCommand.h"
 #include "Directory.h"
@@ -67,6 +70,9 @@ public:
     void BeginLongOperation(int steps) override;
     void ShowProgress(int position) override;
     void EndLongOperation() override;
+    // The same, with BtnProgressCancel beside the bar; the preview window stays usable.
+    void BeginStoppableOperation(int steps, std::atomic<bool>& stop) override;
+    void KeepServed() override;
 
     // Left strip.
     QLabel* LabelUartPort;
@@ -81,6 +87,7 @@ public:
     QLabel* Label13;
     QProgressBar* ProgressBar;
     QLabel* LabelProgress;
+    QPushButton* BtnProgressCancel;  // "取消", shown while work that can be stopped runs
     QListWidget* ListFileError;
 
     // Page "计算机文件管理".
@@ -209,7 +216,15 @@ private:
     // The preview window, made on first use.
     PreviewWindow& Preview();
 
+    // The controls work that can be stopped disabled, to be enabled again at its end; the window
+    // itself stays enabled so that its child, the preview window, does too.
+    void DisableForWork();
+    void EnableAfterWork();
+
     QString appDir_;
+    std::vector<QPointer<QWidget>> disabledForWork_;
+    std::atomic<bool>* stop_ = nullptr;  // set by BtnProgressCancel
+    QElapsedTimer lastServed_;
     std::unique_ptr<SerialPort> port_;
     Uart uart_;
     SlotList fileSlots_;

@@ -48,7 +48,7 @@ QStringList DescribeLevelling(const LevelReport& report, const LevelRequest& req
     const LevelDecision& d = report.decision;
     if (report.trimmed)
         lines << QStringLiteral("裁剪：开头%1秒，结尾%2秒").arg(Seconds(report.trimmedStart), Seconds(report.trimmedEnd));
-    if (report.nonNumbers > 0) lines << QStringLiteral("非数值采样：%1个（16kHz下），按零处理").arg(report.nonNumbers);
+    if (report.nonNumbers > 0) lines << QStringLiteral("非数值采样：%1个，按零处理").arg(report.nonNumbers);
     if (report.DcWasLarge())
         lines << QStringLiteral("直流偏移：满刻度的%1%，已去除").arg(Decibels(std::fabs(report.dcOffset) * 100));
     if (std::isnan(loudness))

@@ -54,8 +54,10 @@ RecordingResult Failed(RecordingError error, int code = 0, const QString& detail
 // A failure part way keeps the count of what was delivered before it.
 void Fail(RecordingResult& result, RecordingError error, int code, const QString& detail = QString()) {
     const qint64 samples = result.samples;
+    const qint64 nonNumbers = result.nonNumbers;
     result = Failed(error, code, detail);
     result.samples = samples;
+    result.nonNumbers = nonNumbers;
 }
 
 // The decoder of an open recording, ready to take its packets.
@@ -225,6 +227,43 @@ private:
     int code_ = 0;
 };
 
+// The float samples of a frame's planes that are not numbers (a damaged float WAV): counted,
+// and zeroed when `zero` is set.
+template <typename T>
+qint64 NonNumbersIn(uint8_t* const* planes, int planeCount, size_t perPlane, bool zero) {
+    qint64 found = 0;
+    for (int p = 0; p < planeCount; ++p) {
+        T* v = reinterpret_cast<T*>(planes[p]);
+        for (size_t i = 0; i < perPlane; ++i) {
+            if (std::isfinite(v[i])) continue;
+            ++found;
+            if (zero) v[i] = 0;
+        }
+    }
+    return found;
+}
+
+// Zeroes and counts them before the resampler, whose filter would spread each over hundreds of
+// its output samples. False only when a frame holding some could not be made writable.
+bool ZeroFrameNonNumbers(AVFrame* frame, qint64& found) {
+    const auto format = static_cast<AVSampleFormat>(frame->format);
+    const AVSampleFormat packed = av_get_packed_sample_fmt(format);
+    if (packed != AV_SAMPLE_FMT_FLT && packed != AV_SAMPLE_FMT_DBL) return true;
+    const bool planar = av_sample_fmt_is_planar(format);
+    const int channels = frame->ch_layout.nb_channels;
+    const int planeCount = planar ? channels : 1;
+    const size_t perPlane = static_cast<size_t>(frame->nb_samples) * (planar ? 1 : channels);
+    auto scan = [&](bool zero) {
+        return packed == AV_SAMPLE_FMT_FLT ? NonNumbersIn<float>(frame->extended_data, planeCount, perPlane, zero)
+                                           : NonNumbersIn<double>(frame->extended_data, planeCount, perPlane, zero);
+    };
+    // Written only when there are some: the decoder's buffer may be shared, and is then copied.
+    if (scan(false) == 0) return true;
+    if (av_frame_make_writable(frame) < 0) return false;
+    found += scan(true);
+    return true;
+}
+
 // A packet the decoder cannot take (damaged, or a feature it lacks, such as the silence frames
 // of a phone's AMR) costs its own samples only, as in any player. Running out of memory is no
 // such packet.
@@ -301,6 +340,11 @@ RecordingResult ReadRecording(const QString& path, RecordingSource& source, cons
             }
             if (source.rate <= 0) source.rate = frame->sample_rate;
             if (source.channels <= 0) source.channels = frame->ch_layout.nb_channels;
+            if (!ZeroFrameNonNumbers(frame.get(), result.nonNumbers)) {
+                av_frame_unref(frame.get());
+                Fail(result, RecordingError::kReadFailed, AVERROR(ENOMEM));
+                return false;
+            }
             const bool taken = resampler.Take(frame.get(), deliver);
             av_frame_unref(frame.get());
             if (result.error == RecordingError::kStopped) return false;

@@ -56,6 +56,7 @@ struct RecordingResult {
     int code = 0;     // FFmpeg's error code with it
     SinkStop stop = SinkStop::kGoOn;  // for kStopped
     qint64 samples = 0;  // handed to the sink
+    qint64 nonNumbers = 0;  // samples of the recording that were not numbers, read as zero
     qint64 skippedPackets = 0;  // packets the decoder could not decode, left out
     bool endedEarly = false;    // the file ends before its stated length, or in damage
 };

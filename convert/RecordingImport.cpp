@@ -64,6 +64,7 @@ public:
     // One more pass than planned: the bar waits until this one reaches it.
     void AddPass() { pass_ = passes_++; }
     void operator()(double done) {
+        ui_.KeepServed();
         const int position = static_cast<int>((pass_ + done) * kProgressSteps / passes_);
         if (position > position_ && position < kProgressSteps) ui_.ShowProgress(position_ = position);
     }
@@ -79,9 +80,10 @@ private:
 // image holds, or when the user asks.
 SampleSink PassSink(BlockPipeline& pipeline, const RecordingOptions& options) {
     return [&pipeline, &options](const float* samples, size_t count) {
+        // Asked before handing the block on, which may wait for the worker's block in hand.
+        if (Stopped(options)) return SinkStop::kInterrupted;
         if (!pipeline.Add(samples, count)) return SinkStop::kWriteFailed;
         if (pipeline.Samples() > kMaxRecordingSamples) return SinkStop::kTooLong;
-        if (Stopped(options)) return SinkStop::kInterrupted;
         return SinkStop::kGoOn;
     };
 }
@@ -105,7 +107,9 @@ CommandResult Measure(const QString& path, const RecordingOptions& options, Reco
         ReadRecording(path, report.source, PassSink(pipeline, options), [&](double done) { progress(done); });
     pipeline.Finish();
     measure = meter.Result();
-    measure.nonNumbers = conditioner.NonNumbers();
+    // Counted in the recording's own samples by the reader; the guard after the resampler adds
+    // what only it finds.
+    measure.nonNumbers = read.nonNumbers + conditioner.NonNumbers();
     keep = silence.Result(kSilenceFloorDb);
     if (read.error != RecordingError::kNone) return RecordingFailure(read, report.source, path);
     if (measure.samples == 0) return FileFailure(RText::kNoSamples + path);
@@ -126,6 +130,8 @@ CommandResult Encode(const QString& path, const RecordingOptions& options, QSave
     qint64 kept = 0;
     std::vector<float> levelled;
     BlockPipeline pipeline([&](const std::vector<float>& block) {
+        // Once stopped, the blocks still queued are not encoded: the image is thrown away.
+        if (Stopped(options)) return true;
         levelled = block;
         conditioner.Process(levelled);
         for (float& v : levelled) v = static_cast<float>(v * gain);
@@ -139,6 +145,8 @@ CommandResult Encode(const QString& path, const RecordingOptions& options, QSave
         return RecordingFailure(read, report.source, path);
     if (!written) return WriteFailure(WavImportText::kWriteFailed, image);
     if (read.error != RecordingError::kNone) return RecordingFailure(read, report.source, path);
+    // Stopped after the last block was read: the blocks left out make the image incomplete.
+    if (Stopped(options)) return FileFailure(RText::kInterrupted + path);
     if (kept == 0) return FileFailure(RText::kNoSamples + path);
     if (!writer.Finish(ImageNameFor(path))) return WriteFailure(WavImportText::kWriteFailed, image);
     const LevelMeasure result = played.Result();
@@ -146,7 +154,7 @@ CommandResult Encode(const QString& path, const RecordingOptions& options, QSave
     report.loudness = result.loudness;
     report.peakDb = GainToDb(result.peak);
     report.clipped = played.Clipped();
-    report.levelling.nonNumbers = conditioner.NonNumbers();
+    report.levelling.nonNumbers = read.nonNumbers + conditioner.NonNumbers();
     report.levelling.dcOffset = options.removeDc ? conditioner.Offset() : 0;
     report.skippedPackets = read.skippedPackets;
     report.endedEarly = read.endedEarly;
@@ -266,6 +274,28 @@ RecordingOptions WindowRecordingOptions() {
     return options;
 }
 
+namespace {
+
+// The conversion's progress offered with 取消, which sets `stop`.
+class StoppableUi : public Ui {
+public:
+    StoppableUi(Ui& ui, std::atomic<bool>& stop) : ui_(ui), stop_(stop) {}
+    void ShowMessage(const QString& text) override { ui_.ShowMessage(text); }
+    bool AskOkCancel(const QString& text) override { return ui_.AskOkCancel(text); }
+    QString ChooseOpenFile(const FileDialogRequest& request) override { return ui_.ChooseOpenFile(request); }
+    QString ChooseSaveFile(const FileDialogRequest& request) override { return ui_.ChooseSaveFile(request); }
+    void BeginLongOperation(int steps) override { ui_.BeginStoppableOperation(steps, stop_); }
+    void ShowProgress(int position) override { ui_.ShowProgress(position); }
+    void EndLongOperation() override { ui_.EndLongOperation(); }
+    void KeepServed() override { ui_.KeepServed(); }
+
+private:
+    Ui& ui_;
+    std::atomic<bool>& stop_;
+};
+
+}  // namespace
+
 bool ImportAnyRecordingCommand(Ui& ui, SlotList& slots, const QString& appDir, int slot,
                                const QString& caption) {
     if (slot == 0) return false;
@@ -273,8 +303,12 @@ bool ImportAnyRecordingCommand(Ui& ui, SlotList& slots, const QString& appDir, i
                                             appDir + QStringLiteral("wave"), RText::kFilter, QString()});
     if (path.isEmpty()) return false;
     RecordingReport report;
-    const RecordingOptions options = WindowRecordingOptions();
-    const CommandResult result = ConvertRecordingInto(path, appDir + QStringLiteral("bin/"), options, ui, report);
+    std::atomic<bool> stop{false};
+    RecordingOptions options = WindowRecordingOptions();
+    options.stop = &stop;
+    StoppableUi stoppable(ui, stop);
+    const CommandResult result =
+        ConvertRecordingInto(path, appDir + QStringLiteral("bin/"), options, stoppable, report);
     if (result.outcome != CommandOutcome::kSuccess) {
         Show(ui, QString(), result);
         return false;

@@ -23,6 +23,10 @@ public:
     void BeginLongOperation(int steps) override { ui_.BeginLongOperation(steps); }
     void ShowProgress(int position) override { ui_.ShowProgress(position); }
     void EndLongOperation() override { ui_.EndLongOperation(); }
+    void BeginStoppableOperation(int steps, std::atomic<bool>& stop) override {
+        ui_.BeginStoppableOperation(steps, stop);
+    }
+    void KeepServed() override { ui_.KeepServed(); }
 
 private:
     Ui& ui_;
@@ -43,6 +47,7 @@ public:
         ui_.ShowProgress(base_ + static_cast<int>(qint64(position) * kStepsPerFile / steps_));
     }
     void EndLongOperation() override {}
+    void KeepServed() override { ui_.KeepServed(); }
 
 private:
     Ui& ui_;
@@ -66,7 +71,8 @@ int ExistingImages(const QStringList& paths, const QString& folder) {
 
 // Converts one file of the run and puts it into its slot; the line saying how that went.
 QString ImportOne(Ui& ui, SlotList& slots, const QString& folder, const QString& path, int slot,
-                  int index, bool replaceImages, QSet<QString>& taken, int& imported) {
+                  int index, bool replaceImages, const std::atomic<bool>& stop, QSet<QString>& taken,
+                  int& imported) {
     const QString failed = QStringLiteral("文件序号%1未改变：").arg(slot);
     const QString image = ImageNameFor(path);
     // Two recordings of one base name would end in one image, the later over the earlier.
@@ -75,7 +81,9 @@ QString ImportOne(Ui& ui, SlotList& slots, const QString& folder, const QString&
     taken.insert(image);
     RunFileUi fileUi(ui, index, replaceImages);
     RecordingReport report;
-    const CommandResult result = ConvertRecordingInto(path, folder, WindowRecordingOptions(), fileUi, report);
+    RecordingOptions options = WindowRecordingOptions();
+    options.stop = &stop;
+    const CommandResult result = ConvertRecordingInto(path, folder, options, fileUi, report);
     if (result.outcome != CommandOutcome::kSuccess)
         return failed + (result.outcome == CommandOutcome::kNothing ? folder + image + QStringLiteral(" 已存在，未替换")
                                                                     : result.text);
@@ -112,15 +120,24 @@ bool ImportRecordingsCommand(Ui& ui, SlotList& slots, const QString& appDir, int
         existing > 0 &&
         ui.AskOkCancel(QStringLiteral("bin文件夹中已有%1个同名的音频文件，替换吗？").arg(existing));
 
-    ui.BeginLongOperation(count * kStepsPerFile);
+    std::atomic<bool> stop{false};
+    ui.BeginStoppableOperation(count * kStepsPerFile, stop);
     QStringList lines;
     QSet<QString> taken;
     int imported = 0;
-    for (int i = 0; i < count; ++i) {
-        lines << ImportOne(ui, slots, folder, paths[i], slot + i, i, replaceImages, taken, imported);
-        ui.ShowProgress((i + 1) * kStepsPerFile);
+    int done = 0;
+    // 取消 ends the file in hand, which writes nothing; those finished before it stay.
+    while (done < count && !stop) {
+        lines << ImportOne(ui, slots, folder, paths[done], slot + done, done, replaceImages, stop, taken, imported);
+        ui.ShowProgress(++done * kStepsPerFile);
     }
     ui.EndLongOperation();
+    if (done < count) {
+        const QString untouched = done + 1 == count
+                                      ? QString::number(slot + done)
+                                      : QStringLiteral("%1至%2").arg(slot + done).arg(slot + count - 1);
+        lines << QStringLiteral("已取消，其余%1个录音文件未转换，文件序号%2未改变").arg(count - done).arg(untouched);
+    }
     lines.prepend(QStringLiteral("导入%1个录音文件：成功%2个，失败%3个").arg(count).arg(imported).arg(count - imported));
     ui.ShowMessage(lines.join(QLatin1Char('\n')));
     return imported > 0;

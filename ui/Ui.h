@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 
 // What a file dialog is set up with before each use; every command sets all four anew.
 struct FileDialogRequest {
@@ -29,6 +30,15 @@ public:
     virtual void BeginLongOperation(int steps) = 0;  // disable window, bar 0 of steps, "0%"
     virtual void ShowProgress(int position) = 0;     // label position*100/max + "%", serve events
     virtual void EndLongOperation() = 0;             // enable window (success shows the full bar first)
+    // Long work the user may stop: as BeginLongOperation, and until EndLongOperation the screen
+    // offers 取消, which sets `stop`. A front end without such a button just shows the progress.
+    virtual void BeginStoppableOperation(int steps, std::atomic<bool>& stop) {
+        (void)stop;
+        BeginLongOperation(steps);
+    }
+    // Called often during long work (each block read), not only when the bar moves: a screen
+    // serves its events here so that 取消 and other windows answer.
+    virtual void KeepServed() {}
 };
 
 // Before a command writes over an existing file: true when there is none, or the user agrees.

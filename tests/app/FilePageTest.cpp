@@ -314,6 +314,34 @@ TEST_F(FilePageTest, SeveralRecordingsIntoSlotsFiveToNine) {
     EXPECT_TRUE(form->isEnabled());
 }
 
+// 取消 during the second of three: the first stays imported, the second and third write nothing
+// and leave their slots as they were.
+TEST_F(FilePageTest, CancelInARunStopsAtTheFileInHand) {
+    const QString wave = form->AppDir() + QStringLiteral("wave/");
+    QStringList chosen;
+    for (const char* name : {"p1.wav", "p2.wav", "p3.wav"}) {
+        chosen << wave + QLatin1String(name);
+        ASSERT_TRUE(fixtures::WriteFile(chosen.last(), fixtures::Wav(fixtures::SpeechPcm(3000))));
+    }
+    Select(5);
+    ui.openFileLists.push_back(chosen);
+    ui.stopAtProgress = 150;  // the end of the second file's first pass
+    form->FileImportAny->trigger();
+
+    EXPECT_TRUE(ui.stoppable);
+    const QString bin = form->AppDir() + QStringLiteral("bin/");
+    EXPECT_EQ(QDir(bin).entryList(QDir::Files | QDir::Hidden), QStringList(QStringLiteral("p1.bin")));
+    EXPECT_EQ(Cell(5, 1), bin + "p1.bin");
+    EXPECT_EQ(Cell(6, 1), QString());
+    EXPECT_EQ(Cell(7, 1), QString());
+    ASSERT_EQ(ui.messages.size(), 1);
+    const QStringList lines = ui.messages[0].split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 4) << ui.messages[0].toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("导入3个录音文件：成功1个，失败2个"));
+    EXPECT_EQ(lines[2], QStringLiteral("文件序号6未改变：转换已中断，未生成输出文件：") + wave + "p2.wav");
+    EXPECT_EQ(lines[3], QStringLiteral("已取消，其余1个录音文件未转换，文件序号7未改变"));
+}
+
 // A full path typed into the name field is taken by the Open button wherever the image lies:
 // beside bin/ in the start-up folder (which the window's first dialog listed under another
 // filter), in bin/, in an unrelated folder and in one whose name has Chinese and a space.

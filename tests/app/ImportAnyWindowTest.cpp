@@ -3,11 +3,20 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QComboBox>
+#include <QDir>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
+#include <atomic>
+#include <functional>
 
 #include "AudioFixtures.h"
 #include "AudioImage.h"
 #include "FileDialogs.h"
+#include "PreviewWindow.h"
 #include "RecordingImport.h"
 #include "ScriptedPort.h"
 #include "ScriptedUi.h"
@@ -74,6 +83,91 @@ TEST_F(ImportAnyWindowTest, ConvertsAnyRecordingIntoTheSelectedSlot) {
     EXPECT_TRUE(ui.messages.isEmpty());
     EXPECT_TRUE(form->FileSlots().Slot(7).IsEmpty());
     EXPECT_TRUE(form->isEnabled());
+}
+
+// Dialogs from the script, the progress on the window itself with its 取消.
+class WindowProgressUi : public ScriptedUi {
+public:
+    TForm1* form = nullptr;
+    std::function<void(int)> onProgress;
+
+    void BeginLongOperation(int steps) override {
+        ScriptedUi::BeginLongOperation(steps);
+        form->TForm1::BeginLongOperation(steps);
+    }
+    void BeginStoppableOperation(int steps, std::atomic<bool>& stop) override {
+        ScriptedUi::BeginStoppableOperation(steps, stop);
+        form->TForm1::BeginStoppableOperation(steps, stop);
+    }
+    void ShowProgress(int position) override {
+        ScriptedUi::ShowProgress(position);
+        if (onProgress) onProgress(position);
+        form->TForm1::ShowProgress(position);
+    }
+    void EndLongOperation() override {
+        ScriptedUi::EndLongOperation();
+        form->TForm1::EndLongOperation();
+    }
+    void KeepServed() override { form->TForm1::KeepServed(); }
+};
+
+class ImportAnyCancelTest : public WindowFixture {
+protected:
+    void SetUp() override {
+        StartWindow(std::make_unique<ScriptedPort>(), &ui);
+        ui.form = form.get();
+    }
+    WindowProgressUi ui;
+};
+
+// 取消 clicked while the recording converts: the click is posted, so it arrives only when the
+// window serves its events during the work. The old image and the slot stay as they were, and
+// the preview window stays usable meanwhile.
+TEST_F(ImportAnyCancelTest, CancelLeavesTheImageAndTheSlotAsTheyWere) {
+    const QString wav = form->AppDir() + QStringLiteral("wave/take.wav");
+    const QString image = form->AppDir() + QStringLiteral("bin/take.bin");
+    ASSERT_TRUE(fixtures::WriteFile(wav, fixtures::Wav(fixtures::SpeechPcm(8000))));
+    form->ListFile->selectRow(4);
+    ui.openFiles.push_back(wav);
+    form->FileImportAny->trigger();
+    ASSERT_EQ(form->FileSlots().Slot(5).path, image);
+    const QByteArray old = fixtures::ReadFile(image);
+    const QRect bar = form->ProgressBar->geometry();
+    form->FilePreview->trigger();
+    ASSERT_NE(form->PreviewForm(), nullptr);
+
+    ASSERT_TRUE(fixtures::WriteFile(wav, fixtures::Wav(fixtures::SpeechPcm(20 * 16000, 7))));
+    ui.messages.clear();
+    ui.openFiles.push_back(wav);
+    ui.answers.push_back(true);  // replace the image
+    bool posted = false, previewUsable = false, listDisabled = false, cancelShown = false;
+    ui.onProgress = [&](int position) {
+        if (posted || position < 1) return;
+        posted = true;
+        QTimer::singleShot(0, form.get(), [&] {
+            PreviewWindow* preview = form->PreviewForm();
+            previewUsable = preview->isEnabled() && preview->SpinPreviewSlot->isEnabled() &&
+                            preview->BtnPreviewPlay->isEnabled();
+            listDisabled = !form->ListFile->isEnabled();
+            cancelShown = form->BtnProgressCancel->isVisible() && form->BtnProgressCancel->isEnabled();
+            form->BtnProgressCancel->click();
+        });
+    };
+    form->FileImportAny->trigger();
+
+    EXPECT_TRUE(ui.stoppable);
+    EXPECT_TRUE(cancelShown);
+    EXPECT_TRUE(previewUsable);
+    EXPECT_TRUE(listDisabled);
+    EXPECT_EQ(ui.messages, QStringList(RecordingImportText::kInterrupted + wav));
+    EXPECT_EQ(fixtures::ReadFile(image), old);
+    EXPECT_EQ(QDir(form->AppDir() + QStringLiteral("bin")).entryList(QDir::Files | QDir::Hidden),
+              QStringList(QStringLiteral("take.bin")));
+    EXPECT_EQ(form->FileSlots().Slot(5).path, image);
+    EXPECT_FALSE(form->BtnProgressCancel->isVisible());
+    EXPECT_EQ(form->ProgressBar->geometry(), bar);
+    EXPECT_TRUE(form->ListFile->isEnabled());
+    EXPECT_FALSE(form->ComboUartBaud->isEnabled());  // disabled on its own, it stays so
 }
 
 TEST_F(ImportAnyWindowTest, RefusalLeavesTheSlotAndNothingSelectedDoesNothing) {

@@ -320,9 +320,9 @@ TEST_F(RecordingImportTest, PeakAndClippingAreThoseOfWhatTheModulePlays) {
     EXPECT_EQ(CheckAudioImage(BinPath(QStringLiteral("floats.bin"))).result, ImageCheck::Valid);
 }
 
-// A 16 kHz mono float WAV of these samples.
-QByteArray FloatWav(const std::vector<float>& samples) {
-    const QByteArray fmt = Le16(3) + Le16(1) + Le32(16000) + Le32(64000) + Le16(4) + Le16(32);
+// A mono float WAV of these samples.
+QByteArray FloatWav(const std::vector<float>& samples, quint32 rate = 16000) {
+    const QByteArray fmt = Le16(3) + Le16(1) + Le32(rate) + Le32(rate * 4) + Le16(4) + Le16(32);
     const QByteArray data(reinterpret_cast<const char*>(samples.data()), static_cast<int>(samples.size() * 4));
     return Riff(Chunk("fmt ", fmt) + Chunk("data", data));
 }
@@ -436,8 +436,24 @@ TEST_F(RecordingImportTest, ReportsNonNumbersDcAndSilenceLeftAsItIs) {
     EXPECT_EQ(report.levelling.nonNumbers, 1);
     EXPECT_TRUE(report.levelling.DcWasLarge());
     const QString text = DescribeConversion(report, {LevelRequest::Mode::kLoudness, -16, -1});
-    EXPECT_TRUE(text.contains(QStringLiteral("非数值采样：1个（16kHz下）"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("非数值采样：1个，按零处理"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("直流偏移：满刻度的50"))) << text.toStdString();
+
+    // At 44.1 kHz one damaged sample is one, read as zero before resampling: the image is that
+    // of the recording with a zero in its place, not one with a hole the resampler's width.
+    std::vector<float> wide(44100);
+    for (size_t i = 0; i < wide.size(); ++i) wide[i] = static_cast<float>(0.3 * std::sin(i * 0.05));
+    wide[20000] = 0;
+    ui.answers.push_back(true);
+    ASSERT_TRUE(WriteFile(path, FloatWav(wide, 44100)));
+    ASSERT_EQ(Convert(path).text, Text::kSuccess);
+    const QByteArray zeroed = ReadFile(BinPath(QStringLiteral("take.bin")));
+    wide[20000] = NAN;
+    ui.answers.push_back(true);
+    ASSERT_TRUE(WriteFile(path, FloatWav(wide, 44100)));
+    ASSERT_EQ(Convert(path).text, Text::kSuccess);
+    EXPECT_EQ(report.levelling.nonNumbers, 1);
+    EXPECT_TRUE(ReadFile(BinPath(QStringLiteral("take.bin"))) == zeroed) << "the damage spread";
 
     ui.answers.push_back(true);
     ASSERT_TRUE(WriteFile(path, FloatWav(Noise(2, 1.5 / 32768))));

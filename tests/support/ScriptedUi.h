@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <deque>
 
 #include "Ui.h"
@@ -24,6 +25,8 @@ public:
     int progressMax = 0;
     int progressPosition = 0;
     bool busy = false;
+    bool stoppable = false;      // the last long operation offered 取消
+    int stopAtProgress = -1;     // 取消 once the bar of such an operation reaches this position
 
     void ShowMessage(const QString& text) override { messages << text; }
     bool AskOkCancel(const QString& text) override {
@@ -47,21 +50,35 @@ public:
         return Pop(saveFiles, request);
     }
     void BeginLongOperation(int steps) override {
+        Begin(steps);
+        stoppable = false;
+    }
+    void BeginStoppableOperation(int steps, std::atomic<bool>& stop) override {
+        Begin(steps);
+        stoppable = true;
+        stop_ = &stop;
+    }
+    void ShowProgress(int position) override {
+        progressPosition = position;
+        events << QStringLiteral("progress %1").arg(position);
+        if (stop_ && stopAtProgress >= 0 && position >= stopAtProgress) stop_->store(true);
+    }
+    void EndLongOperation() override {
+        busy = false;
+        stop_ = nullptr;
+        events << QStringLiteral("end");
+    }
+
+private:
+    void Begin(int steps) {
         busy = true;
         progressMax = steps;
         progressPosition = 0;
         events << QStringLiteral("begin %1").arg(steps);
     }
-    void ShowProgress(int position) override {
-        progressPosition = position;
-        events << QStringLiteral("progress %1").arg(position);
-    }
-    void EndLongOperation() override {
-        busy = false;
-        events << QStringLiteral("end");
-    }
 
-private:
+    std::atomic<bool>* stop_ = nullptr;
+
     QString Pop(std::deque<QString>& files, const FileDialogRequest& request) {
         dialogs.push_back(request);
         if (files.empty()) return QString();
