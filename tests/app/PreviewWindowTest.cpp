@@ -158,7 +158,8 @@ TEST_F(PreviewWindowTest, ReadsTheImageAgainWhenItsFileIsReplaced) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         ASSERT_TRUE(file.commit());
-        EXPECT_TRUE(WaitFor([&] { return preview.LabelPreviewInfo->text() == info; }, 5000))
+        const QString expected = info;  // a lambda may not capture a structured binding
+        EXPECT_TRUE(WaitFor([&] { return preview.LabelPreviewInfo->text() == expected; }, 5000))
             << preview.LabelPreviewInfo->text().toStdString();
         EXPECT_EQ(preview.LabelPreviewName->text(), QString::fromUtf8(name));
         EXPECT_EQ(preview.Slot(), 1);
