@@ -23,7 +23,10 @@ struct CliSoundApi {
     Report (*listen)(CliContext& context, const QCommandLineParser& parser) = nullptr;
     Report (*plot)(CliContext& context, const QCommandLineParser& parser) = nullptr;
     bool (*outputUsed)() = nullptr;
+
+    bool IsOfThisBuild() const {
+        return abi == kCliSoundAbi && contextSize == sizeof(CliContext) && reportSize == sizeof(Report);
+    }
 };
 #define ORVEL_CLI_SOUND_ENTRY "OrvelCliSoundApi"
-using CliSoundEntry = const CliSoundApi* (*)();
 inline const QString kCliSoundPluginName = QStringLiteral("orvelctl-sound");

@@ -1,37 +1,20 @@
 // orvelctl's side of the sound plug-in: listen and plot load it when they run.
-#include <mutex>
+#include <atomic>
 
 #include "CliSound.h"
 #include "Plugin.h"
 
 namespace {
 
-struct SoundPlugin {
-    const CliSoundApi* api = nullptr;
-    QString error;  // why there is none
-};
+std::atomic<bool> soundLoaded{false};
 
-SoundPlugin LoadSound() {
-    SoundPlugin loaded;
-    const auto entry =
-        reinterpret_cast<CliSoundEntry>(ResolvePlugin(kCliSoundPluginName, ORVEL_CLI_SOUND_ENTRY, loaded.error));
-    if (!entry) return loaded;
-    const CliSoundApi* api = entry();
-    if (!api || api->abi != kCliSoundAbi || api->contextSize != sizeof(CliContext) ||
-        api->reportSize != sizeof(Report)) {
-        loaded.error = kCliSoundPluginName + QStringLiteral(": built for another version of this program");
-        return loaded;
-    }
-    loaded.api = api;
+const LoadedPlugin<CliSoundApi>& Sound() {
+    static const LoadedPlugin<CliSoundApi> loaded = [] {
+        LoadedPlugin<CliSoundApi> plugin = LoadPlugin<CliSoundApi>(kCliSoundPluginName, ORVEL_CLI_SOUND_ENTRY);
+        soundLoaded = plugin.api != nullptr;
+        return plugin;
+    }();
     return loaded;
-}
-
-std::once_flag soundLoadOnce;
-SoundPlugin soundPlugin;
-
-const SoundPlugin& Sound() {
-    std::call_once(soundLoadOnce, [] { soundPlugin = LoadSound(); });
-    return soundPlugin;
 }
 
 Report NoSound() {
@@ -55,5 +38,5 @@ Report RunPlot(CliContext& context, const QCommandLineParser& parser) {
 
 bool SoundOutputWasUsed() {
     // Without a command that loaded it, no sound was played.
-    return soundPlugin.api && soundPlugin.api->outputUsed();
+    return soundLoaded && Sound().api->outputUsed();
 }

@@ -32,9 +32,12 @@ struct MediaApi {
     void (*r128Add)(R128Meter* meter, const float* samples, size_t count) = nullptr;
     double (*r128Loudness)(R128Meter* meter) = nullptr;
     void (*r128Close)(R128Meter* meter) = nullptr;
+
+    bool IsOfThisBuild() const {
+        return abi == kMediaAbi && sourceSize == sizeof(RecordingSource) && resultSize == sizeof(RecordingResult);
+    }
 };
 #define ORVEL_MEDIA_ENTRY "OrvelMediaApi"
-using MediaEntry = const MediaApi* (*)();
 
 // The plug-in's file name without its suffix, and where it is looked for: $ORVEL_PLUGIN_DIR
 // when set, else <the program's folder>/../lib/orvel.

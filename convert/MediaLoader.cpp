@@ -1,36 +1,14 @@
 // The programs' side of the conversion plug-in: each function loads it on first use and hands
 // the call on.
 #include <limits>
-#include <mutex>
 
 #include "Media.h"
 #include "Plugin.h"
 
 namespace {
 
-struct Loaded {
-    const MediaApi* api = nullptr;
-    QString error;  // why there is none
-};
-
-Loaded Load() {
-    Loaded loaded;
-    const auto entry = reinterpret_cast<MediaEntry>(ResolvePlugin(kMediaPluginName, ORVEL_MEDIA_ENTRY, loaded.error));
-    if (!entry) return loaded;
-    const MediaApi* api = entry();
-    if (!api || api->abi != kMediaAbi || api->sourceSize != sizeof(RecordingSource) ||
-        api->resultSize != sizeof(RecordingResult)) {
-        loaded.error = kMediaPluginName + QStringLiteral(": built for another version of this program");
-        return loaded;
-    }
-    loaded.api = api;
-    return loaded;
-}
-
-const Loaded& Media() {
-    static std::once_flag once;
-    static Loaded loaded;
-    std::call_once(once, [] { loaded = Load(); });
+const LoadedPlugin<MediaApi>& Media() {
+    static const LoadedPlugin<MediaApi> loaded = LoadPlugin<MediaApi>(kMediaPluginName, ORVEL_MEDIA_ENTRY);
     return loaded;
 }
 

@@ -415,6 +415,31 @@ TEST_F(OrvelctlTest, LibrariesKeepQuietOnTheTerminal) {
     EXPECT_FALSE(run.err.contains("PulseAudio")) << run.err.toStdString();
 }
 
+// Without its plug-ins orvelctl still starts and talks to modules; the commands that need one
+// say so and write nothing.
+TEST_F(OrvelctlTest, ACommandWhosePluginIsMissingSaysSo) {
+    ASSERT_TRUE(QDir(dir).mkpath("wave"));
+    ASSERT_EQ(QProcess::execute("sox", {"-n", "-r", "22050", dir + "wave/tone.flac", "synth", "0.2", "sine", "440"}), 0);
+    struct Case {
+        QStringList arguments;
+        const char* message;
+    };
+    for (const Case& c : {Case{{"convert", dir + "wave/tone.flac"}, "无法加载录音转换组件，未生成输出文件："},
+                          Case{{"plot", dir + "bin/none.bin", dir + "none.png"}, "无法加载声音组件："}}) {
+        QProcess ctl;
+        ctl.setWorkingDirectory(folder.path());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("ORVEL_PLUGIN_DIR", dir + "no-plugins");
+        ctl.setProcessEnvironment(environment);
+        ctl.start(QStringLiteral(ORVELCTL), c.arguments);
+        const CtlRun run = Finish(ctl);
+        EXPECT_EQ(run.status, 5) << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE((run.out + run.err).contains(QString::fromUtf8(c.message))) << (run.out + run.err).toStdString();
+    }
+    EXPECT_TRUE(QDir(dir + "bin").entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(Ctl({"--version"}).status, 0);
+}
+
 // COM1 is a link to the simulator's pseudo-terminal: held under one name, the device is busy
 // under the other.
 TEST_F(OrvelctlTest, ADeviceHeldUnderOneNameIsBusyUnderAnother) {
