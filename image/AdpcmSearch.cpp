@@ -10,6 +10,14 @@
 
 namespace {
 
+// GCC at -O2 vectorizes only loops it finds very cheap; the candidates' loops pay at any
+// length. Other compilers vectorize them as they stand.
+#if defined(__GNUC__) && !defined(__clang__)
+#define VECTORIZE __attribute__((optimize("vect-cost-model=dynamic", "no-trapping-math")))
+#else
+#define VECTORIZE
+#endif
+
 // How many paths go on from each sample, and how many codes each tries: the one nearest the
 // sample, then its neighbours alternately, the nearer side first. On espeak-ng speech about
 // 3 dB over the standard encoder; 256 survivors give 0.1-0.3 dB less for a fifth less time,
@@ -18,29 +26,29 @@ constexpr int kSurvivors = 384;
 constexpr int kCodesTried = 3;
 static_assert(kSurvivors <= 4096, "a path's parent and code share 16 bits");
 
-// One step index as the decoder takes it: the predictor change and the next index, by code,
-// and the step's reciprocal to find the code nearest a difference without a division.
+// The step index after each code, by step index.
 struct SearchStep {
-    int64_t reciprocal = 0;  // 2^24 / step, rounded up
-    int16_t delta[16] = {};
     uint8_t next[16] = {};
 };
 
-constexpr int kReciprocalBits = 24;
-
 constexpr std::array<SearchStep, kAdpcmSteps> MakeSearchSteps() {
     std::array<SearchStep, kAdpcmSteps> steps{};
-    for (int i = 0; i < kAdpcmSteps; ++i) {
-        steps[i].reciprocal = ((int64_t{1} << kReciprocalBits) + AdpcmStepTable[i] - 1) / AdpcmStepTable[i];
-        for (unsigned code = 0; code < 16; ++code) {
-            steps[i].delta[code] = static_cast<int16_t>(AdpcmDelta(i, code));
+    for (int i = 0; i < kAdpcmSteps; ++i)
+        for (unsigned code = 0; code < 16; ++code)
             steps[i].next[code] = static_cast<uint8_t>(AdpcmNextStepIndex(i, code));
-        }
-    }
     return steps;
 }
 
 constexpr std::array<SearchStep, kAdpcmSteps> kSearchSteps = MakeSearchSteps();
+
+// A step's reciprocal, to find the code nearest a difference without a division.
+constexpr std::array<float, kAdpcmSteps> MakeInverseSteps() {
+    std::array<float, kAdpcmSteps> inverse{};
+    for (int i = 0; i < kAdpcmSteps; ++i) inverse[i] = 1.0f / AdpcmStepTable[i];
+    return inverse;
+}
+
+constexpr std::array<float, kAdpcmSteps> kInverseSteps = MakeInverseSteps();
 
 constexpr int kPredictors = kAdpcmPredictorMax - kAdpcmPredictorMin + 1;
 constexpr int kCandidates = kSurvivors * kCodesTried;
@@ -67,7 +75,7 @@ public:
         size_ = 1;
         shift_ = kFirstShift;  // nothing carried over from an earlier run: same codes on any thread
         now_->predictor[0] = state.Predictor;
-        now_->stepIndex[0] = state.StepIndex;
+        SetStep(*now_, 0, state.StepIndex);
         now_->cost[0] = 0;
         for (size_t t = 0; t < count; ++t) {
             Expand(samples[t]);
@@ -87,40 +95,85 @@ public:
 
 private:
     // Every survivor tries its codes; each predictor reached keeps the cheapest path to it (of
-    // equal costs, the lower parent and code). A slot holds cost << 32 | link, so keeping the
-    // cheaper is a minimum, without a branch to mispredict.
+    // equal costs, the lower parent and code). The candidates are worked out first, side by
+    // side in plain arrays so the compiler can do several survivors at once, then each goes to
+    // its predictor's slot. A slot holds cost << 32 | link, so keeping the cheaper is a
+    // minimum, without a branch to mispredict.
     void Expand(int x) {
         const Survivors& now = *now_;
+        const int n = size_;
+        Candidates(x, n, now.predictor.data(), now.step.data(), now.inverseStep.data(), now.cost.data());
         int reached = 0;
         uint32_t least = UINT32_MAX;
-        for (int i = 0; i < size_; ++i) {
-            const int p0 = now.predictor[i];
-            const SearchStep& s = kSearchSteps[now.stepIndex[i]];
-            // The difference in steps, fixed point: its whole part is the nearest code, its
-            // first fraction bit the side of the next nearest.
-            const int64_t q = (x - kAdpcmOutputScale * p0) * s.reciprocal;
-            const int nearest = static_cast<int>(std::clamp<int64_t>(q >> kReciprocalBits, -9, 8));
-            const int side = (q >> (kReciprocalBits - 1)) & 1 ? 1 : -1;
+        for (int i = 0; i < n; ++i) {
             for (int r = 0; r < kCodesTried; ++r) {
-                // Codes ordered by the change they make, -8 (code 15) .. 7 (code 7): the nearest,
-                // then +side, -side, +2 side, -2 side.
-                const int offset = (r + 1) / 2 * (r % 2 ? side : -side);
-                const int v = std::clamp(nearest + offset, -8, 7);
-                const unsigned code = v >= 0 ? static_cast<unsigned>(v) : static_cast<unsigned>(7 - v);
-                const int p = AdpcmClampPredictor(p0 + s.delta[code]);
-                const int e = x - kAdpcmOutputScale * p;
-                const uint32_t cost = AddCost(now.cost[i], static_cast<uint32_t>(static_cast<int64_t>(e) * e));
+                const uint32_t cost = candidateCost_[r][i];
                 least = std::min(least, cost);
-                const uint64_t packed = uint64_t{cost} << 32 | static_cast<uint32_t>(i << 4 | code);
-                uint64_t& slot = slots_[p - kAdpcmPredictorMin];
-                touched_[reached] = static_cast<uint16_t>(p - kAdpcmPredictorMin);
+                const int target = candidateSlot_[r][i];
+                uint64_t& slot = slots_[target];
+                touched_[reached] = static_cast<uint16_t>(target);
                 reached += slot == kEmpty;
-                slot = std::min(slot, packed);
+                slot = std::min(slot, uint64_t{cost} << 32 | static_cast<uint32_t>(i << 4 | candidateCode_[r][i]));
             }
         }
         reached_ = reached;
         least_ = least;
     }
+
+    // One code's candidate from each survivor in turn: `offset` from the nearest code, towards
+    // `side`'s sign. No survivor's depends on another's: the compiler does several at once.
+    VECTORIZE static void Candidate(int x, int n, const int* __restrict nearest, const int* __restrict side, int offset,
+                                 const int* __restrict predictor, const int* __restrict step,
+                                 const uint32_t* __restrict cost, uint32_t* __restrict candidateCost,
+                                 int32_t* __restrict candidateSlot, int32_t* __restrict candidateCode) {
+        for (int i = 0; i < n; ++i) {
+            const int v = std::clamp(nearest[i] + offset * side[i], -8, 7);
+            const int negative = v < 0;
+            const int magnitude = negative ? -1 - v : v;
+            const int s = step[i];
+            const int delta = (s >> 3) + (-(magnitude >> 2 & 1) & s) + (-(magnitude >> 1 & 1) & (s >> 1)) +
+                              (-(magnitude & 1) & (s >> 2));
+            const int p = std::clamp(predictor[i] + (negative ? -delta : delta), kAdpcmPredictorMin, kAdpcmPredictorMax);
+            const int e = x - kAdpcmOutputScale * p;
+            // Below 2^32 as |e| <= 2^16 - 1, so exact in unsigned arithmetic.
+            const uint32_t square = static_cast<uint32_t>(e) * static_cast<uint32_t>(e);
+            const uint32_t sum = cost[i] + square;
+            candidateCost[i] = sum < square ? UINT32_MAX : sum;
+            candidateSlot[i] = p - kAdpcmPredictorMin;
+            candidateCode[i] = negative << 3 | magnitude;
+        }
+    }
+
+    // Every survivor's candidates: the code nearest the sample, then its neighbour on the
+    // sample's side, then the one on the other side.
+    VECTORIZE void Candidates(int x, int n, const int* __restrict predictor, const int* __restrict step,
+                    const float* __restrict inverseStep, const uint32_t* __restrict cost) {
+        int* __restrict nearest = nearest_.data();
+        int* __restrict side = side_.data();
+        for (int i = 0; i < n; ++i) {
+            // The difference in half steps, clamped, offset to be positive: halved, the
+            // nearest code; its low bit, the side of the next nearest. Codes are ordered by the
+            // change they make, -8 (code 15) .. 7 (code 7). A float's reciprocal is close
+            // enough, and it rounds alike on every lane.
+            const int reach = 10 * step[i];
+            const int difference = std::clamp(x - kAdpcmOutputScale * predictor[i], -reach, reach);
+            const float q = static_cast<float>(difference) * inverseStep[i];
+            const int halves = static_cast<int>(q * 2.0f + 32.0f);
+            nearest[i] = std::clamp((halves >> 1) - 16, -9, 8);
+            side[i] = (halves & 1) * 2 - 1;
+        }
+        static_assert(kCodesTried == 3, "the nearest code and one each side");
+        const int offsets[kCodesTried] = {0, 1, -1};
+        for (int r = 0; r < kCodesTried; ++r)
+            Candidate(x, n, nearest, side, offsets[r], predictor, step, cost, candidateCost_[r], candidateSlot_[r],
+                      candidateCode_[r]);
+    }
+
+    std::array<int, kSurvivors> nearest_{};
+    std::array<int, kSurvivors> side_{};
+    uint32_t candidateCost_[kCodesTried][kSurvivors] = {};
+    int32_t candidateSlot_[kCodesTried][kSurvivors] = {};
+    int32_t candidateCode_[kCodesTried][kSurvivors] = {};
 
     // The kSurvivors cheapest predictors reached go on, picked by a histogram of their costs
     // above the cheapest: whole bins below the cut, then the bin the cut falls in by the order
@@ -149,7 +202,7 @@ private:
             if (bin > cutBin || (bin == cutBin && fromCutBin-- <= 0)) continue;
             const auto link = static_cast<uint16_t>(packed);
             next.predictor[n] = slot + kAdpcmPredictorMin;
-            next.stepIndex[n] = kSearchSteps[now.stepIndex[link >> 4]].next[link & 15];
+            SetStep(next, n, kSearchSteps[now.stepIndex[link >> 4]].next[link & 15]);
             next.cost[n] = c;
             links[n] = link;
             if (predictors) predictors[n] = static_cast<int16_t>(next.predictor[n]);
@@ -161,6 +214,13 @@ private:
         }
         size_ = n;
         std::swap(now_, next_);
+    }
+
+    struct Survivors;
+    static void SetStep(Survivors& layer, int i, int stepIndex) {
+        layer.stepIndex[i] = stepIndex;
+        layer.step[i] = AdpcmStepTable[stepIndex];
+        layer.inverseStep[i] = kInverseSteps[stepIndex];
     }
 
     // By predictor: the cheapest path reaching it this sample, cost << 32 | parent << 4 | code.
@@ -176,6 +236,8 @@ private:
     struct Survivors {
         std::array<int, kSurvivors> predictor;
         std::array<int, kSurvivors> stepIndex;
+        std::array<int, kSurvivors> step;          // the step index's step
+        std::array<float, kSurvivors> inverseStep;  // in output units: 1 / step
         std::array<uint32_t, kSurvivors> cost;  // above the cheapest
     };
     Survivors layers_[2] = {};
