@@ -14,8 +14,18 @@ namespace {
 // length. Other compilers vectorize them as they stand.
 #if defined(__GNUC__) && !defined(__clang__)
 #define VECTORIZE __attribute__((optimize("vect-cost-model=dynamic", "no-trapping-math")))
+#define ALWAYS_INLINE __attribute__((always_inline))
 #else
 #define VECTORIZE
+#define ALWAYS_INLINE
+#endif
+
+// Eight lanes where the processor has them, picked when the program loads; the same integer
+// and float operations either way, so the same codes.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define WIDE_LANES __attribute__((target_clones("avx2", "default")))
+#else
+#define WIDE_LANES
 #endif
 
 // How many paths go on from each sample, and how many codes each tries: the one nearest the
@@ -55,11 +65,57 @@ constexpr int kCandidates = kSurvivors * kCodesTried;
 constexpr int kBins = 256;
 constexpr uint64_t kEmpty = UINT64_MAX;
 
-// A path's cost is its squared error since the cheapest path's, saturated: a path that far
-// behind never comes back among the survivors.
-inline uint32_t AddCost(uint32_t cost, uint32_t error) {
-    const uint32_t sum = cost + error;
-    return sum < cost ? UINT32_MAX : sum;
+// One code's candidate from each survivor in turn: `offset` from the nearest code, towards
+// `side`'s sign. No survivor's depends on another's: the compiler does several at once.
+ALWAYS_INLINE inline void Candidate(int x, int n, const int* __restrict nearest, const int* __restrict side,
+                                    int offset, const int* __restrict predictor, const int* __restrict step,
+                                    const uint32_t* __restrict cost, uint32_t* __restrict candidateCost,
+                                    int32_t* __restrict candidateSlot, int32_t* __restrict candidateCode) {
+    for (int i = 0; i < n; ++i) {
+        const int v = std::clamp(nearest[i] + offset * side[i], -8, 7);
+        const int negative = v < 0;
+        const int magnitude = negative ? -1 - v : v;
+        const int s = step[i];
+        const int delta = (s >> 3) + (-(magnitude >> 2 & 1) & s) + (-(magnitude >> 1 & 1) & (s >> 1)) +
+                          (-(magnitude & 1) & (s >> 2));
+        const int p = std::clamp(predictor[i] + (negative ? -delta : delta), kAdpcmPredictorMin, kAdpcmPredictorMax);
+        const int e = x - kAdpcmOutputScale * p;
+        // Below 2^32 as |e| <= 2^16 - 1, so exact in unsigned arithmetic.
+        const uint32_t square = static_cast<uint32_t>(e) * static_cast<uint32_t>(e);
+        // A path's cost is its squared error since the cheapest path's, saturated: a path that
+        // far behind never comes back among the survivors.
+        const uint32_t sum = cost[i] + square;
+        candidateCost[i] = sum < square ? UINT32_MAX : sum;
+        candidateSlot[i] = p - kAdpcmPredictorMin;
+        candidateCode[i] = negative << 3 | magnitude;
+    }
+}
+
+// Every survivor's candidates: the code nearest the sample, then its neighbour on the sample's
+// side, then the one on the other side.
+WIDE_LANES VECTORIZE void Candidates(int x, int n, const int* __restrict predictor, const int* __restrict step,
+                                     const float* __restrict inverseStep, const uint32_t* __restrict cost,
+                                     int* __restrict nearest, int* __restrict side,
+                                     uint32_t (*__restrict candidateCost)[kSurvivors],
+                                     int32_t (*__restrict candidateSlot)[kSurvivors],
+                                     int32_t (*__restrict candidateCode)[kSurvivors]) {
+    for (int i = 0; i < n; ++i) {
+        // The difference in half steps, clamped, offset to be positive: halved, the nearest
+        // code; its low bit, the side of the next nearest. Codes are ordered by the change they
+        // make, -8 (code 15) .. 7 (code 7). A float's reciprocal is close enough, and it rounds
+        // alike on every lane.
+        const int reach = 10 * step[i];
+        const int difference = std::clamp(x - kAdpcmOutputScale * predictor[i], -reach, reach);
+        const float q = static_cast<float>(difference) * inverseStep[i];
+        const int halves = static_cast<int>(q * 2.0f + 32.0f);
+        nearest[i] = std::clamp((halves >> 1) - 16, -9, 8);
+        side[i] = (halves & 1) * 2 - 1;
+    }
+    static_assert(kCodesTried == 3, "the nearest code and one each side");
+    const int offsets[kCodesTried] = {0, 1, -1};
+    for (int r = 0; r < kCodesTried; ++r)
+        Candidate(x, n, nearest, side, offsets[r], predictor, step, cost, candidateCost[r], candidateSlot[r],
+                  candidateCode[r]);
 }
 
 // The trellis: from each sample on, the kSurvivors cheapest paths, one per predictor. Two
@@ -102,7 +158,8 @@ private:
     void Expand(int x) {
         const Survivors& now = *now_;
         const int n = size_;
-        Candidates(x, n, now.predictor.data(), now.step.data(), now.inverseStep.data(), now.cost.data());
+        Candidates(x, n, now.predictor.data(), now.step.data(), now.inverseStep.data(), now.cost.data(),
+                   nearest_.data(), side_.data(), candidateCost_, candidateSlot_, candidateCode_);
         int reached = 0;
         uint32_t least = UINT32_MAX;
         for (int i = 0; i < n; ++i) {
@@ -118,55 +175,6 @@ private:
         }
         reached_ = reached;
         least_ = least;
-    }
-
-    // One code's candidate from each survivor in turn: `offset` from the nearest code, towards
-    // `side`'s sign. No survivor's depends on another's: the compiler does several at once.
-    VECTORIZE static void Candidate(int x, int n, const int* __restrict nearest, const int* __restrict side, int offset,
-                                 const int* __restrict predictor, const int* __restrict step,
-                                 const uint32_t* __restrict cost, uint32_t* __restrict candidateCost,
-                                 int32_t* __restrict candidateSlot, int32_t* __restrict candidateCode) {
-        for (int i = 0; i < n; ++i) {
-            const int v = std::clamp(nearest[i] + offset * side[i], -8, 7);
-            const int negative = v < 0;
-            const int magnitude = negative ? -1 - v : v;
-            const int s = step[i];
-            const int delta = (s >> 3) + (-(magnitude >> 2 & 1) & s) + (-(magnitude >> 1 & 1) & (s >> 1)) +
-                              (-(magnitude & 1) & (s >> 2));
-            const int p = std::clamp(predictor[i] + (negative ? -delta : delta), kAdpcmPredictorMin, kAdpcmPredictorMax);
-            const int e = x - kAdpcmOutputScale * p;
-            // Below 2^32 as |e| <= 2^16 - 1, so exact in unsigned arithmetic.
-            const uint32_t square = static_cast<uint32_t>(e) * static_cast<uint32_t>(e);
-            const uint32_t sum = cost[i] + square;
-            candidateCost[i] = sum < square ? UINT32_MAX : sum;
-            candidateSlot[i] = p - kAdpcmPredictorMin;
-            candidateCode[i] = negative << 3 | magnitude;
-        }
-    }
-
-    // Every survivor's candidates: the code nearest the sample, then its neighbour on the
-    // sample's side, then the one on the other side.
-    VECTORIZE void Candidates(int x, int n, const int* __restrict predictor, const int* __restrict step,
-                    const float* __restrict inverseStep, const uint32_t* __restrict cost) {
-        int* __restrict nearest = nearest_.data();
-        int* __restrict side = side_.data();
-        for (int i = 0; i < n; ++i) {
-            // The difference in half steps, clamped, offset to be positive: halved, the
-            // nearest code; its low bit, the side of the next nearest. Codes are ordered by the
-            // change they make, -8 (code 15) .. 7 (code 7). A float's reciprocal is close
-            // enough, and it rounds alike on every lane.
-            const int reach = 10 * step[i];
-            const int difference = std::clamp(x - kAdpcmOutputScale * predictor[i], -reach, reach);
-            const float q = static_cast<float>(difference) * inverseStep[i];
-            const int halves = static_cast<int>(q * 2.0f + 32.0f);
-            nearest[i] = std::clamp((halves >> 1) - 16, -9, 8);
-            side[i] = (halves & 1) * 2 - 1;
-        }
-        static_assert(kCodesTried == 3, "the nearest code and one each side");
-        const int offsets[kCodesTried] = {0, 1, -1};
-        for (int r = 0; r < kCodesTried; ++r)
-            Candidate(x, n, nearest, side, offsets[r], predictor, step, cost, candidateCost_[r], candidateSlot_[r],
-                      candidateCode_[r]);
     }
 
     std::array<int, kSurvivors> nearest_{};
