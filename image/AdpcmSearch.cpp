@@ -36,21 +36,6 @@ constexpr int kSurvivors = 384;
 constexpr int kCodesTried = 3;
 static_assert(kSurvivors <= 4096, "a path's parent and code share 16 bits");
 
-// The step index after each code, by step index.
-struct SearchStep {
-    uint8_t next[16] = {};
-};
-
-constexpr std::array<SearchStep, kAdpcmSteps> MakeSearchSteps() {
-    std::array<SearchStep, kAdpcmSteps> steps{};
-    for (int i = 0; i < kAdpcmSteps; ++i)
-        for (unsigned code = 0; code < 16; ++code)
-            steps[i].next[code] = static_cast<uint8_t>(AdpcmNextStepIndex(i, code));
-    return steps;
-}
-
-constexpr std::array<SearchStep, kAdpcmSteps> kSearchSteps = MakeSearchSteps();
-
 // A step's reciprocal, to find the code nearest a difference without a division.
 constexpr std::array<float, kAdpcmSteps> MakeInverseSteps() {
     std::array<float, kAdpcmSteps> inverse{};
@@ -65,12 +50,39 @@ constexpr int kCandidates = kSurvivors * kCodesTried;
 constexpr int kBins = 256;
 constexpr uint64_t kEmpty = UINT64_MAX;
 
+// A candidate as its slot keeps it: cost << 32 | parent << 11 | code << 7 | next step index, so
+// that keeping the cheaper is a minimum, without a branch to mispredict, and of equal costs the
+// lower parent and code win.
+constexpr int kLinkShift = 7;
+
+// The steps widened, so that several can be looked up at once.
+constexpr std::array<int32_t, kAdpcmSteps> MakeSteps() {
+    std::array<int32_t, kAdpcmSteps> steps{};
+    for (int i = 0; i < kAdpcmSteps; ++i) steps[i] = AdpcmStepTable[i];
+    return steps;
+}
+
+constexpr std::array<int32_t, kAdpcmSteps> kSteps = MakeSteps();
+
+// The candidates work out the next step index from the code's magnitude alone.
+constexpr bool NextStepIndexByMagnitude() {
+    for (int i = 0; i < kAdpcmSteps; ++i)
+        for (unsigned code = 0; code < 16; ++code) {
+            const int magnitude = code & 7;
+            const int next = i + (magnitude < 4 ? -1 : 2 * (magnitude - 3));
+            if (std::clamp(next, 0, kAdpcmMaxStepIndex) != AdpcmNextStepIndex(i, code)) return false;
+        }
+    return true;
+}
+static_assert(NextStepIndexByMagnitude(), "the index table by magnitude");
+
 // One code's candidate from each survivor in turn: `offset` from the nearest code, towards
 // `side`'s sign. No survivor's depends on another's: the compiler does several at once.
 ALWAYS_INLINE inline void Candidate(int x, int n, const int* __restrict nearest, const int* __restrict side,
-                                    int offset, const int* __restrict predictor, const int* __restrict step,
-                                    const uint32_t* __restrict cost, uint32_t* __restrict candidateCost,
-                                    int32_t* __restrict candidateSlot, int32_t* __restrict candidateCode) {
+                                        int offset, const int* __restrict predictor, const int* __restrict stepIndex,
+                                        const int* __restrict step, const uint32_t* __restrict cost,
+                                        uint32_t* __restrict candidateCost, uint32_t* __restrict candidateLink,
+                                        int32_t* __restrict candidateSlot) {
     for (int i = 0; i < n; ++i) {
         const int v = std::clamp(nearest[i] + offset * side[i], -8, 7);
         const int negative = v < 0;
@@ -86,27 +98,31 @@ ALWAYS_INLINE inline void Candidate(int x, int n, const int* __restrict nearest,
         // far behind never comes back among the survivors.
         const uint32_t sum = cost[i] + square;
         candidateCost[i] = sum < square ? UINT32_MAX : sum;
+        // The index table by magnitude: -1 below 4, then 2, 4, 6, 8.
+        const int next = std::clamp(stepIndex[i] + (magnitude < 4 ? -1 : 2 * (magnitude - 3)), 0, kAdpcmMaxStepIndex);
+        const uint32_t link = static_cast<uint32_t>(i << 4 | negative << 3 | magnitude);
+        candidateLink[i] = link << kLinkShift | static_cast<uint32_t>(next);
         candidateSlot[i] = p - kAdpcmPredictorMin;
-        candidateCode[i] = negative << 3 | magnitude;
     }
 }
 
 // Every survivor's candidates: the code nearest the sample, then its neighbour on the sample's
 // side, then the one on the other side.
-WIDE_LANES VECTORIZE void Candidates(int x, int n, const int* __restrict predictor, const int* __restrict step,
-                                     const float* __restrict inverseStep, const uint32_t* __restrict cost,
-                                     int* __restrict nearest, int* __restrict side,
-                                     uint32_t (*__restrict candidateCost)[kSurvivors],
-                                     int32_t (*__restrict candidateSlot)[kSurvivors],
-                                     int32_t (*__restrict candidateCode)[kSurvivors]) {
+WIDE_LANES VECTORIZE void Candidates(int x, int n, const int* __restrict predictor,
+                                         const int* __restrict stepIndex, const uint32_t* __restrict cost,
+                                         int* __restrict step, int* __restrict nearest, int* __restrict side,
+                                         uint32_t (*__restrict candidateCost)[kSurvivors],
+                                         uint32_t (*__restrict candidateLink)[kSurvivors],
+                                         int32_t (*__restrict candidateSlot)[kSurvivors]) {
     for (int i = 0; i < n; ++i) {
         // The difference in half steps, clamped, offset to be positive: halved, the nearest
         // code; its low bit, the side of the next nearest. Codes are ordered by the change they
         // make, -8 (code 15) .. 7 (code 7). A float's reciprocal is close enough, and it rounds
         // alike on every lane.
+        step[i] = kSteps[stepIndex[i]];
         const int reach = 10 * step[i];
         const int difference = std::clamp(x - kAdpcmOutputScale * predictor[i], -reach, reach);
-        const float q = static_cast<float>(difference) * inverseStep[i];
+        const float q = static_cast<float>(difference) * kInverseSteps[stepIndex[i]];
         const int halves = static_cast<int>(q * 2.0f + 32.0f);
         nearest[i] = std::clamp((halves >> 1) - 16, -9, 8);
         side[i] = (halves & 1) * 2 - 1;
@@ -114,8 +130,8 @@ WIDE_LANES VECTORIZE void Candidates(int x, int n, const int* __restrict predict
     static_assert(kCodesTried == 3, "the nearest code and one each side");
     const int offsets[kCodesTried] = {0, 1, -1};
     for (int r = 0; r < kCodesTried; ++r)
-        Candidate(x, n, nearest, side, offsets[r], predictor, step, cost, candidateCost[r], candidateSlot[r],
-                  candidateCode[r]);
+        Candidate(x, n, nearest, side, offsets[r], predictor, stepIndex, step, cost, candidateCost[r],
+                  candidateLink[r], candidateSlot[r]);
 }
 
 // The trellis: from each sample on, the kSurvivors cheapest paths, one per predictor. Two
@@ -131,7 +147,7 @@ public:
         size_ = 1;
         shift_ = kFirstShift;  // nothing carried over from an earlier run: same codes on any thread
         now_->predictor[0] = state.Predictor;
-        SetStep(*now_, 0, state.StepIndex);
+        now_->stepIndex[0] = state.StepIndex;
         now_->cost[0] = 0;
         for (size_t t = 0; t < count; ++t) {
             Expand(samples[t]);
@@ -153,13 +169,12 @@ private:
     // Every survivor tries its codes; each predictor reached keeps the cheapest path to it (of
     // equal costs, the lower parent and code). The candidates are worked out first, side by
     // side in plain arrays so the compiler can do several survivors at once, then each goes to
-    // its predictor's slot. A slot holds cost << 32 | link, so keeping the cheaper is a
-    // minimum, without a branch to mispredict.
+    // its predictor's slot.
     void Expand(int x) {
         const Survivors& now = *now_;
         const int n = size_;
-        Candidates(x, n, now.predictor.data(), now.step.data(), now.inverseStep.data(), now.cost.data(),
-                   nearest_.data(), side_.data(), candidateCost_, candidateSlot_, candidateCode_);
+        Candidates(x, n, now.predictor.data(), now.stepIndex.data(), now.cost.data(), step_.data(), nearest_.data(),
+                   side_.data(), candidateCost_, candidateLink_, candidateSlot_);
         int reached = 0;
         uint32_t least = UINT32_MAX;
         for (int i = 0; i < n; ++i) {
@@ -170,25 +185,25 @@ private:
                 uint64_t& slot = slots_[target];
                 touched_[reached] = static_cast<uint16_t>(target);
                 reached += slot == kEmpty;
-                slot = std::min(slot, uint64_t{cost} << 32 | static_cast<uint32_t>(i << 4 | candidateCode_[r][i]));
+                slot = std::min(slot, uint64_t{cost} << 32 | candidateLink_[r][i]);
             }
         }
         reached_ = reached;
         least_ = least;
     }
 
+    std::array<int, kSurvivors> step_{};
     std::array<int, kSurvivors> nearest_{};
     std::array<int, kSurvivors> side_{};
     uint32_t candidateCost_[kCodesTried][kSurvivors] = {};
+    uint32_t candidateLink_[kCodesTried][kSurvivors] = {};
     int32_t candidateSlot_[kCodesTried][kSurvivors] = {};
-    int32_t candidateCode_[kCodesTried][kSurvivors] = {};
 
     // The kSurvivors cheapest predictors reached go on, picked by a histogram of their costs
     // above the cheapest: whole bins below the cut, then the bin the cut falls in by the order
     // the predictors were first reached. The bins' width follows where the cuts have fallen.
     void Select(uint16_t* links, int16_t* predictors) {
         const uint32_t least = least_;
-        const Survivors& now = *now_;
         Survivors& next = *next_;
         int cutBin = kBins;
         int fromCutBin = kSurvivors;
@@ -208,11 +223,10 @@ private:
             const uint32_t c = static_cast<uint32_t>(packed >> 32) - least;
             const int bin = static_cast<int>(std::min<uint32_t>(c >> shift_, kBins - 1));
             if (bin > cutBin || (bin == cutBin && fromCutBin-- <= 0)) continue;
-            const auto link = static_cast<uint16_t>(packed);
             next.predictor[n] = slot + kAdpcmPredictorMin;
-            SetStep(next, n, kSearchSteps[now.stepIndex[link >> 4]].next[link & 15]);
+            next.stepIndex[n] = static_cast<int>(packed & ((1 << kLinkShift) - 1));
             next.cost[n] = c;
-            links[n] = link;
+            links[n] = static_cast<uint16_t>(packed >> kLinkShift);
             if (predictors) predictors[n] = static_cast<int16_t>(next.predictor[n]);
             ++n;
         }
@@ -224,12 +238,6 @@ private:
         std::swap(now_, next_);
     }
 
-    struct Survivors;
-    static void SetStep(Survivors& layer, int i, int stepIndex) {
-        layer.stepIndex[i] = stepIndex;
-        layer.step[i] = AdpcmStepTable[stepIndex];
-        layer.inverseStep[i] = kInverseSteps[stepIndex];
-    }
 
     // By predictor: the cheapest path reaching it this sample, cost << 32 | parent << 4 | code.
     std::vector<uint64_t> slots_;
@@ -244,8 +252,6 @@ private:
     struct Survivors {
         std::array<int, kSurvivors> predictor;
         std::array<int, kSurvivors> stepIndex;
-        std::array<int, kSurvivors> step;          // the step index's step
-        std::array<float, kSurvivors> inverseStep;  // in output units: 1 / step
         std::array<uint32_t, kSurvivors> cost;  // above the cheapest
     };
     Survivors layers_[2] = {};
