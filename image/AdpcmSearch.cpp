@@ -221,8 +221,10 @@ private:
             const uint64_t packed = slots_[slot];
             slots_[slot] = kEmpty;
             const uint32_t c = static_cast<uint32_t>(packed >> 32) - least;
-            const int bin = static_cast<int>(std::min<uint32_t>(c >> shift_, kBins - 1));
-            if (bin > cutBin || (bin == cutBin && fromCutBin-- <= 0)) continue;
+            if (cutBin < kBins) {
+                const int bin = static_cast<int>(std::min<uint32_t>(c >> shift_, kBins - 1));
+                if (bin > cutBin || (bin == cutBin && fromCutBin-- <= 0)) continue;
+            }
             next.predictor[n] = slot + kAdpcmPredictorMin;
             next.stepIndex[n] = static_cast<int>(packed & ((1 << kLinkShift) - 1));
             next.cost[n] = c;
