@@ -237,6 +237,7 @@ int LongConversion(const QString& dir, const QString& speechWav) {
     std::printf("window's conversion of the 30-minute MP3: %.1f s wall, %.1f s CPU, %lld samples at 16 kHz%s\n",
                 wall, cpu, static_cast<long long>(report.samples), QFile::exists(report.image) ? "" : " (NO IMAGE)");
     (void)result;
+    if (!QFile::exists(report.image)) std::printf("%s\n", qPrintable(ui.result));
     return QFile::exists(report.image) ? 0 : 1;
 }
 
