@@ -144,6 +144,10 @@ public:
     void Run(AdpcmState& state, const int16_t* samples, size_t count, uint8_t* codes, int16_t* played) {
         uint16_t* history = history_.Get(count * kSurvivors);
         int16_t* predictors = played ? predictors_.Get(count * kSurvivors) : nullptr;
+        // Each sample's survivors follow the last's, so only as much room is touched as there
+        // were survivors.
+        size_t* first = first_.Get(count);
+        size_t used = 0;
         size_ = 1;
         shift_ = kFirstShift;  // nothing carried over from an earlier run: same codes on any thread
         now_->predictor[0] = state.Predictor;
@@ -151,16 +155,18 @@ public:
         now_->cost[0] = 0;
         for (size_t t = 0; t < count; ++t) {
             Expand(samples[t]);
-            Select(history + t * kSurvivors, played ? predictors + t * kSurvivors : nullptr);
+            first[t] = used;
+            Select(history + used, played ? predictors + used : nullptr);
+            used += size_;
         }
         const auto& cost = now_->cost;
         int node = static_cast<int>(std::min_element(cost.begin(), cost.begin() + size_) - cost.begin());
         state.Predictor = static_cast<int16_t>(now_->predictor[node]);
         state.StepIndex = static_cast<int8_t>(now_->stepIndex[node]);
         for (size_t t = count; t-- > 0;) {
-            const uint16_t link = history[t * kSurvivors + node];
+            const uint16_t link = history[first[t] + node];
             codes[t] = static_cast<uint8_t>(link & 15);
-            if (played) played[t] = static_cast<int16_t>(predictors[t * kSurvivors + node] * kAdpcmOutputScale);
+            if (played) played[t] = static_cast<int16_t>(predictors[first[t] + node] * kAdpcmOutputScale);
             node = link >> 4;
         }
     }
@@ -279,6 +285,7 @@ private:
     };
     Scratch<uint16_t> history_;    // by sample and survivor: parent << 4 | code
     Scratch<int16_t> predictors_;  // by sample and survivor, when asked for
+    Scratch<size_t> first_;        // by sample: where its survivors start in the two above
 };
 
 
