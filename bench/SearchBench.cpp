@@ -10,7 +10,9 @@
 // the media libraries, the search encoder, the image writer) on a 30-minute 44.1 kHz stereo MP3
 // made from the speech, looped.
 //
-//   orvel_search_bench [long]
+// With `quick`, leaves ffmpeg out: the standard and search encoders only, for trying changes.
+//
+//   orvel_search_bench [quick] [long]
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -139,7 +141,7 @@ struct Totals {
     double samples = 0;
 };
 
-bool Measure(const Speech& speech, const QString& dir, Totals& totals) {
+bool Measure(const Speech& speech, const QString& dir, bool quick, Totals& totals) {
     const std::string raw = (dir + QStringLiteral("/espeak.wav")).toStdString();
     const QString wav = dir + QStringLiteral("/%1.wav").arg(QString::fromUtf8(speech.name).replace(' ', '-'));
     if (!Run({"espeak-ng", "-v", speech.voice, "-s", std::to_string(speech.wordsPerMinute), "-w", raw,
@@ -169,6 +171,12 @@ bool Measure(const Speech& speech, const QString& dir, Totals& totals) {
     totals.searchWall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     snr[1] = SnrDb(samples, Played(bytes));
 
+    if (quick) {
+        totals.samples += n;
+        std::printf("%-14s %5.1f s %9.2f %9.2f %+7.2f\n", speech.name, n / 16000.0, snr[0], snr[1], snr[1] - snr[0]);
+        std::fflush(stdout);
+        return true;
+    }
     const std::string input = wav.toStdString();
     const std::string encoded = (dir + QStringLiteral("/ffmpeg.wav")).toStdString();
     const std::string decoded = (dir + QStringLiteral("/ffmpeg.raw")).toStdString();
@@ -217,6 +225,7 @@ int LongConversion(const QString& dir, const QString& speechWav) {
     std::printf("window's conversion of the 30-minute MP3: %.1f s wall, %.1f s CPU, %lld samples at 16 kHz%s\n",
                 wall, cpu, static_cast<long long>(report.samples), QFile::exists(report.image) ? "" : " (NO IMAGE)");
     (void)result;
+    if (!QFile::exists(report.image)) std::printf("%s\n", qPrintable(ui.result));
     return QFile::exists(report.image) ? 0 : 1;
 }
 
@@ -225,6 +234,7 @@ int LongConversion(const QString& dir, const QString& speechWav) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const bool withLong = app.arguments().contains(QStringLiteral("long"));
+    const bool quick = app.arguments().contains(QStringLiteral("quick"));
     QTemporaryDir dir;
     if (!dir.isValid()) return 1;
     std::printf("SNR in dB against the 16 kHz input\n");
@@ -232,11 +242,11 @@ int main(int argc, char** argv) {
                 "gain", "ffmpeg", "trellis4", "trellis6", "trellis8");
     Totals totals;
     for (const Speech& speech : kSpeech)
-        if (!Measure(speech, dir.path(), totals)) return 1;
+        if (!Measure(speech, dir.path(), quick, totals)) return 1;
     const char* names[kColumns] = {"standard encoder", "search encoder", "ffmpeg -trellis 0",
                                    "ffmpeg -trellis 4", "ffmpeg -trellis 6", "ffmpeg -trellis 8"};
     std::printf("\nCPU per sample over %.0f samples\n", totals.samples);
-    for (int c = 0; c < kColumns; ++c)
+    for (int c = 0; c < (quick ? 2 : kColumns); ++c)
         std::printf("%-18s %9.3f µs\n", names[c], totals.cpu[c] * 1e6 / totals.samples);
     std::printf("search encoder wall time per sample on every processor: %.3f µs\n",
                 totals.searchWall * 1e6 / totals.samples);

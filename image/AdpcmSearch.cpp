@@ -10,6 +10,24 @@
 
 namespace {
 
+// GCC at -O2 vectorizes only loops it finds very cheap; the candidates' loops pay at any
+// length. Other compilers vectorize them as they stand.
+#if defined(__GNUC__) && !defined(__clang__)
+#define VECTORIZE __attribute__((optimize("vect-cost-model=dynamic", "no-trapping-math")))
+#define ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define VECTORIZE
+#define ALWAYS_INLINE
+#endif
+
+// Eight lanes where the processor has them, picked when the program loads; the same integer
+// and float operations either way, so the same codes.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define WIDE_LANES __attribute__((target_clones("avx2", "default")))
+#else
+#define WIDE_LANES
+#endif
+
 // How many paths go on from each sample, and how many codes each tries: the one nearest the
 // sample, then its neighbours alternately, the nearer side first. On espeak-ng speech about
 // 3 dB over the standard encoder; 256 survivors give 0.1-0.3 dB less for a fifth less time,
@@ -18,40 +36,102 @@ constexpr int kSurvivors = 384;
 constexpr int kCodesTried = 3;
 static_assert(kSurvivors <= 4096, "a path's parent and code share 16 bits");
 
-// One step index as the decoder takes it: the predictor change and the next index, by code,
-// and the step's reciprocal to find the code nearest a difference without a division.
-struct SearchStep {
-    int64_t reciprocal = 0;  // 2^24 / step, rounded up
-    int16_t delta[16] = {};
-    uint8_t next[16] = {};
-};
-
-constexpr int kReciprocalBits = 24;
-
-constexpr std::array<SearchStep, kAdpcmSteps> MakeSearchSteps() {
-    std::array<SearchStep, kAdpcmSteps> steps{};
-    for (int i = 0; i < kAdpcmSteps; ++i) {
-        steps[i].reciprocal = ((int64_t{1} << kReciprocalBits) + AdpcmStepTable[i] - 1) / AdpcmStepTable[i];
-        for (unsigned code = 0; code < 16; ++code) {
-            steps[i].delta[code] = static_cast<int16_t>(AdpcmDelta(i, code));
-            steps[i].next[code] = static_cast<uint8_t>(AdpcmNextStepIndex(i, code));
-        }
-    }
-    return steps;
+// A step's reciprocal, to find the code nearest a difference without a division.
+constexpr std::array<float, kAdpcmSteps> MakeInverseSteps() {
+    std::array<float, kAdpcmSteps> inverse{};
+    for (int i = 0; i < kAdpcmSteps; ++i) inverse[i] = 1.0f / AdpcmStepTable[i];
+    return inverse;
 }
 
-constexpr std::array<SearchStep, kAdpcmSteps> kSearchSteps = MakeSearchSteps();
+constexpr std::array<float, kAdpcmSteps> kInverseSteps = MakeInverseSteps();
 
 constexpr int kPredictors = kAdpcmPredictorMax - kAdpcmPredictorMin + 1;
 constexpr int kCandidates = kSurvivors * kCodesTried;
 constexpr int kBins = 256;
 constexpr uint64_t kEmpty = UINT64_MAX;
 
-// A path's cost is its squared error since the cheapest path's, saturated: a path that far
-// behind never comes back among the survivors.
-inline uint32_t AddCost(uint32_t cost, uint32_t error) {
-    const uint32_t sum = cost + error;
-    return sum < cost ? UINT32_MAX : sum;
+// A candidate as its slot keeps it: cost << 32 | parent << 11 | code << 7 | next step index, so
+// that keeping the cheaper is a minimum, without a branch to mispredict, and of equal costs the
+// lower parent and code win.
+constexpr int kLinkShift = 7;
+
+// The steps widened, so that several can be looked up at once.
+constexpr std::array<int32_t, kAdpcmSteps> MakeSteps() {
+    std::array<int32_t, kAdpcmSteps> steps{};
+    for (int i = 0; i < kAdpcmSteps; ++i) steps[i] = AdpcmStepTable[i];
+    return steps;
+}
+
+constexpr std::array<int32_t, kAdpcmSteps> kSteps = MakeSteps();
+
+// The candidates work out the next step index from the code's magnitude alone.
+constexpr bool NextStepIndexByMagnitude() {
+    for (int i = 0; i < kAdpcmSteps; ++i)
+        for (unsigned code = 0; code < 16; ++code) {
+            const int magnitude = code & 7;
+            const int next = i + (magnitude < 4 ? -1 : 2 * (magnitude - 3));
+            if (std::clamp(next, 0, kAdpcmMaxStepIndex) != AdpcmNextStepIndex(i, code)) return false;
+        }
+    return true;
+}
+static_assert(NextStepIndexByMagnitude(), "the index table by magnitude");
+
+// One code's candidate from each survivor in turn: `offset` from the nearest code, towards
+// `side`'s sign. No survivor's depends on another's: the compiler does several at once.
+ALWAYS_INLINE inline void Candidate(int x, int n, const int* __restrict nearest, const int* __restrict side,
+                                        int offset, const int* __restrict predictor, const int* __restrict stepIndex,
+                                        const int* __restrict step, const uint32_t* __restrict cost,
+                                        uint32_t* __restrict candidateCost, uint32_t* __restrict candidateLink,
+                                        int32_t* __restrict candidateSlot) {
+    for (int i = 0; i < n; ++i) {
+        const int v = std::clamp(nearest[i] + offset * side[i], -8, 7);
+        const int negative = v < 0;
+        const int magnitude = negative ? -1 - v : v;
+        const int s = step[i];
+        const int delta = (s >> 3) + (-(magnitude >> 2 & 1) & s) + (-(magnitude >> 1 & 1) & (s >> 1)) +
+                          (-(magnitude & 1) & (s >> 2));
+        const int p = std::clamp(predictor[i] + (negative ? -delta : delta), kAdpcmPredictorMin, kAdpcmPredictorMax);
+        const int e = x - kAdpcmOutputScale * p;
+        // Below 2^32 as |e| <= 2^16 - 1, so exact in unsigned arithmetic.
+        const uint32_t square = static_cast<uint32_t>(e) * static_cast<uint32_t>(e);
+        // A path's cost is its squared error since the cheapest path's, saturated: a path that
+        // far behind never comes back among the survivors.
+        const uint32_t sum = cost[i] + square;
+        candidateCost[i] = sum < square ? UINT32_MAX : sum;
+        // The index table by magnitude: -1 below 4, then 2, 4, 6, 8.
+        const int next = std::clamp(stepIndex[i] + (magnitude < 4 ? -1 : 2 * (magnitude - 3)), 0, kAdpcmMaxStepIndex);
+        const uint32_t link = static_cast<uint32_t>(i << 4 | negative << 3 | magnitude);
+        candidateLink[i] = link << kLinkShift | static_cast<uint32_t>(next);
+        candidateSlot[i] = p - kAdpcmPredictorMin;
+    }
+}
+
+// Every survivor's candidates: the code nearest the sample, then its neighbour on the sample's
+// side, then the one on the other side.
+WIDE_LANES VECTORIZE void Candidates(int x, int n, const int* __restrict predictor,
+                                         const int* __restrict stepIndex, const uint32_t* __restrict cost,
+                                         int* __restrict step, int* __restrict nearest, int* __restrict side,
+                                         uint32_t (*__restrict candidateCost)[kSurvivors],
+                                         uint32_t (*__restrict candidateLink)[kSurvivors],
+                                         int32_t (*__restrict candidateSlot)[kSurvivors]) {
+    for (int i = 0; i < n; ++i) {
+        // The difference in half steps, clamped, offset to be positive: halved, the nearest
+        // code; its low bit, the side of the next nearest. Codes are ordered by the change they
+        // make, -8 (code 15) .. 7 (code 7). A float's reciprocal is close enough, and it rounds
+        // alike on every lane.
+        step[i] = kSteps[stepIndex[i]];
+        const int reach = 10 * step[i];
+        const int difference = std::clamp(x - kAdpcmOutputScale * predictor[i], -reach, reach);
+        const float q = static_cast<float>(difference) * kInverseSteps[stepIndex[i]];
+        const int halves = static_cast<int>(q * 2.0f + 32.0f);
+        nearest[i] = std::clamp((halves >> 1) - 16, -9, 8);
+        side[i] = (halves & 1) * 2 - 1;
+    }
+    static_assert(kCodesTried == 3, "the nearest code and one each side");
+    const int offsets[kCodesTried] = {0, 1, -1};
+    for (int r = 0; r < kCodesTried; ++r)
+        Candidate(x, n, nearest, side, offsets[r], predictor, stepIndex, step, cost, candidateCost[r],
+                  candidateLink[r], candidateSlot[r]);
 }
 
 // The trellis: from each sample on, the kSurvivors cheapest paths, one per predictor. Two
@@ -64,6 +144,10 @@ public:
     void Run(AdpcmState& state, const int16_t* samples, size_t count, uint8_t* codes, int16_t* played) {
         uint16_t* history = history_.Get(count * kSurvivors);
         int16_t* predictors = played ? predictors_.Get(count * kSurvivors) : nullptr;
+        // Each sample's survivors follow the last's, so only as much room is touched as there
+        // were survivors.
+        size_t* first = first_.Get(count);
+        size_t used = 0;
         size_ = 1;
         shift_ = kFirstShift;  // nothing carried over from an earlier run: same codes on any thread
         now_->predictor[0] = state.Predictor;
@@ -71,63 +155,61 @@ public:
         now_->cost[0] = 0;
         for (size_t t = 0; t < count; ++t) {
             Expand(samples[t]);
-            Select(history + t * kSurvivors, played ? predictors + t * kSurvivors : nullptr);
+            first[t] = used;
+            Select(history + used, played ? predictors + used : nullptr);
+            used += size_;
         }
         const auto& cost = now_->cost;
         int node = static_cast<int>(std::min_element(cost.begin(), cost.begin() + size_) - cost.begin());
         state.Predictor = static_cast<int16_t>(now_->predictor[node]);
         state.StepIndex = static_cast<int8_t>(now_->stepIndex[node]);
         for (size_t t = count; t-- > 0;) {
-            const uint16_t link = history[t * kSurvivors + node];
+            const uint16_t link = history[first[t] + node];
             codes[t] = static_cast<uint8_t>(link & 15);
-            if (played) played[t] = static_cast<int16_t>(predictors[t * kSurvivors + node] * kAdpcmOutputScale);
+            if (played) played[t] = static_cast<int16_t>(predictors[first[t] + node] * kAdpcmOutputScale);
             node = link >> 4;
         }
     }
 
 private:
     // Every survivor tries its codes; each predictor reached keeps the cheapest path to it (of
-    // equal costs, the lower parent and code). A slot holds cost << 32 | link, so keeping the
-    // cheaper is a minimum, without a branch to mispredict.
+    // equal costs, the lower parent and code). The candidates are worked out first, side by
+    // side in plain arrays so the compiler can do several survivors at once, then each goes to
+    // its predictor's slot.
     void Expand(int x) {
         const Survivors& now = *now_;
+        const int n = size_;
+        Candidates(x, n, now.predictor.data(), now.stepIndex.data(), now.cost.data(), step_.data(), nearest_.data(),
+                   side_.data(), candidateCost_, candidateLink_, candidateSlot_);
         int reached = 0;
         uint32_t least = UINT32_MAX;
-        for (int i = 0; i < size_; ++i) {
-            const int p0 = now.predictor[i];
-            const SearchStep& s = kSearchSteps[now.stepIndex[i]];
-            // The difference in steps, fixed point: its whole part is the nearest code, its
-            // first fraction bit the side of the next nearest.
-            const int64_t q = (x - kAdpcmOutputScale * p0) * s.reciprocal;
-            const int nearest = static_cast<int>(std::clamp<int64_t>(q >> kReciprocalBits, -9, 8));
-            const int side = (q >> (kReciprocalBits - 1)) & 1 ? 1 : -1;
+        for (int i = 0; i < n; ++i) {
             for (int r = 0; r < kCodesTried; ++r) {
-                // Codes ordered by the change they make, -8 (code 15) .. 7 (code 7): the nearest,
-                // then +side, -side, +2 side, -2 side.
-                const int offset = (r + 1) / 2 * (r % 2 ? side : -side);
-                const int v = std::clamp(nearest + offset, -8, 7);
-                const unsigned code = v >= 0 ? static_cast<unsigned>(v) : static_cast<unsigned>(7 - v);
-                const int p = AdpcmClampPredictor(p0 + s.delta[code]);
-                const int e = x - kAdpcmOutputScale * p;
-                const uint32_t cost = AddCost(now.cost[i], static_cast<uint32_t>(static_cast<int64_t>(e) * e));
+                const uint32_t cost = candidateCost_[r][i];
                 least = std::min(least, cost);
-                const uint64_t packed = uint64_t{cost} << 32 | static_cast<uint32_t>(i << 4 | code);
-                uint64_t& slot = slots_[p - kAdpcmPredictorMin];
-                touched_[reached] = static_cast<uint16_t>(p - kAdpcmPredictorMin);
+                const int target = candidateSlot_[r][i];
+                uint64_t& slot = slots_[target];
+                touched_[reached] = static_cast<uint16_t>(target);
                 reached += slot == kEmpty;
-                slot = std::min(slot, packed);
+                slot = std::min(slot, uint64_t{cost} << 32 | candidateLink_[r][i]);
             }
         }
         reached_ = reached;
         least_ = least;
     }
 
+    std::array<int, kSurvivors> step_{};
+    std::array<int, kSurvivors> nearest_{};
+    std::array<int, kSurvivors> side_{};
+    uint32_t candidateCost_[kCodesTried][kSurvivors] = {};
+    uint32_t candidateLink_[kCodesTried][kSurvivors] = {};
+    int32_t candidateSlot_[kCodesTried][kSurvivors] = {};
+
     // The kSurvivors cheapest predictors reached go on, picked by a histogram of their costs
     // above the cheapest: whole bins below the cut, then the bin the cut falls in by the order
     // the predictors were first reached. The bins' width follows where the cuts have fallen.
     void Select(uint16_t* links, int16_t* predictors) {
         const uint32_t least = least_;
-        const Survivors& now = *now_;
         Survivors& next = *next_;
         int cutBin = kBins;
         int fromCutBin = kSurvivors;
@@ -145,13 +227,14 @@ private:
             const uint64_t packed = slots_[slot];
             slots_[slot] = kEmpty;
             const uint32_t c = static_cast<uint32_t>(packed >> 32) - least;
-            const int bin = static_cast<int>(std::min<uint32_t>(c >> shift_, kBins - 1));
-            if (bin > cutBin || (bin == cutBin && fromCutBin-- <= 0)) continue;
-            const auto link = static_cast<uint16_t>(packed);
+            if (cutBin < kBins) {
+                const int bin = static_cast<int>(std::min<uint32_t>(c >> shift_, kBins - 1));
+                if (bin > cutBin || (bin == cutBin && fromCutBin-- <= 0)) continue;
+            }
             next.predictor[n] = slot + kAdpcmPredictorMin;
-            next.stepIndex[n] = kSearchSteps[now.stepIndex[link >> 4]].next[link & 15];
+            next.stepIndex[n] = static_cast<int>(packed & ((1 << kLinkShift) - 1));
             next.cost[n] = c;
-            links[n] = link;
+            links[n] = static_cast<uint16_t>(packed >> kLinkShift);
             if (predictors) predictors[n] = static_cast<int16_t>(next.predictor[n]);
             ++n;
         }
@@ -162,6 +245,7 @@ private:
         size_ = n;
         std::swap(now_, next_);
     }
+
 
     // By predictor: the cheapest path reaching it this sample, cost << 32 | parent << 4 | code.
     std::vector<uint64_t> slots_;
@@ -201,6 +285,7 @@ private:
     };
     Scratch<uint16_t> history_;    // by sample and survivor: parent << 4 | code
     Scratch<int16_t> predictors_;  // by sample and survivor, when asked for
+    Scratch<size_t> first_;        // by sample: where its survivors start in the two above
 };
 
 
