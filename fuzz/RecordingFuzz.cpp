@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         namespace T = RecordingImportText;
         static const QStringList refusals{T::kMissing,   T::kNoPermission, T::kNotAFile, T::kUnreadable,
-                                          T::kNoAudio,   T::kNoSamples,    T::kTooLong,  T::kReadFailed};
+                                          T::kNoAudio,   T::kNoSamples,    T::kTooLong,  T::kReadFailed,
+                                          T::kAllSilence};
         FUZZ_CHECK(result.outcome == CommandOutcome::kFileFailure);
         bool known = false;
         for (const QString& refusal : refusals) known = known || result.text.startsWith(refusal + input);
