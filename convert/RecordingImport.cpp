@@ -226,7 +226,8 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
         const double excess = PlayedPeakExcessDb(report.peakDb, options.level.peak);
         if (!levelling || level.decision.silence || excess == 0 || level.encodePasses == kMaxEncodePasses)
             break;
-        LowerGain(level.decision, excess, options.level);
+        // Each pass lowers further: the decoder's overshoot does not always shrink with the gain.
+        LowerGain(level.decision, excess * level.encodePasses, options.level);
         progress.AddPass();
     }
     if (!FlushAndCommit(image)) return failed(WriteFailure(WavImportText::kWriteFailed, image));
