@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cmath>
 #include <memory>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// GCC at -O2 vectorizes only loops it finds very cheap; the candidates' loops pay at any
-// length. Other compilers vectorize them as they stand.
+// GCC at -O2 vectorizes only loops it finds very cheap; the candidates' loop pays at any
+// length. Other compilers vectorize it as it stands.
 #if defined(__GNUC__) && !defined(__clang__)
 #define VECTORIZE __attribute__((optimize("vect-cost-model=dynamic", "no-trapping-math")))
 #define ALWAYS_INLINE __attribute__((always_inline))
@@ -28,12 +27,28 @@ namespace {
 #define WIDE_LANES
 #endif
 
-// How many paths go on from each sample, and how many codes each tries: the one nearest the
-// sample, then its neighbours alternately, the nearer side first. On espeak-ng speech about
-// 3 dB over the standard encoder; 256 survivors give 0.1-0.3 dB less for a fifth less time,
-// 512 under 0.1 dB more for a tenth more, a fourth code under 0.05 dB (see the benchmark).
-constexpr int kSurvivors = 384;
-constexpr int kCodesTried = 3;
+#ifndef ORVEL_SEARCH_WIDTH
+#define ORVEL_SEARCH_WIDTH 8
+#endif
+#ifndef ORVEL_SEARCH_MIN_WIDTH
+#define ORVEL_SEARCH_MIN_WIDTH 4
+#endif
+
+// Paths that reach nearly the same decoder state play nearly the same from there on, so of
+// the paths whose predictors fall in one bucket only the cheapest goes on. A bucket is a
+// fraction of the step the path has reached: fine where the signal is quiet and each unit
+// matters, coarse where it is loud. That keeps a few dozen paths that differ in earnest, where
+// merging by the exact predictor kept several times as many near-copies for the same SNR.
+constexpr int kBucketWidth256ths = ORVEL_SEARCH_WIDTH;   // of the step
+constexpr int kMinBucketWidth = ORVEL_SEARCH_MIN_WIDTH;  // predictor units
+
+// Buckets seldom leave more paths than this; when they do, the cheapest go on.
+constexpr int kLanes = 8;
+constexpr int kRoomBits = 8;
+constexpr int kRoom = 1 << kRoomBits;       // survivors padded to whole vectors
+constexpr int kSurvivors = kRoom - kLanes;
+constexpr int kBins = 256;
+constexpr int kBuckets = kAdpcmPredictorMax - kAdpcmPredictorMin + 1;
 static_assert(kSurvivors <= 4096, "a path's parent and code share 16 bits");
 
 // A step's reciprocal, to find the code nearest a difference without a division.
@@ -45,16 +60,6 @@ constexpr std::array<float, kAdpcmSteps> MakeInverseSteps() {
 
 constexpr std::array<float, kAdpcmSteps> kInverseSteps = MakeInverseSteps();
 
-constexpr int kPredictors = kAdpcmPredictorMax - kAdpcmPredictorMin + 1;
-constexpr int kCandidates = kSurvivors * kCodesTried;
-constexpr int kBins = 256;
-constexpr uint64_t kEmpty = UINT64_MAX;
-
-// A candidate as its slot keeps it: cost << 32 | parent << 11 | code << 7 | next step index, so
-// that keeping the cheaper is a minimum, without a branch to mispredict, and of equal costs the
-// lower parent and code win.
-constexpr int kLinkShift = 7;
-
 // The steps widened, so that several can be looked up at once.
 constexpr std::array<int32_t, kAdpcmSteps> MakeSteps() {
     std::array<int32_t, kAdpcmSteps> steps{};
@@ -63,6 +68,17 @@ constexpr std::array<int32_t, kAdpcmSteps> MakeSteps() {
 }
 
 constexpr std::array<int32_t, kAdpcmSteps> kSteps = MakeSteps();
+
+// By step index: the reciprocal of its bucket width in 16 fractional bits, so a bucket is a
+// multiply and a shift. Below 2^16 * 2^14, so the product fits 32 bits.
+constexpr std::array<int32_t, kAdpcmSteps> MakeBucketScales() {
+    std::array<int32_t, kAdpcmSteps> scales{};
+    for (int i = 0; i < kAdpcmSteps; ++i)
+        scales[i] = 65536 / std::max(kMinBucketWidth, AdpcmStepTable[i] * kBucketWidth256ths / 256);
+    return scales;
+}
+
+constexpr std::array<int32_t, kAdpcmSteps> kBucketScales = MakeBucketScales();
 
 // The candidates work out the next step index from the code's magnitude alone.
 constexpr bool NextStepIndexByMagnitude() {
@@ -76,70 +92,78 @@ constexpr bool NextStepIndexByMagnitude() {
 }
 static_assert(NextStepIndexByMagnitude(), "the index table by magnitude");
 
-// One code's candidate from each survivor in turn: `offset` from the nearest code, towards
-// `side`'s sign. No survivor's depends on another's: the compiler does several at once.
-ALWAYS_INLINE inline void Candidate(int x, int n, const int* __restrict nearest, const int* __restrict side,
-                                        int offset, const int* __restrict predictor, const int* __restrict stepIndex,
-                                        const int* __restrict step, const uint32_t* __restrict cost,
-                                        uint32_t* __restrict candidateCost, uint32_t* __restrict candidateLink,
-                                        int32_t* __restrict candidateSlot) {
-    for (int i = 0; i < n; ++i) {
-        const int v = std::clamp(nearest[i] + offset * side[i], -8, 7);
-        const int negative = v < 0;
-        const int magnitude = negative ? -1 - v : v;
-        const int s = step[i];
-        const int delta = (s >> 3) + (-(magnitude >> 2 & 1) & s) + (-(magnitude >> 1 & 1) & (s >> 1)) +
-                          (-(magnitude & 1) & (s >> 2));
-        const int p = std::clamp(predictor[i] + (negative ? -delta : delta), kAdpcmPredictorMin, kAdpcmPredictorMax);
-        const int e = x - kAdpcmOutputScale * p;
-        // Below 2^32 as |e| <= 2^16 - 1, so exact in unsigned arithmetic.
-        const uint32_t square = static_cast<uint32_t>(e) * static_cast<uint32_t>(e);
-        // A path's cost is its squared error since the cheapest path's, saturated: a path that
-        // far behind never comes back among the survivors.
-        const uint32_t sum = cost[i] + square;
-        candidateCost[i] = sum < square ? UINT32_MAX : sum;
-        // The index table by magnitude: -1 below 4, then 2, 4, 6, 8.
-        const int next = std::clamp(stepIndex[i] + (magnitude < 4 ? -1 : 2 * (magnitude - 3)), 0, kAdpcmMaxStepIndex);
-        const uint32_t link = static_cast<uint32_t>(i << 4 | negative << 3 | magnitude);
-        candidateLink[i] = link << kLinkShift | static_cast<uint32_t>(next);
-        candidateSlot[i] = p - kAdpcmPredictorMin;
-    }
+// A decoder state in one word: the predictor above the lowest, then the step index.
+constexpr int kStateShift = 8;
+
+struct Survivors {
+    alignas(32) int32_t predictor[kRoom];
+    alignas(32) int32_t stepIndex[kRoom];
+    alignas(32) uint32_t cost[kRoom];  // squared error since the cheapest path's
+};
+
+// By code tried (the one nearest the sample, then its neighbour on the sample's side) and
+// survivor. A candidate is named by code << kRoomBits | survivor.
+struct Candidates {
+    alignas(32) uint32_t cost[3][kRoom];  // and, first in the third row, an empty bucket's
+    alignas(32) int32_t state[2][kRoom];
+    alignas(32) int32_t link[2][kRoom];  // parent << 4 | code
+    alignas(32) int32_t bucket[2][kRoom];
+};
+
+constexpr int kNoCandidate = 2 << kRoomBits;
+
+// One code's candidate from survivor i, as candidate r.
+ALWAYS_INLINE inline void Candidate(int x, int i, int r, int v, int predictor, int stepIndex, int step,
+                                    uint32_t cost, Candidates& __restrict out) {
+    v = std::clamp(v, -8, 7);  // codes ordered by the change they make: -8 (code 15) .. 7 (code 7)
+    const int negative = v < 0;
+    const int magnitude = negative ? -1 - v : v;
+    const int delta = (step >> 3) + (-(magnitude >> 2 & 1) & step) + (-(magnitude >> 1 & 1) & (step >> 1)) +
+                      (-(magnitude & 1) & (step >> 2));
+    const int p = std::clamp(predictor + (negative ? -delta : delta), kAdpcmPredictorMin, kAdpcmPredictorMax);
+    const int e = x - kAdpcmOutputScale * p;
+    // Below 2^32 as |e| <= 2^16 - 1, so exact in unsigned arithmetic.
+    const uint32_t square = static_cast<uint32_t>(e) * static_cast<uint32_t>(e);
+    // Saturated: a path that far behind never comes back among the survivors. One below the
+    // most, so that it still beats an empty bucket.
+    const uint32_t sum = cost + square;
+    // The index table by magnitude: -1 below 4, then 2, 4, 6, 8.
+    const int next = std::clamp(stepIndex + (magnitude < 4 ? -1 : 2 * (magnitude - 3)), 0, kAdpcmMaxStepIndex);
+    const uint32_t above = static_cast<uint32_t>(p - kAdpcmPredictorMin);
+    out.cost[r][i] = sum < square ? UINT32_MAX - 1 : sum;
+    out.state[r][i] = static_cast<int32_t>(above << kStateShift) | next;
+    out.link[r][i] = i << 4 | negative << 3 | magnitude;
+    out.bucket[r][i] = static_cast<int32_t>(above * static_cast<uint32_t>(kBucketScales[next]) >> 16);
 }
 
-// Every survivor's candidates: the code nearest the sample, then its neighbour on the sample's
-// side, then the one on the other side.
-WIDE_LANES VECTORIZE void Candidates(int x, int n, const int* __restrict predictor,
-                                         const int* __restrict stepIndex, const uint32_t* __restrict cost,
-                                         int* __restrict step, int* __restrict nearest, int* __restrict side,
-                                         uint32_t (*__restrict candidateCost)[kSurvivors],
-                                         uint32_t (*__restrict candidateLink)[kSurvivors],
-                                         int32_t (*__restrict candidateSlot)[kSurvivors]) {
+// Every survivor's two candidates. No survivor's depend on another's: the compiler does
+// several at once.
+WIDE_LANES VECTORIZE void MakeCandidates(int x, int n, const Survivors& __restrict s, Candidates& __restrict c) {
     for (int i = 0; i < n; ++i) {
+        const int predictor = s.predictor[i];
+        const int stepIndex = s.stepIndex[i];
+        const int step = kSteps[stepIndex];
         // The difference in half steps, clamped, offset to be positive: halved, the nearest
-        // code; its low bit, the side of the next nearest. Codes are ordered by the change they
-        // make, -8 (code 15) .. 7 (code 7). A float's reciprocal is close enough, and it rounds
-        // alike on every lane.
-        step[i] = kSteps[stepIndex[i]];
-        const int reach = 10 * step[i];
-        const int difference = std::clamp(x - kAdpcmOutputScale * predictor[i], -reach, reach);
-        const float q = static_cast<float>(difference) * kInverseSteps[stepIndex[i]];
+        // code; its low bit, the side of the next nearest. A float's reciprocal is close
+        // enough, and it rounds alike on every lane.
+        const int reach = 10 * step;
+        const int difference = std::clamp(x - kAdpcmOutputScale * predictor, -reach, reach);
+        const float q = static_cast<float>(difference) * kInverseSteps[stepIndex];
         const int halves = static_cast<int>(q * 2.0f + 32.0f);
-        nearest[i] = std::clamp((halves >> 1) - 16, -9, 8);
-        side[i] = (halves & 1) * 2 - 1;
+        const int nearest = std::clamp((halves >> 1) - 16, -9, 8);
+        const int side = (halves & 1) * 2 - 1;
+        Candidate(x, i, 0, nearest, predictor, stepIndex, step, s.cost[i], c);
+        Candidate(x, i, 1, nearest + side, predictor, stepIndex, step, s.cost[i], c);
     }
-    static_assert(kCodesTried == 3, "the nearest code and one each side");
-    const int offsets[kCodesTried] = {0, 1, -1};
-    for (int r = 0; r < kCodesTried; ++r)
-        Candidate(x, n, nearest, side, offsets[r], predictor, stepIndex, step, cost, candidateCost[r],
-                  candidateLink[r], candidateSlot[r]);
 }
 
-// The trellis: from each sample on, the kSurvivors cheapest paths, one per predictor. Two
-// paths that reach the same predictor play the same next sample; the cheaper one goes on even
-// when its step index differs, which loses less than keeping both would cost in survivors.
+// The trellis: from each sample on, the cheapest path into each bucket reached.
 class Trellis {
 public:
-    Trellis() : slots_(kPredictors, kEmpty) {}
+    Trellis() {
+        bucket_.fill(kNoCandidate);
+        c_.cost[2][0] = UINT32_MAX;
+    }
 
     void Run(AdpcmState& state, const int16_t* samples, size_t count, uint8_t* codes, int16_t* played) {
         uint16_t* history = history_.Get(count * kSurvivors);
@@ -153,14 +177,15 @@ public:
         now_->predictor[0] = state.Predictor;
         now_->stepIndex[0] = state.StepIndex;
         now_->cost[0] = 0;
+        Pad(*now_, 1);
         for (size_t t = 0; t < count; ++t) {
             Expand(samples[t]);
             first[t] = used;
             Select(history + used, played ? predictors + used : nullptr);
             used += size_;
         }
-        const auto& cost = now_->cost;
-        int node = static_cast<int>(std::min_element(cost.begin(), cost.begin() + size_) - cost.begin());
+        const uint32_t* cost = now_->cost;
+        int node = static_cast<int>(std::min_element(cost, cost + size_) - cost);
         state.Predictor = static_cast<int16_t>(now_->predictor[node]);
         state.StepIndex = static_cast<int8_t>(now_->stepIndex[node]);
         for (size_t t = count; t-- > 0;) {
@@ -172,96 +197,97 @@ public:
     }
 
 private:
-    // Every survivor tries its codes; each predictor reached keeps the cheapest path to it (of
-    // equal costs, the lower parent and code). The candidates are worked out first, side by
-    // side in plain arrays so the compiler can do several survivors at once, then each goes to
-    // its predictor's slot.
+    static int PredictorOf(int32_t state) { return (state >> kStateShift) + kAdpcmPredictorMin; }
+    uint32_t Cost(int candidate) const { return c_.cost[candidate >> kRoomBits][candidate & (kRoom - 1)]; }
+    static int Padded(int n) { return (n + kLanes - 1) / kLanes * kLanes; }
+
+    // Up to whole vectors with copies of the first survivor, whose candidates are never read.
+    static void Pad(Survivors& s, int n) {
+        for (int i = n; i < Padded(n); ++i) {
+            s.predictor[i] = s.predictor[0];
+            s.stepIndex[i] = s.stepIndex[0];
+            s.cost[i] = s.cost[0];
+        }
+    }
+
+    // Each bucket reached keeps its cheapest candidate, of equal costs the one tried first.
     void Expand(int x) {
-        const Survivors& now = *now_;
         const int n = size_;
-        Candidates(x, n, now.predictor.data(), now.stepIndex.data(), now.cost.data(), step_.data(), nearest_.data(),
-                   side_.data(), candidateCost_, candidateLink_, candidateSlot_);
+        MakeCandidates(x, Padded(n), *now_, c_);
         int reached = 0;
         uint32_t least = UINT32_MAX;
-        for (int i = 0; i < n; ++i) {
-            for (int r = 0; r < kCodesTried; ++r) {
-                const uint32_t cost = candidateCost_[r][i];
+        for (int r = 0; r < 2; ++r) {
+            for (int i = 0; i < n; ++i) {
+                const uint32_t cost = c_.cost[r][i];
                 least = std::min(least, cost);
-                const int target = candidateSlot_[r][i];
-                uint64_t& slot = slots_[target];
-                touched_[reached] = static_cast<uint16_t>(target);
-                reached += slot == kEmpty;
-                slot = std::min(slot, uint64_t{cost} << 32 | candidateLink_[r][i]);
+                const int bucket = c_.bucket[r][i];
+                const int held = bucket_[bucket];
+                touched_[reached] = static_cast<uint16_t>(bucket);
+                reached += held == kNoCandidate;
+                // Without a branch: which candidate wins is as good as random to a predictor.
+                const int mine = r << kRoomBits | i;
+                const int64_t behind = static_cast<int64_t>(cost) - Cost(held);  // negative: cheaper
+                bucket_[bucket] = static_cast<uint16_t>(held + ((mine - held) & static_cast<int>(behind >> 63)));
             }
         }
         reached_ = reached;
         least_ = least;
     }
 
-    std::array<int, kSurvivors> step_{};
-    std::array<int, kSurvivors> nearest_{};
-    std::array<int, kSurvivors> side_{};
-    uint32_t candidateCost_[kCodesTried][kSurvivors] = {};
-    uint32_t candidateLink_[kCodesTried][kSurvivors] = {};
-    int32_t candidateSlot_[kCodesTried][kSurvivors] = {};
-
-    // The kSurvivors cheapest predictors reached go on, picked by a histogram of their costs
-    // above the cheapest: whole bins below the cut, then the bin the cut falls in by the order
-    // the predictors were first reached. The bins' width follows where the cuts have fallen.
+    // The buckets' candidates go on, in the order the buckets were first reached. Should there
+    // be more than kSurvivors, the cheapest by a histogram of their costs above the cheapest:
+    // whole bins below the cut, then the bin the cut falls in by that order. The bins' width
+    // follows where the cuts have fallen.
     void Select(uint16_t* links, int16_t* predictors) {
         const uint32_t least = least_;
         Survivors& next = *next_;
         int cutBin = kBins;
         int fromCutBin = kSurvivors;
+        const int shift = shift_;
         if (reached_ > kSurvivors) {
             std::array<int, kBins> histogram{};
             for (int j = 0; j < reached_; ++j)
-                ++histogram[std::min<uint32_t>((static_cast<uint32_t>(slots_[touched_[j]] >> 32) - least) >> shift_, kBins - 1)];
+                ++histogram[std::min<uint32_t>((Cost(bucket_[touched_[j]]) - least) >> shift, kBins - 1)];
             int below = 0;
             for (cutBin = 0; below + histogram[cutBin] < kSurvivors; ++cutBin) below += histogram[cutBin];
             fromCutBin = kSurvivors - below;
-        }
-        int n = 0;
-        for (int j = 0; j < reached_; ++j) {
-            const int slot = touched_[j];
-            const uint64_t packed = slots_[slot];
-            slots_[slot] = kEmpty;
-            const uint32_t c = static_cast<uint32_t>(packed >> 32) - least;
-            if (cutBin < kBins) {
-                const int bin = static_cast<int>(std::min<uint32_t>(c >> shift_, kBins - 1));
-                if (bin > cutBin || (bin == cutBin && fromCutBin-- <= 0)) continue;
-            }
-            next.predictor[n] = slot + kAdpcmPredictorMin;
-            next.stepIndex[n] = static_cast<int>(packed & ((1 << kLinkShift) - 1));
-            next.cost[n] = c;
-            links[n] = static_cast<uint16_t>(packed >> kLinkShift);
-            if (predictors) predictors[n] = static_cast<int16_t>(next.predictor[n]);
-            ++n;
-        }
-        if (cutBin < kBins) {
             if (cutBin > 3 * kBins / 4) shift_ = std::min(shift_ + (cutBin == kBins - 1 ? 2 : 1), 31);
             else if (cutBin < kBins / 4 && shift_ > 0) --shift_;
         }
+        int n = 0;
+        for (int j = 0; j < reached_; ++j) {
+            const int bucket = touched_[j];
+            const int c = bucket_[bucket];
+            bucket_[bucket] = kNoCandidate;
+            const uint32_t cost = Cost(c) - least;
+            if (cutBin < kBins) {
+                const int bin = static_cast<int>(std::min<uint32_t>(cost >> shift, kBins - 1));
+                if (bin > cutBin || (bin == cutBin && fromCutBin-- <= 0)) continue;
+            }
+            const int r = c >> kRoomBits, i = c & (kRoom - 1);
+            const int32_t state = c_.state[r][i];
+            next.predictor[n] = PredictorOf(state);
+            next.stepIndex[n] = state & ((1 << kStateShift) - 1);
+            next.cost[n] = cost;
+            links[n] = static_cast<uint16_t>(c_.link[r][i]);
+            if (predictors) predictors[n] = static_cast<int16_t>(PredictorOf(state));
+            ++n;
+        }
         size_ = n;
+        Pad(next, n);
         std::swap(now_, next_);
     }
 
+    Candidates c_;
+    // By bucket: the candidate holding it this sample, or kNoCandidate.
+    std::array<uint16_t, kBuckets> bucket_;
+    std::array<uint16_t, 2 * kRoom> touched_{};  // the buckets reached, in order
+    int reached_ = 0;
+    uint32_t least_ = 0;  // the cheapest candidate's cost
 
-    // By predictor: the cheapest path reaching it this sample, cost << 32 | parent << 4 | code.
-    std::vector<uint64_t> slots_;
     static constexpr int kFirstShift = 8;
     int shift_ = kFirstShift;  // of a cost above the cheapest, for its bin
 
-    std::array<uint16_t, kCandidates> touched_{};  // the predictors reached, in order
-    int reached_ = 0;
-
-    uint32_t least_ = 0;  // the cheapest candidate's cost
-
-    struct Survivors {
-        std::array<int, kSurvivors> predictor;
-        std::array<int, kSurvivors> stepIndex;
-        std::array<uint32_t, kSurvivors> cost;  // above the cheapest
-    };
     Survivors layers_[2] = {};
     Survivors* now_ = &layers_[0];
     Survivors* next_ = &layers_[1];
