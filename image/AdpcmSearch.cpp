@@ -98,6 +98,8 @@ constexpr int kStateShift = 8;
 struct Survivors {
     alignas(32) int32_t predictor[kRoom];
     alignas(32) int32_t stepIndex[kRoom];
+    alignas(32) int32_t step[kRoom];  // looked up as each survivor is kept, one at a time
+    alignas(32) float inverseStep[kRoom];
     alignas(32) uint32_t cost[kRoom];  // squared error since the cheapest path's
 };
 
@@ -142,13 +144,13 @@ WIDE_LANES VECTORIZE void MakeCandidates(int x, int n, const Survivors& __restri
     for (int i = 0; i < n; ++i) {
         const int predictor = s.predictor[i];
         const int stepIndex = s.stepIndex[i];
-        const int step = kSteps[stepIndex];
+        const int step = s.step[i];
         // The difference in half steps, clamped, offset to be positive: halved, the nearest
         // code; its low bit, the side of the next nearest. A float's reciprocal is close
         // enough, and it rounds alike on every lane.
         const int reach = 10 * step;
         const int difference = std::clamp(x - kAdpcmOutputScale * predictor, -reach, reach);
-        const float q = static_cast<float>(difference) * kInverseSteps[stepIndex];
+        const float q = static_cast<float>(difference) * s.inverseStep[i];
         const int halves = static_cast<int>(q * 2.0f + 32.0f);
         const int nearest = std::clamp((halves >> 1) - 16, -9, 8);
         const int side = (halves & 1) * 2 - 1;
@@ -176,6 +178,8 @@ public:
         shift_ = kFirstShift;  // nothing carried over from an earlier run: same codes on any thread
         now_->predictor[0] = state.Predictor;
         now_->stepIndex[0] = state.StepIndex;
+        now_->step[0] = kSteps[state.StepIndex];
+        now_->inverseStep[0] = kInverseSteps[state.StepIndex];
         now_->cost[0] = 0;
         Pad(*now_, 1);
         for (size_t t = 0; t < count; ++t) {
@@ -206,6 +210,8 @@ private:
         for (int i = n; i < Padded(n); ++i) {
             s.predictor[i] = s.predictor[0];
             s.stepIndex[i] = s.stepIndex[0];
+            s.step[i] = s.step[0];
+            s.inverseStep[i] = s.inverseStep[0];
             s.cost[i] = s.cost[0];
         }
     }
@@ -267,7 +273,10 @@ private:
             const int r = c >> kRoomBits, i = c & (kRoom - 1);
             const int32_t state = c_.state[r][i];
             next.predictor[n] = PredictorOf(state);
-            next.stepIndex[n] = state & ((1 << kStateShift) - 1);
+            const int stepIndex = state & ((1 << kStateShift) - 1);
+            next.stepIndex[n] = stepIndex;
+            next.step[n] = kSteps[stepIndex];
+            next.inverseStep[n] = kInverseSteps[stepIndex];
             next.cost[n] = cost;
             links[n] = static_cast<uint16_t>(c_.link[r][i]);
             if (predictors) predictors[n] = static_cast<int16_t>(PredictorOf(state));
