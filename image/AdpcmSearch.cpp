@@ -4,9 +4,16 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#ifdef STATS
+#include <cstdio>
+long gN[4];
+struct P{~P(){fprintf(stderr,"avg n %.1f ",double(gN[1])/gN[0]);}} gP;
+#endif
 namespace {
 
 // GCC at -O2 vectorizes only loops it finds very cheap; the candidates' loop pays at any
@@ -181,10 +188,8 @@ public:
     }
 
     void Run(AdpcmState& state, const int16_t* samples, size_t count, uint8_t* codes, int16_t* played) {
-        uint16_t* history = history_.Get(count * kSurvivors);
-        int16_t* predictors = played ? predictors_.Get(count * kSurvivors) : nullptr;
-        // Each sample's survivors follow the last's, so only as much room is touched as there
-        // were survivors.
+        // Each sample's survivors follow the last's, so the room grows with the survivors there
+        // were, not with the most there could be.
         size_t* first = first_.Get(count);
         size_t used = 0;
         size_ = 1;
@@ -198,13 +203,16 @@ public:
         for (size_t t = 0; t < count; ++t) {
             Expand(samples[t]);
             first[t] = used;
-            Select(history + used, played ? predictors + used : nullptr);
+            Select(history_.Get(used + kSurvivors, used) + used,
+                   played ? predictors_.Get(used + kSurvivors, used) + used : nullptr);
             used += size_;
         }
         const uint32_t* cost = now_->cost;
         int node = static_cast<int>(std::min_element(cost, cost + size_) - cost);
         state.Predictor = static_cast<int16_t>(now_->predictor[node]);
         state.StepIndex = static_cast<int8_t>(now_->stepIndex[node]);
+        const uint16_t* history = history_.Get(used, used);
+        const int16_t* predictors = played ? predictors_.Get(used, used) : nullptr;
         for (size_t t = count; t-- > 0;) {
             const uint16_t link = history[first[t] + node];
             codes[t] = static_cast<uint8_t>(link & 15);
@@ -296,6 +304,9 @@ private:
             ++n;
         }
         size_ = n;
+#ifdef STATS
+        gN[0]++; gN[1] += n;
+#endif
         Pad(next, n);
         std::swap(now_, next_);
     }
@@ -319,10 +330,14 @@ private:
     template <typename T>
     class Scratch {
     public:
-        T* Get(size_t size) {
+        // Room for `size`, the first `kept` as they were.
+        T* Get(size_t size, size_t kept = 0) {
             if (size > size_) {
-                data_.reset(new T[size]);
-                size_ = size;
+                const size_t grown = std::max(size, size_ + size_ / 2);
+                std::unique_ptr<T[]> data(new T[grown]);
+                std::copy(data_.get(), data_.get() + kept, data.get());
+                data_ = std::move(data);
+                size_ = grown;
             }
             return data_.get();
         }
@@ -346,6 +361,34 @@ private:
 // number of threads, nor does anything else: the same input gives the same codes.
 constexpr size_t kSegment = 16384;
 constexpr size_t kOverlap = 512;
+
+// A trellis and its room, lent from those a run before left: a long recording comes block by
+// block, and fresh room for each would be paged in again.
+class TrellisLoan {
+public:
+    TrellisLoan() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (spare_.empty()) {
+            trellis_ = std::make_unique<Trellis>();
+        } else {
+            trellis_ = std::move(spare_.back());
+            spare_.pop_back();
+        }
+    }
+    ~TrellisLoan() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (spare_.size() < kKept) spare_.push_back(std::move(trellis_));
+    }
+    TrellisLoan(const TrellisLoan&) = delete;
+    TrellisLoan& operator=(const TrellisLoan&) = delete;
+    Trellis& operator*() const { return *trellis_; }
+
+private:
+    static constexpr size_t kKept = 4;
+    static inline std::mutex mutex_;
+    static inline std::vector<std::unique_ptr<Trellis>> spare_;
+    std::unique_ptr<Trellis> trellis_;
+};
 
 struct Segment {
     size_t begin = 0;  // first sample searched
@@ -376,8 +419,8 @@ void AdpcmSearchEncode(AdpcmState& state, const int16_t* samples, size_t count, 
     // Every segment's search at once, the threads taking the next one left.
     std::atomic<size_t> next{0};
     auto work = [&] {
-        Trellis trellis;
-        for (size_t k; (k = next++) < segments;) Search(trellis, parts[k], samples, searchEnd(k), played);
+        const TrellisLoan trellis;
+        for (size_t k; (k = next++) < segments;) Search(*trellis, parts[k], samples, searchEnd(k), played);
     };
     threads = std::max(1u, std::min<unsigned>(threads ? threads : std::thread::hardware_concurrency(),
                                               static_cast<unsigned>(segments)));
@@ -389,7 +432,7 @@ void AdpcmSearchEncode(AdpcmState& state, const int16_t* samples, size_t count, 
     // Joined from the left: the decoder follows the codes written so far.
     AdpcmState decoder = state;
     size_t written = 0;  // samples whose codes are final
-    std::unique_ptr<Trellis> again;  // for a segment searched again
+    std::optional<TrellisLoan> again;  // for a segment searched again
     for (size_t k = 0; k < segments; ++k) {
         Segment& part = parts[k];
         size_t from = written;  // where this segment's codes take over
@@ -414,8 +457,8 @@ void AdpcmSearchEncode(AdpcmState& state, const int16_t* samples, size_t count, 
             if (!met) {
                 part.begin = written;
                 part.start = decoder;
-                if (!again) again = std::make_unique<Trellis>();
-                Search(*again, part, samples, searchEnd(k), played);
+                if (!again) again.emplace();
+                Search(**again, part, samples, searchEnd(k), played);
             }
         }
         // This segment's codes up to where the next one may take over.
