@@ -1,8 +1,9 @@
 // The search encoder against the standard encoder and ffmpeg's IMA ADPCM trellis, in one run,
 // on speech made with espeak-ng and resampled once to 16 kHz by sox, so every encoder sees the
 // same samples. Each row gives the SNR of what the decoder plays against those samples; the
-// last rows give the CPU time per sample of each encoder over all signals (all threads'), and
-// the search encoder's wall time. ffmpeg's CPU is its
+// last rows give the CPU time per sample of each encoder over all signals, each on one thread
+// as ffmpeg's runs, and the search encoder's wall and CPU time on every processor (more CPU
+// than on one where two threads share a core). ffmpeg's CPU is its
 // process's user and system time less that of a run that only copies the samples, so its
 // start-up and file handling do not count against it.
 //
@@ -29,6 +30,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 #include "Adpcm.h"
@@ -138,6 +140,7 @@ constexpr int kColumns = 2 + 1 + 3;  // standard, search, ffmpeg without trellis
 struct Totals {
     double cpu[kColumns] = {};
     double searchWall = 0;
+    double searchEverywhereCpu = 0;
     double samples = 0;
 };
 
@@ -163,13 +166,23 @@ bool Measure(const Speech& speech, const QString& dir, bool quick, Totals& total
     totals.cpu[0] += CpuSeconds() - start;
     snr[0] = SnrDb(samples, Played(bytes));
 
+    // On one thread, as ffmpeg's encoder runs; then on every processor, as the window runs it.
+    state = AdpcmState{};
+    start = CpuSeconds();
+    AdpcmSearchEncodePairs(state, samples.data(), n / 2, bytes.data(), 1);
+    totals.cpu[1] += CpuSeconds() - start;
+    snr[1] = SnrDb(samples, Played(bytes));
+    std::vector<uint8_t> everywhere(n / 2);
     state = AdpcmState{};
     start = CpuSeconds();
     const auto wallStart = std::chrono::steady_clock::now();
-    AdpcmSearchEncodePairs(state, samples.data(), n / 2, bytes.data());
-    totals.cpu[1] += CpuSeconds() - start;
+    AdpcmSearchEncodePairs(state, samples.data(), n / 2, everywhere.data());
     totals.searchWall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    snr[1] = SnrDb(samples, Played(bytes));
+    totals.searchEverywhereCpu += CpuSeconds() - start;
+    if (everywhere != bytes) {
+        std::fprintf(stderr, "the search encoder's codes differ with the number of threads\n");
+        return false;
+    }
 
     if (quick) {
         totals.samples += n;
@@ -248,8 +261,9 @@ int main(int argc, char** argv) {
     std::printf("\nCPU per sample over %.0f samples\n", totals.samples);
     for (int c = 0; c < (quick ? 2 : kColumns); ++c)
         std::printf("%-18s %9.3f µs\n", names[c], totals.cpu[c] * 1e6 / totals.samples);
-    std::printf("search encoder wall time per sample on every processor: %.3f µs\n",
-                totals.searchWall * 1e6 / totals.samples);
+    std::printf("search encoder on every processor (%u): %.3f µs wall, %.3f µs CPU per sample\n",
+                std::thread::hardware_concurrency(), totals.searchWall * 1e6 / totals.samples,
+                totals.searchEverywhereCpu * 1e6 / totals.samples);
     if (withLong) return LongConversion(dir.path(), dir.path() + QStringLiteral("/Mandarin.wav"));
     return 0;
 }

@@ -55,7 +55,7 @@ constexpr int kRoomBits = 8;
 constexpr int kRoom = 1 << kRoomBits;       // survivors padded to whole vectors
 constexpr int kSurvivors = kRoom - kLanes;
 constexpr int kBins = 256;
-constexpr int kBuckets = kAdpcmPredictorMax - kAdpcmPredictorMin + 1;
+constexpr int kBuckets = (kAdpcmPredictorMax - kAdpcmPredictorMin) / kMinBucketWidth + 1;
 static_assert(kSurvivors <= 4096, "a path's parent and code share 16 bits");
 
 // A step's reciprocal, to find the code nearest a difference without a division.
@@ -100,18 +100,6 @@ constexpr std::array<int32_t, kAdpcmSteps * 8> MakeMoves() {
 
 constexpr std::array<int32_t, kAdpcmSteps * 8> kMoves = MakeMoves();
 
-// The candidates work out the next step index from the code's magnitude alone.
-constexpr bool NextStepIndexByMagnitude() {
-    for (int i = 0; i < kAdpcmSteps; ++i)
-        for (unsigned code = 0; code < 16; ++code) {
-            const int magnitude = code & 7;
-            const int next = i + (magnitude < 4 ? -1 : 2 * (magnitude - 3));
-            if (std::clamp(next, 0, kAdpcmMaxStepIndex) != AdpcmNextStepIndex(i, code)) return false;
-        }
-    return true;
-}
-static_assert(NextStepIndexByMagnitude(), "the index table by magnitude");
-
 // A decoder state in one word: the predictor above the lowest, then the step index.
 constexpr int kStateShift = 8;
 
@@ -124,15 +112,13 @@ struct Survivors {
 };
 
 // By code tried (the one nearest the sample, then its neighbour on the sample's side) and
-// survivor. A candidate is named by code << kRoomBits | survivor.
+// survivor: the second code's from kRoom on.
 struct Candidates {
-    alignas(32) uint32_t cost[3][kRoom];  // and, first in the third row, an empty bucket's
-    alignas(32) int32_t state[2][kRoom];
-    alignas(32) int32_t link[2][kRoom];  // parent << 4 | code
-    alignas(32) int32_t bucket[2][kRoom];
+    alignas(32) uint32_t cost[2 * kRoom];
+    alignas(32) int32_t state[2 * kRoom];
+    alignas(32) int32_t link[2 * kRoom];  // parent << 4 | code
+    alignas(32) int32_t bucket[2 * kRoom];
 };
-
-constexpr int kNoCandidate = 2 << kRoomBits;
 
 // One code's candidate from survivor i, as candidate r.
 ALWAYS_INLINE inline void Candidate(int x, int i, int r, int v, int predictor, int stepIndex,
@@ -152,10 +138,10 @@ ALWAYS_INLINE inline void Candidate(int x, int i, int r, int v, int predictor, i
     // The index table by magnitude: -1 below 4, then 2, 4, 6, 8.
     const int next = move & ((1 << kMoveShift) - 1);
     const uint32_t above = static_cast<uint32_t>(p - kAdpcmPredictorMin);
-    out.cost[r][i] = sum < square ? UINT32_MAX - 1 : sum;
-    out.state[r][i] = static_cast<int32_t>(above << kStateShift) | next;
-    out.link[r][i] = i << 4 | negative << 3 | magnitude;
-    out.bucket[r][i] = static_cast<int32_t>(above * static_cast<uint32_t>(kBucketScales[next]) >> 16);
+    out.cost[r * kRoom + i] = sum < square ? UINT32_MAX - 1 : sum;
+    out.state[r * kRoom + i] = static_cast<int32_t>(above << kStateShift) | next;
+    out.link[r * kRoom + i] = i << 4 | negative << 3 | magnitude;
+    out.bucket[r * kRoom + i] = static_cast<int32_t>(above * static_cast<uint32_t>(kBucketScales[next]) >> 16);
 }
 
 // Every survivor's two candidates. No survivor's depend on another's: the compiler does
@@ -182,10 +168,7 @@ WIDE_LANES VECTORIZE void MakeCandidates(int x, int n, const Survivors& __restri
 // The trellis: from each sample on, the cheapest path into each bucket reached.
 class Trellis {
 public:
-    Trellis() {
-        bucket_.fill(kNoCandidate);
-        c_.cost[2][0] = UINT32_MAX;
-    }
+    Trellis() { bucket_.fill(kEmpty); }
 
     void Run(AdpcmState& state, const int16_t* samples, size_t count, uint8_t* codes, int16_t* played) {
         // Each sample's survivors follow the last's, so the room grows with the survivors there
@@ -223,7 +206,6 @@ public:
 
 private:
     static int PredictorOf(int32_t state) { return (state >> kStateShift) + kAdpcmPredictorMin; }
-    uint32_t Cost(int candidate) const { return c_.cost[candidate >> kRoomBits][candidate & (kRoom - 1)]; }
     static int Padded(int n) { return (n + kLanes - 1) / kLanes * kLanes; }
 
     // Up to whole vectors with copies of the first survivor, whose candidates are never read.
@@ -243,18 +225,15 @@ private:
         MakeCandidates(x, Padded(n), *now_, c_);
         int reached = 0;
         uint32_t least = UINT32_MAX;
-        for (int r = 0; r < 2; ++r) {
-            for (int i = 0; i < n; ++i) {
-                const uint32_t cost = c_.cost[r][i];
+        for (int at : {0, kRoom}) {
+            for (int j = at; j < at + n; ++j) {
+                const uint32_t cost = c_.cost[j];
                 least = std::min(least, cost);
-                const int bucket = c_.bucket[r][i];
-                const int held = bucket_[bucket];
+                const int bucket = c_.bucket[j];
+                uint64_t& held = bucket_[bucket];
                 touched_[reached] = static_cast<uint16_t>(bucket);
-                reached += held == kNoCandidate;
-                // Without a branch: which candidate wins is as good as random to a predictor.
-                const int mine = r << kRoomBits | i;
-                const int64_t behind = static_cast<int64_t>(cost) - Cost(held);  // negative: cheaper
-                bucket_[bucket] = static_cast<uint16_t>(held + ((mine - held) & static_cast<int>(behind >> 63)));
+                reached += static_cast<int>(held >> 63);
+                held = std::min(held, uint64_t{cost} << kCostShift | static_cast<uint32_t>(j));
             }
         }
         reached_ = reached;
@@ -267,53 +246,65 @@ private:
     // follows where the cuts have fallen.
     void Select(uint16_t* links, int16_t* predictors) {
         const uint32_t least = least_;
-        Survivors& next = *next_;
-        int cutBin = kBins;
-        int fromCutBin = kSurvivors;
-        const int shift = shift_;
+        int n = 0;
         if (reached_ > kSurvivors) {
+            const int shift = shift_;
             std::array<int, kBins> histogram{};
             for (int j = 0; j < reached_; ++j)
-                ++histogram[std::min<uint32_t>((Cost(bucket_[touched_[j]]) - least) >> shift, kBins - 1)];
-            int below = 0;
-            for (cutBin = 0; below + histogram[cutBin] < kSurvivors; ++cutBin) below += histogram[cutBin];
-            fromCutBin = kSurvivors - below;
+                ++histogram[std::min<uint32_t>((CostOf(bucket_[touched_[j]]) - least) >> shift, kBins - 1)];
+            int below = 0, cutBin = 0;
+            for (; below + histogram[cutBin] < kSurvivors; ++cutBin) below += histogram[cutBin];
+            int fromCutBin = kSurvivors - below;
             if (cutBin > 3 * kBins / 4) shift_ = std::min(shift_ + (cutBin == kBins - 1 ? 2 : 1), 31);
             else if (cutBin < kBins / 4 && shift_ > 0) --shift_;
-        }
-        int n = 0;
-        for (int j = 0; j < reached_; ++j) {
-            const int bucket = touched_[j];
-            const int c = bucket_[bucket];
-            bucket_[bucket] = kNoCandidate;
-            const uint32_t cost = Cost(c) - least;
-            if (cutBin < kBins) {
-                const int bin = static_cast<int>(std::min<uint32_t>(cost >> shift, kBins - 1));
-                if (bin > cutBin || (bin == cutBin && fromCutBin-- <= 0)) continue;
+            for (int j = 0; j < reached_; ++j) {
+                const uint64_t held = Take(touched_[j]);
+                const int bin = static_cast<int>(std::min<uint32_t>((CostOf(held) - least) >> shift, kBins - 1));
+                if (bin < cutBin || (bin == cutBin && fromCutBin-- > 0)) Keep(held, least, n++, links, predictors);
             }
-            const int r = c >> kRoomBits, i = c & (kRoom - 1);
-            const int32_t state = c_.state[r][i];
-            next.predictor[n] = PredictorOf(state);
-            const int stepIndex = state & ((1 << kStateShift) - 1);
-            next.stepIndex[n] = stepIndex;
-            next.step[n] = kSteps[stepIndex];
-            next.inverseStep[n] = kInverseSteps[stepIndex];
-            next.cost[n] = cost;
-            links[n] = static_cast<uint16_t>(c_.link[r][i]);
-            if (predictors) predictors[n] = static_cast<int16_t>(PredictorOf(state));
-            ++n;
+        } else if (predictors) {
+            for (int j = 0; j < reached_; ++j) Keep(Take(touched_[j]), least, n++, links, predictors);
+        } else {
+            for (int j = 0; j < reached_; ++j) Keep(Take(touched_[j]), least, n++, links, nullptr);
         }
         size_ = n;
 #ifdef STATS
         gN[0]++; gN[1] += n;
 #endif
-        Pad(next, n);
+        Pad(*next_, n);
         std::swap(now_, next_);
     }
 
+    static uint32_t CostOf(uint64_t held) { return static_cast<uint32_t>(held >> kCostShift); }
+
+    // A bucket's candidate, leaving it empty.
+    uint64_t Take(int bucket) {
+        const uint64_t held = bucket_[bucket];
+        bucket_[bucket] = kEmpty;
+        return held;
+    }
+
+    ALWAYS_INLINE void Keep(uint64_t held, uint32_t least, int n, uint16_t* links, int16_t* predictors) {
+        const int c = static_cast<int>(held & ((uint64_t{1} << kCostShift) - 1));
+        const int32_t state = c_.state[c];
+        const int stepIndex = state & ((1 << kStateShift) - 1);
+        Survivors& next = *next_;
+        next.predictor[n] = PredictorOf(state);
+        next.stepIndex[n] = stepIndex;
+        next.step[n] = kSteps[stepIndex];
+        next.inverseStep[n] = kInverseSteps[stepIndex];
+        next.cost[n] = CostOf(held) - least;
+        links[n] = static_cast<uint16_t>(c_.link[c]);
+        if (predictors) predictors[n] = static_cast<int16_t>(PredictorOf(state));
+    }
+
     Candidates c_;
-    // By bucket: the candidate holding it this sample, or kNoCandidate.
-    std::array<uint16_t, kBuckets> bucket_;
+    // By bucket: the cheapest candidate reaching it this sample, cost << kCostShift |
+    // candidate, so that keeping the cheaper is a minimum and of equal costs the one tried
+    // first wins. Only an empty bucket has the top bit.
+    static constexpr int kCostShift = 31;
+    static constexpr uint64_t kEmpty = UINT64_MAX;
+    std::array<uint64_t, kBuckets> bucket_;
     std::array<uint16_t, 2 * kRoom> touched_{};  // the buckets reached, in order
     int reached_ = 0;
     uint32_t least_ = 0;  // the cheapest candidate's cost
