@@ -87,18 +87,17 @@ constexpr std::array<int32_t, kAdpcmSteps> MakeBucketScales() {
 
 constexpr std::array<int32_t, kAdpcmSteps> kBucketScales = MakeBucketScales();
 
-// By step index and a code's magnitude: the predictor's change, << 8, and the next step index.
-// One lookup in place of a dozen operations a candidate.
-constexpr int kMoveShift = 8;
-constexpr std::array<int32_t, kAdpcmSteps * 8> MakeMoves() {
-    std::array<int32_t, kAdpcmSteps * 8> moves{};
+// The candidates work out the next step index from the code's magnitude alone.
+constexpr bool NextStepIndexByMagnitude() {
     for (int i = 0; i < kAdpcmSteps; ++i)
-        for (unsigned magnitude = 0; magnitude < 8; ++magnitude)
-            moves[i * 8 + magnitude] = AdpcmDelta(i, magnitude) << kMoveShift | AdpcmNextStepIndex(i, magnitude);
-    return moves;
+        for (unsigned code = 0; code < 16; ++code) {
+            const int magnitude = code & 7;
+            const int next = i + (magnitude < 4 ? -1 : 2 * (magnitude - 3));
+            if (std::clamp(next, 0, kAdpcmMaxStepIndex) != AdpcmNextStepIndex(i, code)) return false;
+        }
+    return true;
 }
-
-constexpr std::array<int32_t, kAdpcmSteps * 8> kMoves = MakeMoves();
+static_assert(NextStepIndexByMagnitude(), "the index table by magnitude");
 
 // A decoder state in one word: the predictor above the lowest, then the step index.
 constexpr int kStateShift = 8;
@@ -121,13 +120,15 @@ struct Candidates {
 };
 
 // One code's candidate from survivor i, as candidate r.
-ALWAYS_INLINE inline void Candidate(int x, int i, int r, int v, int predictor, int stepIndex,
+ALWAYS_INLINE inline void Candidate(int x, int i, int r, int v, int predictor, int stepIndex, int step,
                                     uint32_t cost, Candidates& __restrict out) {
-    v = v < -8 ? -8 : (v > 7 ? 7 : v);  // codes ordered by the change they make: -8 (code 15) .. 7 (code 7)
+    // Codes ordered by the change they make: -8 (code 15) .. 7 (code 7). Written out, as GCC
+    // vectorizes this loop with std::clamp's reference here only some of the time.
+    v = v < -8 ? -8 : (v > 7 ? 7 : v);
     const int negative = static_cast<unsigned>(v) >> 31;
     const int magnitude = v ^ (v >> 31);  // -1 - v below zero
-    const int move = kMoves[stepIndex * 8 + magnitude];
-    const int delta = move >> kMoveShift;
+    const int delta = (step >> 3) + (-(magnitude >> 2 & 1) & step) + (-(magnitude >> 1 & 1) & (step >> 1)) +
+                      (-(magnitude & 1) & (step >> 2));
     const int p = std::clamp(predictor + (negative ? -delta : delta), kAdpcmPredictorMin, kAdpcmPredictorMax);
     const int e = x - kAdpcmOutputScale * p;
     // Below 2^32 as |e| <= 2^16 - 1, so exact in unsigned arithmetic.
@@ -136,7 +137,7 @@ ALWAYS_INLINE inline void Candidate(int x, int i, int r, int v, int predictor, i
     // most, so that it still beats an empty bucket.
     const uint32_t sum = cost + square;
     // The index table by magnitude: -1 below 4, then 2, 4, 6, 8.
-    const int next = move & ((1 << kMoveShift) - 1);
+    const int next = std::clamp(stepIndex + (magnitude < 4 ? -1 : 2 * (magnitude - 3)), 0, kAdpcmMaxStepIndex);
     const uint32_t above = static_cast<uint32_t>(p - kAdpcmPredictorMin);
     out.cost[r * kRoom + i] = sum < square ? UINT32_MAX - 1 : sum;
     out.state[r * kRoom + i] = static_cast<int32_t>(above << kStateShift) | next;
@@ -160,8 +161,8 @@ WIDE_LANES VECTORIZE void MakeCandidates(int x, int n, const Survivors& __restri
         const int halves = static_cast<int>(q * 2.0f + 32.0f);
         const int nearest = std::clamp((halves >> 1) - 16, -9, 8);
         const int side = (halves & 1) * 2 - 1;
-        Candidate(x, i, 0, nearest, predictor, stepIndex, s.cost[i], c);
-        Candidate(x, i, 1, nearest + side, predictor, stepIndex, s.cost[i], c);
+        Candidate(x, i, 0, nearest, predictor, stepIndex, step, s.cost[i], c);
+        Candidate(x, i, 1, nearest + side, predictor, stepIndex, step, s.cost[i], c);
     }
 }
 
