@@ -9,11 +9,6 @@
 #include <thread>
 #include <vector>
 
-#ifdef STATS
-#include <cstdio>
-long gN[4];
-struct P{~P(){fprintf(stderr,"avg n %.1f ",double(gN[1])/gN[0]);}} gP;
-#endif
 namespace {
 
 // GCC at -O2 vectorizes only loops it finds very cheap; the candidates' loop pays at any
@@ -34,25 +29,20 @@ namespace {
 #define WIDE_LANES
 #endif
 
-#ifndef ORVEL_SEARCH_WIDTH
-#define ORVEL_SEARCH_WIDTH 8
-#endif
-#ifndef ORVEL_SEARCH_MIN_WIDTH
-#define ORVEL_SEARCH_MIN_WIDTH 4
-#endif
-
 // Paths that reach nearly the same decoder state play nearly the same from there on, so of
 // the paths whose predictors fall in one bucket only the cheapest goes on. A bucket is a
 // fraction of the step the path has reached: fine where the signal is quiet and each unit
-// matters, coarse where it is loud. That keeps a few dozen paths that differ in earnest, where
-// merging by the exact predictor kept several times as many near-copies for the same SNR.
-constexpr int kBucketWidth256ths = ORVEL_SEARCH_WIDTH;   // of the step
-constexpr int kMinBucketWidth = ORVEL_SEARCH_MIN_WIDTH;  // predictor units
+// matters, coarse where it is loud. On espeak-ng speech that keeps about 45 paths that differ
+// in earnest; merging by the exact predictor kept over three times as many for the same SNR.
+// Other widths trade time for SNR: 6/256 of the step and at least 2 units keep 53 paths for
+// about 0.03 dB more, 10/256 and 4 keep 40 for about 0.04 dB less.
+constexpr int kBucketWidth256ths = 8;  // of the step
+constexpr int kMinBucketWidth = 4;     // predictor units
 
-// Buckets seldom leave more paths than this; when they do, the cheapest go on.
 constexpr int kLanes = 8;
 constexpr int kRoomBits = 8;
-constexpr int kRoom = 1 << kRoomBits;       // survivors padded to whole vectors
+constexpr int kRoom = 1 << kRoomBits;  // survivors padded to whole vectors
+// Buckets seldom leave more paths than this; when they do, the cheapest go on.
 constexpr int kSurvivors = kRoom - kLanes;
 constexpr int kBins = 256;
 constexpr int kBuckets = (kAdpcmPredictorMax - kAdpcmPredictorMin) / kMinBucketWidth + 1;
@@ -66,15 +56,6 @@ constexpr std::array<float, kAdpcmSteps> MakeInverseSteps() {
 }
 
 constexpr std::array<float, kAdpcmSteps> kInverseSteps = MakeInverseSteps();
-
-// The steps widened, so that several can be looked up at once.
-constexpr std::array<int32_t, kAdpcmSteps> MakeSteps() {
-    std::array<int32_t, kAdpcmSteps> steps{};
-    for (int i = 0; i < kAdpcmSteps; ++i) steps[i] = AdpcmStepTable[i];
-    return steps;
-}
-
-constexpr std::array<int32_t, kAdpcmSteps> kSteps = MakeSteps();
 
 // By step index: the reciprocal of its bucket width in 16 fractional bits, so a bucket is a
 // multiply and a shift. Below 2^16 * 2^14, so the product fits 32 bits.
@@ -133,13 +114,12 @@ ALWAYS_INLINE inline void Candidate(int x, int i, int r, int v, int predictor, i
     const int e = x - kAdpcmOutputScale * p;
     // Below 2^32 as |e| <= 2^16 - 1, so exact in unsigned arithmetic.
     const uint32_t square = static_cast<uint32_t>(e) * static_cast<uint32_t>(e);
-    // Saturated: a path that far behind never comes back among the survivors. One below the
-    // most, so that it still beats an empty bucket.
+    // Saturated: a path that far behind never comes back among the survivors.
     const uint32_t sum = cost + square;
     // The index table by magnitude: -1 below 4, then 2, 4, 6, 8.
     const int next = std::clamp(stepIndex + (magnitude < 4 ? -1 : 2 * (magnitude - 3)), 0, kAdpcmMaxStepIndex);
     const uint32_t above = static_cast<uint32_t>(p - kAdpcmPredictorMin);
-    out.cost[r * kRoom + i] = sum < square ? UINT32_MAX - 1 : sum;
+    out.cost[r * kRoom + i] = sum < square ? UINT32_MAX : sum;
     out.state[r * kRoom + i] = static_cast<int32_t>(above << kStateShift) | next;
     out.link[r * kRoom + i] = i << 4 | negative << 3 | magnitude;
     out.bucket[r * kRoom + i] = static_cast<int32_t>(above * static_cast<uint32_t>(kBucketScales[next]) >> 16);
@@ -180,7 +160,7 @@ public:
         shift_ = kFirstShift;  // nothing carried over from an earlier run: same codes on any thread
         now_->predictor[0] = state.Predictor;
         now_->stepIndex[0] = state.StepIndex;
-        now_->step[0] = kSteps[state.StepIndex];
+        now_->step[0] = AdpcmStepTable[state.StepIndex];
         now_->inverseStep[0] = kInverseSteps[state.StepIndex];
         now_->cost[0] = 0;
         Pad(*now_, 1);
@@ -269,9 +249,6 @@ private:
             for (int j = 0; j < reached_; ++j) Keep(Take(touched_[j]), least, n++, links, nullptr);
         }
         size_ = n;
-#ifdef STATS
-        gN[0]++; gN[1] += n;
-#endif
         Pad(*next_, n);
         std::swap(now_, next_);
     }
@@ -292,7 +269,7 @@ private:
         Survivors& next = *next_;
         next.predictor[n] = PredictorOf(state);
         next.stepIndex[n] = stepIndex;
-        next.step[n] = kSteps[stepIndex];
+        next.step[n] = AdpcmStepTable[stepIndex];
         next.inverseStep[n] = kInverseSteps[stepIndex];
         next.cost[n] = CostOf(held) - least;
         links[n] = static_cast<uint16_t>(c_.link[c]);

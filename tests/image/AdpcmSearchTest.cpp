@@ -108,7 +108,7 @@ TEST(AdpcmSearchTest, GainsOverTheStandardEncoderOnSpeech) {
     };
     const double gain = SnrDb(samples, played(search)) - SnrDb(samples, played(standard));
     std::printf("search encoder gain: %+.2f dB\n", gain);
-    EXPECT_GE(gain, 1.75);
+    EXPECT_GE(gain, 1.85);
 }
 
 }  // namespace
