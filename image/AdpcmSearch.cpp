@@ -21,10 +21,10 @@ namespace {
 #define ALWAYS_INLINE
 #endif
 
-// Eight lanes where the processor has them, picked when the program loads; the same integer
-// and float operations either way, so the same codes.
+// Eight lanes, and masks, where the processor has them, picked when the program loads; the
+// same integer and float operations either way, so the same codes.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
-#define WIDE_LANES __attribute__((target_clones("avx2", "default")))
+#define WIDE_LANES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define WIDE_LANES
 #endif
