@@ -131,6 +131,24 @@ QList<QByteArray> FrameSeeds() {
     };
 }
 
+// Speech, a full-scale square and silence, from a few start states and at a few lengths.
+QList<QByteArray> SearchSeeds() {
+    const QByteArray speech = SpeechPcm(1000);
+    QByteArray square;
+    for (int i = 0; i < 64; ++i) square += Le16(i % 16 < 8 ? 32767 : -32768);
+    auto seed = [](int predictor, int stepIndex, int length, const QByteArray& samples) {
+        return Le16(predictor) + QByteArray(1, static_cast<char>(stepIndex)) +
+               QByteArray(1, static_cast<char>(length)) + samples;
+    };
+    return {
+        seed(0, 0, 200, speech.left(1000)),
+        seed(8191, 83, 30, speech.left(200)),
+        seed(-8192, 40, 100, square),
+        seed(0, 0, 250, speech),  // past the first segment
+        seed(100, 20, 1, QByteArray(20, '\0')),
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,6 +163,7 @@ int main(int argc, char** argv) {
     else if (target == QLatin1String("slot_list_file")) seeds = ListSeeds();
     else if (target == QLatin1String("frame_receiver")) seeds = FrameSeeds();
     else if (target == QLatin1String("recording")) seeds = RecordingSeeds();
+    else if (target == QLatin1String("search")) seeds = SearchSeeds();
     else {
         std::fprintf(stderr, "unknown target %s\n", argv[1]);
         return 2;
