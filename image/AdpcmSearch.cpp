@@ -336,17 +336,19 @@ constexpr size_t kOverlap = 512;
 class TrellisLoan {
 public:
     TrellisLoan() {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (spare_.empty()) {
+        Spares& spares = TheSpares();
+        const std::lock_guard<std::mutex> lock(spares.mutex);
+        if (spares.kept.empty()) {
             trellis_ = std::make_unique<Trellis>();
         } else {
-            trellis_ = std::move(spare_.back());
-            spare_.pop_back();
+            trellis_ = std::move(spares.kept.back());
+            spares.kept.pop_back();
         }
     }
     ~TrellisLoan() {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (spare_.size() < kKept) spare_.push_back(std::move(trellis_));
+        Spares& spares = TheSpares();
+        const std::lock_guard<std::mutex> lock(spares.mutex);
+        if (spares.kept.size() < kKept) spares.kept.push_back(std::move(trellis_));
     }
     TrellisLoan(const TrellisLoan&) = delete;
     TrellisLoan& operator=(const TrellisLoan&) = delete;
@@ -354,8 +356,15 @@ public:
 
 private:
     static constexpr size_t kKept = 4;
-    static inline std::mutex mutex_;
-    static inline std::vector<std::unique_ptr<Trellis>> spare_;
+    struct Spares {
+        std::mutex mutex;
+        std::vector<std::unique_ptr<Trellis>> kept;
+    };
+    // Never destroyed: a search may still be running on another thread while the program ends.
+    static Spares& TheSpares() {
+        static Spares* const spares = new Spares;
+        return *spares;
+    }
     std::unique_ptr<Trellis> trellis_;
 };
 
