@@ -18,7 +18,10 @@ struct LevelReport {
     bool trimmed = false;
     double trimmedStart = 0;      // seconds cut at each end
     double trimmedEnd = 0;
-    int encodePasses = 0;         // more than one when the played peak went over the ceiling
+    // Where the played peak went over the ceiling: places encoded again a little lower there,
+    // and by how much at most.
+    int peaksHeld = 0;
+    double peaksHeldDb = 0;
     bool DcWasLarge() const;
 };
 

@@ -94,10 +94,3 @@ LevelDecision ChooseLevel(const LevelRequest& request, const LevelMeasure& measu
     decision.shortDb = limit == GainLimit::kNone ? 0 : wanted - gain;
     return decision;
 }
-
-void LowerGain(LevelDecision& decision, double lowerDb, const LevelRequest& request) {
-    decision.gainDb -= lowerDb;
-    if (request.mode != LevelRequest::Mode::kLoudness || decision.byPeak) return;
-    decision.shortDb += lowerDb;
-    if (decision.limit == GainLimit::kNone) decision.limit = GainLimit::kCeiling;
-}

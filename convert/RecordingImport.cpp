@@ -1,9 +1,13 @@
 #include "RecordingImport.h"
 
 #include <QSaveFile>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <vector>
 
+#include "AdpcmSearch.h"
 #include "AudioImage.h"
 #include "BlockPipeline.h"
 #include "DecodedLevel.h"
@@ -18,7 +22,8 @@ namespace {
 namespace RText = RecordingImportText;
 
 constexpr int kProgressSteps = 100;
-constexpr int kMaxEncodePasses = 3;
+// Held peaks are encoded again up to this many times, each lower than the last.
+constexpr int kMaxHoldRounds = 6;
 
 CommandResult FileFailure(const QString& text, const QString& detail = QString()) {
     CommandResult result{CommandOutcome::kFileFailure, text};
@@ -56,109 +61,313 @@ bool Stopped(const RecordingOptions& options) {
     return options.stop && options.stop->load();
 }
 
-// The bar over one or two passes through the recording, moved only when its figure changes.
-class PassProgress {
+// The bar over the steps of a conversion, each given its share; moved only when its figure
+// changes.
+class Progress {
 public:
-    PassProgress(Ui& ui, int passes) : ui_(ui), passes_(passes) {}
-    void StartPass(int pass) { pass_ = pass; }
-    // One more pass than planned: the bar waits until this one reaches it.
-    void AddPass() { pass_ = passes_++; }
+    explicit Progress(Ui& ui) : ui_(ui) {}
+    void Step(double from, double to) {
+        from_ = from;
+        to_ = to;
+    }
     void operator()(double done) {
         ui_.KeepServed();
-        const int position = static_cast<int>((pass_ + done) * kProgressSteps / passes_);
+        const int position = static_cast<int>((from_ + done * (to_ - from_)) * kProgressSteps);
         if (position > position_ && position < kProgressSteps) ui_.ShowProgress(position_ = position);
     }
 
 private:
     Ui& ui_;
-    int passes_;
-    int pass_ = 0;
+    double from_ = 0;
+    double to_ = 1;
     int position_ = 0;
 };
 
-// The sink of a pass: hands the samples on, and stops when the work failed, at the most an
-// image holds, or when the user asks.
-SampleSink PassSink(BlockPipeline& pipeline, const RecordingOptions& options) {
-    return [&pipeline, &options](const float* samples, size_t count) {
-        // Asked before handing the block on, which may wait for the worker's block in hand.
+// The recording read once, treated (non-numbers zeroed, DC removed) and kept in memory: at
+// most an image's worth of 16 kHz samples.
+struct ReadIn {
+    std::vector<float> samples;
+    LevelMeasure measure;
+    TrimRange keep;
+};
+
+// Reads the recording into `in`, measuring loudness, peak and the silent ends on the way when
+// `measuring`: the reader decodes while a worker treats, measures and keeps the samples.
+CommandResult Read(const QString& path, const RecordingOptions& options, bool measuring, RecordingReport& report,
+                   Progress& progress, ReadIn& in) {
+    LoudnessMeter meter(kSampleRate);
+    SampleConditioner conditioner(kSampleRate, options.removeDc);
+    SilenceFinder silence(kSampleRate);
+    const qint64 expected = report.source.EstimatedSamples();
+    if (expected > 0) in.samples.reserve(static_cast<size_t>(std::min(expected + kSampleRate, kMaxRecordingSamples + 1)));
+    std::vector<float> clean;
+    BlockPipeline pipeline([&](const std::vector<float>& block) {
+        clean = block;
+        conditioner.Process(clean);
+        if (measuring) {
+            meter.Add(clean.data(), clean.size());
+            silence.Add(clean.data(), clean.size());
+        }
+        in.samples.insert(in.samples.end(), clean.begin(), clean.end());
+        return true;
+    });
+    // The stop is asked before a block is handed on, which may wait for the worker's block in
+    // hand; past the most an image holds, the reading ends.
+    const SampleSink sink = [&pipeline, &options](const float* samples, size_t count) {
         if (Stopped(options)) return SinkStop::kInterrupted;
         if (!pipeline.Add(samples, count)) return SinkStop::kWriteFailed;
         if (pipeline.Samples() > kMaxRecordingSamples) return SinkStop::kTooLong;
         return SinkStop::kGoOn;
     };
-}
-
-// The first pass when levelling or trimming: loudness, peak, length and the silent ends,
-// before anything is written.
-CommandResult Measure(const QString& path, const RecordingOptions& options, RecordingReport& report,
-                      PassProgress& progress, LevelMeasure& measure, TrimRange& keep) {
-    LoudnessMeter meter(kSampleRate);
-    SampleConditioner conditioner(kSampleRate, options.removeDc);
-    SilenceFinder silence(kSampleRate);
-    std::vector<float> clean;
-    BlockPipeline pipeline([&](const std::vector<float>& block) {
-        clean = block;
-        conditioner.Process(clean);
-        meter.Add(clean.data(), clean.size());
-        silence.Add(clean.data(), clean.size());
-        return true;
-    });
-    const RecordingResult read =
-        ReadRecording(path, report.source, PassSink(pipeline, options), [&](double done) { progress(done); });
+    const RecordingResult read = ReadRecording(path, report.source, sink, [&](double done) { progress(done); });
     pipeline.Finish();
-    measure = meter.Result();
-    // Counted in the recording's own samples by the reader; the guard after the resampler adds
-    // what only it finds.
-    measure.nonNumbers = read.nonNumbers + conditioner.NonNumbers();
-    keep = silence.Result(kSilenceFloorDb);
     if (read.error != RecordingError::kNone) return RecordingFailure(read, report.source, path);
-    if (measure.samples == 0) return FileFailure(RText::kNoSamples + path);
-    // Between the passes: the second would take as long again.
-    if (Stopped(options)) return FileFailure(RText::kInterrupted + path);
-    return {};
-}
-
-// The pass that writes, from the start of the image: the samples treated as in the first
-// pass, cut to `keep` (all when null), levelled and encoded; what the module will play for
-// them is measured on the way.
-CommandResult Encode(const QString& path, const RecordingOptions& options, QSaveFile& image,
-                     double gain, const TrimRange* keep, RecordingReport& report, PassProgress& progress) {
-    DecodedMeter played(kSampleRate);
-    ImageWriter writer(image, report.encoder, &played);
-    if (!image.seek(0) || !writer.Begin()) return WriteFailure(WavImportText::kWriteFailed, image);
-    SampleConditioner conditioner(kSampleRate, options.removeDc, keep);
-    qint64 kept = 0;
-    std::vector<float> levelled;
-    BlockPipeline pipeline([&](const std::vector<float>& block) {
-        // Once stopped, the blocks still queued are not encoded: the image is thrown away.
-        if (Stopped(options)) return true;
-        levelled = block;
-        conditioner.Process(levelled);
-        for (float& v : levelled) v = static_cast<float>(v * gain);
-        kept += static_cast<qint64>(levelled.size());
-        return writer.Add(levelled.data(), levelled.size());
-    });
-    const RecordingResult read =
-        ReadRecording(path, report.source, PassSink(pipeline, options), [&](double done) { progress(done); });
-    const bool written = pipeline.Finish() && read.stop != SinkStop::kWriteFailed;
-    if (read.error != RecordingError::kNone && read.error != RecordingError::kStopped)
-        return RecordingFailure(read, report.source, path);
-    if (!written) return WriteFailure(WavImportText::kWriteFailed, image);
-    if (read.error != RecordingError::kNone) return RecordingFailure(read, report.source, path);
-    // Stopped after the last block was read: the blocks left out make the image incomplete.
-    if (Stopped(options)) return FileFailure(RText::kInterrupted + path);
-    if (kept == 0) return FileFailure(RText::kNoSamples + path);
-    if (!writer.Finish(ImageNameFor(path))) return WriteFailure(WavImportText::kWriteFailed, image);
-    const LevelMeasure result = played.Result();
-    report.samples = kept;
-    report.loudness = result.loudness;
-    report.peakDb = GainToDb(result.peak);
-    report.clipped = played.Clipped();
+    if (in.samples.empty()) return FileFailure(RText::kNoSamples + path);
+    if (measuring) {
+        in.measure = meter.Result();
+        // Counted in the recording's own samples by the reader; the guard after the resampler
+        // adds what only it finds.
+        in.measure.nonNumbers = read.nonNumbers + conditioner.NonNumbers();
+        in.keep = silence.Result(kSilenceFloorDb);
+    }
+    in.keep = options.trim ? in.keep : TrimRange{0, static_cast<qint64>(in.samples.size())};
     report.levelling.nonNumbers = read.nonNumbers + conditioner.NonNumbers();
     report.levelling.dcOffset = options.removeDc ? conditioner.Offset() : 0;
     report.skippedPackets = read.skippedPackets;
     report.endedEarly = read.endedEarly;
     return {};
+}
+
+// The kept samples with the gain, as the encoders take them: rounded to 16 bits once, and a
+// silent sample after an odd last to make the pairs whole.
+class Levelled {
+public:
+    Levelled(const float* samples, size_t count, double gain) : samples_(samples), count_(count), gain_(gain) {}
+    size_t Count() const { return count_ + count_ % 2; }
+    // Samples [from, from + count), each also times `lower(i)` when given.
+    template <typename Lower>
+    void Take(size_t from, size_t count, int16_t* out, Lower lower) const {
+        for (size_t i = 0; i < count; ++i) {
+            const size_t at = from + i;
+            out[i] = at < count_ ? RoundedSample(static_cast<float>(samples_[at] * gain_ * lower(at))) : 0;
+        }
+    }
+    void Take(size_t from, size_t count, int16_t* out) const {
+        for (size_t i = 0; i < count; ++i) {
+            const size_t at = from + i;
+            out[i] = at < count_ ? RoundedSample(static_cast<float>(samples_[at] * gain_)) : 0;
+        }
+    }
+
+private:
+    const float* samples_;
+    size_t count_;
+    double gain_;
+};
+
+// A few segments of the search encoder for each thread, and a stop heard within a fraction of a
+// second.
+constexpr size_t kEncodeBlock = 4 * kAdpcmSearchBlock;
+
+// Encodes every sample, a block at a time, with progress and the stop asked between blocks.
+bool EncodeAll(const Levelled& levelled, const RecordingOptions& options, Progress& progress,
+               std::vector<uint8_t>& codes) {
+    codes.resize(levelled.Count());
+    std::vector<int16_t> block(kEncodeBlock);
+    AdpcmState state;
+    AdpcmReset(state);
+    for (size_t at = 0; at < codes.size(); at += kEncodeBlock) {
+        if (Stopped(options)) return false;
+        const size_t count = std::min(kEncodeBlock, codes.size() - at);
+        levelled.Take(at, count, block.data());
+        EncodeCodes(options.encoder, state, block.data(), count, codes.data() + at);
+        progress(static_cast<double>(at + count) / codes.size());
+    }
+    return !Stopped(options);
+}
+
+// Held peaks: the levelled samples around an overshoot are lowered by a dip this many samples
+// wide at full depth beyond it on each side, faded in and out over kHoldFade, and encoded
+// again from kHoldLead before it.
+constexpr size_t kHoldSide = 32;
+constexpr size_t kHoldFade = 160;  // 10 ms: no click
+constexpr size_t kHoldLead = kHoldFade + 256;
+// Overshoots closer than this are held as one.
+constexpr size_t kHoldJoin = 2 * (kHoldSide + kHoldFade);
+// Searched again this far at a time until the new codes meet the old ones.
+constexpr size_t kHoldChunk = 1024;
+// A place still over after this many tries, each deeper, is left to the next round.
+constexpr int kHoldTries = 4;
+
+// By how much a played sample goes over the ceiling, as the decoded meter measures it.
+class Ceiling {
+public:
+    explicit Ceiling(double db) : db_(db) {
+        while (highest_ > 0 && GainToDb(static_cast<float>(highest_) / 32768.0f) > db_) --highest_;
+    }
+    // dB, with PlayedPeakExcessDb's spare; 0 when it is not over.
+    double Excess(int16_t played) const {
+        const int v = std::abs(int{played});
+        return v <= highest_ ? 0 : PlayedPeakExcessDb(GainToDb(static_cast<float>(v) / 32768.0f), db_);
+    }
+
+private:
+    double db_;
+    int highest_ = 32768;  // the largest magnitude at most at the ceiling
+};
+
+// A stretch where what the module plays goes over the ceiling.
+struct Overshoot {
+    size_t first = 0;
+    size_t last = 0;
+    double excessDb = 0;
+};
+
+// Where `count` codes from sample `from` on play over the ceiling, the decoder in `state` at
+// `from`.
+std::vector<Overshoot> FindOvershoots(const uint8_t* codes, size_t count, size_t from, AdpcmState state,
+                                      const Ceiling& ceiling) {
+    std::vector<Overshoot> found;
+    for (size_t i = from; i < from + count; ++i) {
+        const double excess = ceiling.Excess(AdpcmDecodeSample(state, codes[i - from]));
+        if (excess == 0) continue;
+        if (found.empty() || i - found.back().last > kHoldJoin) found.push_back({i, i, 0});
+        found.back().last = i;
+        found.back().excessDb = std::max(found.back().excessDb, excess);
+    }
+    return found;
+}
+
+// The levelled samples lowered by `depthDb` over [over.first, over.last] and kHoldSide beyond,
+// faded in and out over kHoldFade; from `from` on only, at full depth there when the recording
+// begins too close before.
+class Dip {
+public:
+    Dip(const Overshoot& over, double depthDb, size_t from)
+        : from_(std::max(from, over.first - std::min(over.first, kHoldSide + kHoldFade))),
+          to_(over.last + 1 + kHoldSide + kHoldFade),
+          fadeIn_(over.first - from_ < kHoldSide + kHoldFade ? 0 : kHoldFade), depth_(1 - DbToGain(-depthDb)) {}
+    size_t To() const { return to_; }
+    double operator()(size_t at) const {
+        if (at < from_ || at >= to_) return 1.0;
+        return 1 - depth_ * std::min(Fade(at - from_, fadeIn_), Fade(to_ - 1 - at, kHoldFade));
+    }
+
+private:
+    // Raised cosine over `length` samples, `in` samples into it.
+    static double Fade(size_t in, size_t length) {
+        return in >= length ? 1.0 : 0.5 - 0.5 * std::cos(M_PI * (in + 0.5) / length);
+    }
+
+    size_t from_, to_, fadeIn_;
+    double depth_;
+};
+
+// Holding the peaks of one image.
+class PeakHolder {
+public:
+    // `goOn` keeps the window served and says whether to go on.
+    PeakHolder(const Levelled& levelled, AdpcmEncoderKind kind, double ceilingDb, std::function<bool()> goOn)
+        : levelled_(levelled), kind_(kind), ceiling_(ceilingDb), goOn_(std::move(goOn)) {}
+
+    // Keeps what the module plays under the ceiling: where it goes over, those few milliseconds
+    // are encoded again a little lower, the rest of the image left as it is; a place still over
+    // is held again deeper in the next round. False when stopped.
+    bool Hold(std::vector<uint8_t>& codes, LevelReport& report) {
+        for (int round = 1; round <= kMaxHoldRounds; ++round) {
+            AdpcmState state;  // the decoder's at `decoded`
+            AdpcmReset(state);
+            const std::vector<Overshoot> found = FindOvershoots(codes.data(), codes.size(), 0, state, ceiling_);
+            if (found.empty()) break;
+            size_t decoded = 0;
+            for (const Overshoot& over : found) {
+                if (!goOn_()) return false;
+                const size_t from = over.first - std::min(over.first, kHoldLead);
+                // Already encoded again with the one before: the next round sees what it plays.
+                if (from < decoded) continue;
+                for (; decoded < from; ++decoded) AdpcmDecodeSample(state, codes[decoded]);
+                double depthDb = 0;
+                size_t end = 0;
+                if (!HoldPeak(over, round, from, state, codes, end, depthDb)) return false;
+                for (; decoded < end; ++decoded) AdpcmDecodeSample(state, codes[decoded]);
+                ++report.peaksHeld;
+                report.peaksHeldDb = std::max(report.peaksHeldDb, depthDb);
+            }
+        }
+        return true;
+    }
+
+private:
+    // Encodes the samples around `over` again, lowered by its excess times `round` there, from
+    // the decoder's `state` at `from` on. The new path may go over elsewhere before it meets
+    // the old: the dip then reaches there too and goes deeper, a few times. `end`: the sample
+    // after the new codes.
+    bool HoldPeak(Overshoot over, int round, size_t from, AdpcmState state, std::vector<uint8_t>& codes,
+                  size_t& end, double& depthDb) {
+        depthDb = over.excessDb * round;
+        for (int tries = 1;; ++tries) {
+            if (!EncodeAgain(Dip(over, depthDb, from), over.last, from, state, codes)) return false;
+            const std::vector<Overshoot> again = FindOvershoots(fresh_.data(), fresh_.size(), from, state, ceiling_);
+            if (tries == kHoldTries || again.empty()) break;
+            over.first = std::min(over.first, again.front().first);
+            over.last = std::max(over.last, again.back().last);
+            double excess = 0;
+            for (const Overshoot& o : again) excess = std::max(excess, o.excessDb);
+            depthDb += excess;
+        }
+        std::copy(fresh_.begin(), fresh_.end(), codes.begin() + static_cast<ptrdiff_t>(from));
+        end = from + fresh_.size();
+        return true;
+    }
+
+    // Encodes the samples from `from` on again with `dip`, the decoder in `state` there, until
+    // the decoder following the new codes reaches the state it is in for the old ones at a
+    // sample after `after`: from there it plays as before. The new codes into fresh_: up to
+    // that sample, or to the end when the paths never meet. False when stopped.
+    bool EncodeAgain(const Dip& dip, size_t after, size_t from, AdpcmState state, const std::vector<uint8_t>& codes) {
+        AdpcmState oldPath = state, newPath = state, encoder = state;
+        fresh_.clear();
+        for (size_t at = from; at < codes.size();) {
+            if (at > from && !goOn_()) return false;
+            const size_t count = std::min(codes.size() - at, std::max(dip.To(), at) - at + kHoldChunk);
+            samples_.resize(count);
+            fresh_.resize(at - from + count);
+            uint8_t* out = fresh_.data() + (at - from);
+            levelled_.Take(at, count, samples_.data(), dip);
+            EncodeCodes(kind_, encoder, samples_.data(), count, out);
+            for (size_t i = 0; i < count; ++i, ++at) {
+                AdpcmDecodeSample(oldPath, codes[at]);
+                AdpcmDecodeSample(newPath, out[i]);
+                if (at >= after && newPath.Predictor == oldPath.Predictor && newPath.StepIndex == oldPath.StepIndex) {
+                    fresh_.resize(at + 1 - from);
+                    return true;
+                }
+            }
+        }
+        return true;
+    }
+
+    const Levelled& levelled_;
+    AdpcmEncoderKind kind_;
+    Ceiling ceiling_;
+    std::function<bool()> goOn_;
+    std::vector<int16_t> samples_;
+    std::vector<uint8_t> fresh_;
+};
+
+// What the module will play for the codes: peak, loudness and clipping into the report.
+void MeasurePlayed(const std::vector<uint8_t>& codes, RecordingReport& report) {
+    DecodedMeter played(kSampleRate);
+    std::vector<uint8_t> bytes(BlockPipeline::kBlockSamples);
+    for (size_t at = 0; at < codes.size(); at += 2 * bytes.size()) {
+        const size_t n = std::min(bytes.size(), (codes.size() - at) / 2);
+        for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(codes[at + 2 * i] | (codes[at + 2 * i + 1] << 4));
+        played.Add(bytes.data(), n);
+    }
+    const LevelMeasure result = played.Result();
+    report.loudness = result.loudness;
+    report.peakDb = GainToDb(result.peak);
+    report.clipped = played.Clipped();
 }
 
 QString Signed(double value) {
@@ -187,7 +396,10 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
 
     const bool levelling = options.level.mode != LevelRequest::Mode::kNone;
     const bool measuring = levelling || options.trim;
-    PassProgress progress(ui, measuring ? 2 : 1);
+    // The search encoder takes most of the time, the standard one little of it.
+    const double readShare = options.encoder == AdpcmEncoderKind::kSearch ? 0.2 : 0.7;
+    Progress progress(ui);
+    progress.Step(0, readShare);
     ui.BeginLongOperation(kProgressSteps);
     auto failed = [&ui](const CommandResult& result) {
         ui.EndLongOperation();
@@ -195,42 +407,39 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
     };
     LevelReport& level = report.levelling;
     level.maxGainDb = options.level.maxGain;
-    TrimRange keep;
-    if (measuring) {
-        LevelMeasure measure;
-        const CommandResult measured = Measure(path, options, report, progress, measure, keep);
-        if (!measured.GoesOn()) return failed(measured);
-        if (options.trim) {
-            if (keep.Empty()) return failed(FileFailure(RText::kAllSilence + path));
-            level.trimmed = true;
-            level.trimmedStart = keep.start / double(kSampleRate);
-            level.trimmedEnd = (measure.samples - keep.end) / double(kSampleRate);
-        }
-        level.decision = ChooseLevel(options.level, measure);
-        progress.StartPass(1);
+    ReadIn in;
+    const CommandResult read = Read(path, options, measuring, report, progress, in);
+    if (!read.GoesOn()) return failed(read);
+    if (options.trim) {
+        if (in.keep.Empty()) return failed(FileFailure(RText::kAllSilence + path));
+        level.trimmed = true;
+        level.trimmedStart = in.keep.start / double(kSampleRate);
+        level.trimmedEnd = (in.measure.samples - in.keep.end) / double(kSampleRate);
     }
+    if (measuring) level.decision = ChooseLevel(options.level, in.measure);
+    report.gainDb = level.decision.gainDb;
+    report.samples = in.keep.end - in.keep.start;
+    if (Stopped(options)) return failed(FileFailure(RText::kInterrupted + path));
 
     // Written under a temporary name and renamed when complete: a failure leaves the old image.
     QSaveFile image(report.image);
     if (!image.open(QIODevice::WriteOnly)) return failed(WriteFailure(WavImportText::kCreateFailed, image));
-    // The ceiling holds on what the module plays: when the decoded peak goes over, the gain is
-    // lowered by the excess and the image written again.
-    for (level.encodePasses = 1;; ++level.encodePasses) {
-        report.gainDb = level.decision.gainDb;
-        const CommandResult encoded = Encode(path, options, image, DbToGain(report.gainDb),
-                                             options.trim ? &keep : nullptr, report, progress);
-        if (!encoded.GoesOn()) {
-            image.cancelWriting();
-            return failed(encoded);
-        }
-        const double excess = PlayedPeakExcessDb(report.peakDb, options.level.peak);
-        if (!levelling || level.decision.silence || excess == 0 || level.encodePasses == kMaxEncodePasses)
-            break;
-        // Each pass lowers further: the decoder's overshoot does not always shrink with the gain.
-        LowerGain(level.decision, excess * level.encodePasses, options.level);
-        progress.AddPass();
+    const Levelled levelled(in.samples.data() + in.keep.start, static_cast<size_t>(report.samples),
+                            DbToGain(report.gainDb));
+    std::vector<uint8_t> codes;
+    progress.Step(readShare, 1);
+    if (!EncodeAll(levelled, options, progress, codes) ||
+        (levelling && !level.decision.silence &&
+         !PeakHolder(levelled, options.encoder, options.level.peak, [&] {
+              ui.KeepServed();
+              return !Stopped(options);
+          }).Hold(codes, level))) {
+        image.cancelWriting();
+        return failed(FileFailure(RText::kInterrupted + path));
     }
-    if (!FlushAndCommit(image)) return failed(WriteFailure(WavImportText::kWriteFailed, image));
+    MeasurePlayed(codes, report);
+    if (!WriteAudioImage(image, codes, imageName) || !FlushAndCommit(image))
+        return failed(WriteFailure(WavImportText::kWriteFailed, image));
     ui.ShowProgress(kProgressSteps);
     ui.EndLongOperation();
     return {CommandOutcome::kSuccess, RText::kSuccess};
