@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <vector>
 
 #include "AdpcmSearch.h"
@@ -153,10 +154,7 @@ public:
         }
     }
     void Take(size_t from, size_t count, int16_t* out) const {
-        for (size_t i = 0; i < count; ++i) {
-            const size_t at = from + i;
-            out[i] = at < count_ ? RoundedSample(static_cast<float>(samples_[at] * gain_)) : 0;
-        }
+        Take(from, count, out, [](size_t) { return 1.0; });
     }
 
 private:
@@ -164,27 +162,6 @@ private:
     size_t count_;
     double gain_;
 };
-
-// A few segments of the search encoder for each thread, and a stop heard within a fraction of a
-// second.
-constexpr size_t kEncodeBlock = 4 * kAdpcmSearchBlock;
-
-// Encodes every sample, a block at a time, with progress and the stop asked between blocks.
-bool EncodeAll(const Levelled& levelled, const RecordingOptions& options, Progress& progress,
-               std::vector<uint8_t>& codes) {
-    codes.resize(levelled.Count());
-    std::vector<int16_t> block(kEncodeBlock);
-    AdpcmState state;
-    AdpcmReset(state);
-    for (size_t at = 0; at < codes.size(); at += kEncodeBlock) {
-        if (Stopped(options)) return false;
-        const size_t count = std::min(kEncodeBlock, codes.size() - at);
-        levelled.Take(at, count, block.data());
-        EncodeCodes(options.encoder, state, block.data(), count, codes.data() + at);
-        progress(static_cast<double>(at + count) / codes.size());
-    }
-    return !Stopped(options);
-}
 
 // Held peaks: the levelled samples around an overshoot are lowered by a dip this many samples
 // wide at full depth beyond it on each side, faded in and out over kHoldFade, and encoded
@@ -223,11 +200,10 @@ struct Overshoot {
     double excessDb = 0;
 };
 
-// Where `count` codes from sample `from` on play over the ceiling, the decoder in `state` at
-// `from`.
-std::vector<Overshoot> FindOvershoots(const uint8_t* codes, size_t count, size_t from, AdpcmState state,
-                                      const Ceiling& ceiling) {
-    std::vector<Overshoot> found;
+// Adds where `count` codes from sample `from` on play over the ceiling to `found`, the decoder
+// in `state` at `from` and left after them; an overshoot close to the last found joins it.
+void FindOvershoots(const uint8_t* codes, size_t count, size_t from, AdpcmState& state, const Ceiling& ceiling,
+                    std::vector<Overshoot>& found) {
     for (size_t i = from; i < from + count; ++i) {
         const double excess = ceiling.Excess(AdpcmDecodeSample(state, codes[i - from]));
         if (excess == 0) continue;
@@ -235,7 +211,6 @@ std::vector<Overshoot> FindOvershoots(const uint8_t* codes, size_t count, size_t
         found.back().last = i;
         found.back().excessDb = std::max(found.back().excessDb, excess);
     }
-    return found;
 }
 
 // The levelled samples lowered by `depthDb` over [over.first, over.last] and kHoldSide beyond,
@@ -267,17 +242,22 @@ private:
 class PeakHolder {
 public:
     // `goOn` keeps the window served and says whether to go on.
-    PeakHolder(const Levelled& levelled, AdpcmEncoderKind kind, double ceilingDb, std::function<bool()> goOn)
-        : levelled_(levelled), kind_(kind), ceiling_(ceilingDb), goOn_(std::move(goOn)) {}
+    PeakHolder(const Levelled& levelled, AdpcmEncoderKind kind, const Ceiling& ceiling, std::function<bool()> goOn)
+        : levelled_(levelled), kind_(kind), ceiling_(ceiling), goOn_(std::move(goOn)) {}
 
     // Keeps what the module plays under the ceiling: where it goes over, those few milliseconds
     // are encoded again a little lower, the rest of the image left as it is; a place still over
     // is held again deeper in the next round. False when stopped.
-    bool Hold(std::vector<uint8_t>& codes, LevelReport& report) {
+    // `found`: where the codes go over as they are.
+    bool Hold(std::vector<uint8_t>& codes, std::vector<Overshoot> found, LevelReport& report) {
         for (int round = 1; round <= kMaxHoldRounds; ++round) {
             AdpcmState state;  // the decoder's at `decoded`
             AdpcmReset(state);
-            const std::vector<Overshoot> found = FindOvershoots(codes.data(), codes.size(), 0, state, ceiling_);
+            if (round > 1) {
+                found.clear();
+                FindOvershoots(codes.data(), codes.size(), 0, state, ceiling_, found);
+                AdpcmReset(state);
+            }
             if (found.empty()) break;
             size_t decoded = 0;
             for (const Overshoot& over : found) {
@@ -307,7 +287,9 @@ private:
         depthDb = over.excessDb * round;
         for (int tries = 1;; ++tries) {
             if (!EncodeAgain(Dip(over, depthDb, from), over.last, from, state, codes)) return false;
-            const std::vector<Overshoot> again = FindOvershoots(fresh_.data(), fresh_.size(), from, state, ceiling_);
+            std::vector<Overshoot> again;
+            AdpcmState decoder = state;
+            FindOvershoots(fresh_.data(), fresh_.size(), from, decoder, ceiling_, again);
             if (tries == kHoldTries || again.empty()) break;
             over.first = std::min(over.first, again.front().first);
             over.last = std::max(over.last, again.back().last);
@@ -349,25 +331,88 @@ private:
 
     const Levelled& levelled_;
     AdpcmEncoderKind kind_;
-    Ceiling ceiling_;
+    const Ceiling& ceiling_;
     std::function<bool()> goOn_;
     std::vector<int16_t> samples_;
     std::vector<uint8_t> fresh_;
 };
 
-// What the module will play for the codes: peak, loudness and clipping into the report.
-void MeasurePlayed(const std::vector<uint8_t>& codes, RecordingReport& report) {
-    DecodedMeter played(kSampleRate);
-    std::vector<uint8_t> bytes(BlockPipeline::kBlockSamples);
-    for (size_t at = 0; at < codes.size(); at += 2 * bytes.size()) {
-        const size_t n = std::min(bytes.size(), (codes.size() - at) / 2);
+// Codes, one a sample and an even number of them, into the decoded meter two a byte as the
+// image holds them.
+void AddCodes(DecodedMeter& meter, const uint8_t* codes, size_t count) {
+    std::vector<uint8_t> bytes(std::min(count / 2, BlockPipeline::kBlockSamples));
+    for (size_t at = 0; at < count; at += 2 * bytes.size()) {
+        const size_t n = std::min(bytes.size(), (count - at) / 2);
         for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(codes[at + 2 * i] | (codes[at + 2 * i + 1] << 4));
-        played.Add(bytes.data(), n);
+        meter.Add(bytes.data(), n);
     }
+}
+
+// Peak, loudness and clipping of what the module plays into the report.
+void ReportPlayed(const DecodedMeter& played, RecordingReport& report) {
     const LevelMeasure result = played.Result();
     report.loudness = result.loudness;
     report.peakDb = GainToDb(result.peak);
     report.clipped = played.Clipped();
+}
+
+// What the module plays for the codes, followed beside the encoding a block at a time: where it
+// goes over the ceiling, when one is given, and the decoded meter until it first does (the
+// places held change what it would measure).
+class PlayedWatch {
+public:
+    explicit PlayedWatch(const Ceiling* ceiling) : ceiling_(ceiling), meter_(kSampleRate) { AdpcmReset(state_); }
+    ~PlayedWatch() { Wait(); }
+    PlayedWatch(const PlayedWatch&) = delete;
+    PlayedWatch& operator=(const PlayedWatch&) = delete;
+
+    // The next `count` codes, an even number; they must stay as they are until Wait().
+    void Add(const uint8_t* codes, size_t count) {
+        Wait();
+        pending_ = std::async(std::launch::async, [this, codes, count] {
+            if (ceiling_) FindOvershoots(codes, count, watched_, state_, *ceiling_, overshoots_);
+            if (overshoots_.empty()) AddCodes(meter_, codes, count);
+            watched_ += count;
+        });
+    }
+    void Wait() {
+        if (pending_.valid()) pending_.get();
+    }
+    const std::vector<Overshoot>& Overshoots() const { return overshoots_; }
+    // Of every code when there is no overshoot.
+    const DecodedMeter& Meter() const { return meter_; }
+
+private:
+    const Ceiling* ceiling_;
+    DecodedMeter meter_;
+    AdpcmState state_;
+    size_t watched_ = 0;
+    std::vector<Overshoot> overshoots_;
+    std::future<void> pending_;
+};
+
+// A few segments of the search encoder for each thread, and a stop heard within a fraction of a
+// second.
+constexpr size_t kEncodeBlock = 4 * kAdpcmSearchBlock;
+
+// Encodes every sample, a block at a time, with progress and the stop asked between blocks;
+// `watch` follows each block beside the next.
+bool EncodeAll(const Levelled& levelled, const RecordingOptions& options, Progress& progress,
+               std::vector<uint8_t>& codes, PlayedWatch& watch) {
+    codes.resize(levelled.Count());
+    std::vector<int16_t> block(kEncodeBlock);
+    AdpcmState state;
+    AdpcmReset(state);
+    for (size_t at = 0; at < codes.size(); at += kEncodeBlock) {
+        if (Stopped(options)) return false;
+        const size_t count = std::min(kEncodeBlock, codes.size() - at);
+        levelled.Take(at, count, block.data());
+        EncodeCodes(options.encoder, state, block.data(), count, codes.data() + at);
+        watch.Add(codes.data() + at, count);
+        progress(static_cast<double>(at + count) / codes.size());
+    }
+    watch.Wait();
+    return !Stopped(options);
 }
 
 QString Signed(double value) {
@@ -428,16 +473,29 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
                             DbToGain(report.gainDb));
     std::vector<uint8_t> codes;
     progress.Step(readShare, 1);
-    if (!EncodeAll(levelled, options, progress, codes) ||
-        (levelling && !level.decision.silence &&
-         !PeakHolder(levelled, options.encoder, options.level.peak, [&] {
-              ui.KeepServed();
-              return !Stopped(options);
-          }).Hold(codes, level))) {
+    const Ceiling ceiling(options.level.peak);
+    const bool holding = levelling && !level.decision.silence;
+    PlayedWatch watch(holding ? &ceiling : nullptr);
+    const auto goOn = [&] {
+        ui.KeepServed();
+        return !Stopped(options);
+    };
+    if (!EncodeAll(levelled, options, progress, codes, watch) ||
+        (holding && !PeakHolder(levelled, options.encoder, ceiling, goOn).Hold(codes, watch.Overshoots(), level))) {
         image.cancelWriting();
         return failed(FileFailure(RText::kInterrupted + path));
     }
-    MeasurePlayed(codes, report);
+    if (watch.Overshoots().empty()) {
+        ReportPlayed(watch.Meter(), report);
+    } else {
+        // Measured again on the codes as they are now.
+        DecodedMeter played(kSampleRate);
+        for (size_t at = 0; at < codes.size(); at += kEncodeBlock) {
+            AddCodes(played, codes.data() + at, std::min(kEncodeBlock, codes.size() - at));
+            ui.KeepServed();
+        }
+        ReportPlayed(played, report);
+    }
     if (!WriteAudioImage(image, codes, imageName) || !FlushAndCommit(image))
         return failed(WriteFailure(WavImportText::kWriteFailed, image));
     ui.ShowProgress(kProgressSteps);
