@@ -214,14 +214,15 @@ void FindOvershoots(const uint8_t* codes, size_t count, size_t from, AdpcmState&
 }
 
 // The levelled samples lowered by `depthDb` over [over.first, over.last] and kHoldSide beyond,
-// faded in and out over kHoldFade; from `from` on only, at full depth there when the recording
-// begins too close before.
+// faded in and out over kHoldFade; from `from` on only, faded in over what room there is when
+// that is later.
 class Dip {
 public:
     Dip(const Overshoot& over, double depthDb, size_t from)
         : from_(std::max(from, over.first - std::min(over.first, kHoldSide + kHoldFade))),
           to_(over.last + 1 + kHoldSide + kHoldFade),
-          fadeIn_(over.first - from_ < kHoldSide + kHoldFade ? 0 : kHoldFade), depth_(1 - DbToGain(-depthDb)) {}
+          fadeIn_(std::min(kHoldFade, over.first - from_ - std::min(kHoldSide, over.first - from_))),
+          depth_(1 - DbToGain(-depthDb)) {}
     size_t To() const { return to_; }
     double operator()(size_t at) const {
         if (at < from_ || at >= to_) return 1.0;
