@@ -248,32 +248,43 @@ public:
 
     // Keeps what the module plays under the ceiling: where it goes over, those few milliseconds
     // are encoded again a little lower, the rest of the image left as it is; a place still over
-    // is held again deeper in the next round. False when stopped.
-    // `found`: where the codes go over as they are.
-    bool Hold(std::vector<uint8_t>& codes, std::vector<Overshoot> found, LevelReport& report) {
+    // is held again deeper in the next round. `found`: where the codes go over as they are.
+    // In the first round `done` is told of the codes that will not change any more, as long as
+    // no place is left over. False when stopped.
+    bool Hold(std::vector<uint8_t>& codes, std::vector<Overshoot> found, LevelReport& report,
+              const std::function<void(size_t)>& done) {
+        bool under = true;  // every place held so far is under the ceiling
         for (int round = 1; round <= kMaxHoldRounds; ++round) {
             AdpcmState state;  // the decoder's at `decoded`
             AdpcmReset(state);
             if (round > 1) {
+                // Only what was encoded again has changed, and each was checked.
+                if (under) break;
                 found.clear();
                 FindOvershoots(codes.data(), codes.size(), 0, state, ceiling_, found);
                 AdpcmReset(state);
             }
             if (found.empty()) break;
+            under = true;
             size_t decoded = 0;
-            for (const Overshoot& over : found) {
+            for (Overshoot over : found) {
                 if (!goOn_()) return false;
-                const size_t from = over.first - std::min(over.first, kHoldLead);
-                // Already encoded again with the one before: the next round sees what it plays.
-                if (from < decoded) continue;
+                // Within what was encoded again for the one before, and checked there.
+                if (over.last < decoded) continue;
+                over.first = std::max(over.first, decoded);
+                const size_t from = std::max(decoded, over.first - std::min(over.first, kHoldLead));
+                if (round == 1 && under) done(from);
                 for (; decoded < from; ++decoded) AdpcmDecodeSample(state, codes[decoded]);
                 double depthDb = 0;
                 size_t end = 0;
-                if (!HoldPeak(over, round, from, state, codes, end, depthDb)) return false;
+                bool held = false;
+                if (!HoldPeak(over, round, from, state, codes, end, depthDb, held)) return false;
+                under = under && held;
                 for (; decoded < end; ++decoded) AdpcmDecodeSample(state, codes[decoded]);
                 ++report.peaksHeld;
                 report.peaksHeldDb = std::max(report.peaksHeldDb, depthDb);
             }
+            if (round == 1 && under) done(codes.size());
         }
         return true;
     }
@@ -284,14 +295,15 @@ private:
     // the old: the dip then reaches there too and goes deeper, a few times. `end`: the sample
     // after the new codes.
     bool HoldPeak(Overshoot over, int round, size_t from, AdpcmState state, std::vector<uint8_t>& codes,
-                  size_t& end, double& depthDb) {
+                  size_t& end, double& depthDb, bool& under) {
         depthDb = over.excessDb * round;
         for (int tries = 1;; ++tries) {
             if (!EncodeAgain(Dip(over, depthDb, from), over.last, from, state, codes)) return false;
             std::vector<Overshoot> again;
             AdpcmState decoder = state;
             FindOvershoots(fresh_.data(), fresh_.size(), from, decoder, ceiling_, again);
-            if (tries == kHoldTries || again.empty()) break;
+            under = again.empty();
+            if (tries == kHoldTries || under) break;
             over.first = std::min(over.first, again.front().first);
             over.last = std::max(over.last, again.back().last);
             double excess = 0;
@@ -392,6 +404,42 @@ private:
     std::future<void> pending_;
 };
 
+// The decoded meter following the places held: the codes before each are measured beside the
+// holding of the next.
+class MeterBehind {
+public:
+    explicit MeterBehind(const std::vector<uint8_t>& codes) : codes_(codes), meter_(kSampleRate) {}
+    ~MeterBehind() { Wait(); }
+    MeterBehind(const MeterBehind&) = delete;
+    MeterBehind& operator=(const MeterBehind&) = delete;
+
+    // The codes before `upTo` will not change any more.
+    void Done(size_t upTo) {
+        upTo &= ~size_t{1};  // whole bytes
+        if (upTo <= measured_) return;
+        Wait();
+        const size_t from = measured_;
+        measured_ = upTo;
+        pending_ = std::async(std::launch::async,
+                              [this, from, upTo] { AddCodes(meter_, codes_.data() + from, upTo - from); });
+    }
+    // Of every code, or nullptr when some were left out.
+    const DecodedMeter* Meter() {
+        Wait();
+        return measured_ == codes_.size() ? &meter_ : nullptr;
+    }
+
+private:
+    void Wait() {
+        if (pending_.valid()) pending_.get();
+    }
+
+    const std::vector<uint8_t>& codes_;
+    DecodedMeter meter_;
+    size_t measured_ = 0;
+    std::future<void> pending_;
+};
+
 // A few segments of the search encoder for each thread, and a stop heard within a fraction of a
 // second.
 constexpr size_t kEncodeBlock = 4 * kAdpcmSearchBlock;
@@ -481,21 +529,25 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
         ui.KeepServed();
         return !Stopped(options);
     };
+    MeterBehind behind(codes);
     if (!EncodeAll(levelled, options, progress, codes, watch) ||
-        (holding && !PeakHolder(levelled, options.encoder, ceiling, goOn).Hold(codes, watch.Overshoots(), level))) {
+        (holding && !PeakHolder(levelled, options.encoder, ceiling, goOn)
+                         .Hold(codes, watch.Overshoots(), level, [&](size_t upTo) { behind.Done(upTo); }))) {
         image.cancelWriting();
         return failed(FileFailure(RText::kInterrupted + path));
     }
     if (watch.Overshoots().empty()) {
         ReportPlayed(watch.Meter(), report);
+    } else if (const DecodedMeter* played = behind.Meter()) {
+        ReportPlayed(*played, report);
     } else {
-        // Measured again on the codes as they are now.
-        DecodedMeter played(kSampleRate);
+        // A place was held in a later round: measured again on the codes as they are now.
+        DecodedMeter again(kSampleRate);
         for (size_t at = 0; at < codes.size(); at += kEncodeBlock) {
-            AddCodes(played, codes.data() + at, std::min(kEncodeBlock, codes.size() - at));
+            AddCodes(again, codes.data() + at, std::min(kEncodeBlock, codes.size() - at));
             ui.KeepServed();
         }
-        ReportPlayed(played, report);
+        ReportPlayed(again, report);
     }
     if (!WriteAudioImage(image, codes, imageName) || !FlushAndCommit(image))
         return failed(WriteFailure(WavImportText::kWriteFailed, image));

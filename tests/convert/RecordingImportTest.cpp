@@ -453,8 +453,13 @@ TEST_F(RecordingImportTest, PeaksOverTheCeilingAreHeldWhereTheyAreOnly) {
         EXPECT_NEAR(report.gainDb, 0, 1e-6);
         const auto louder = [](float a, float b) { return std::fabs(a) < std::fabs(b); };
         EXPECT_GT(GainToDb(std::fabs(*std::max_element(plain.begin(), plain.end(), louder))), -1);
-        EXPECT_LE(GainToDb(std::fabs(*std::max_element(held.begin(), held.end(), louder))), -1);
-        EXPECT_LE(report.peakDb, -1);
+        const double heldPeakDb = GainToDb(std::fabs(*std::max_element(held.begin(), held.end(), louder)));
+        EXPECT_LE(heldPeakDb, -1);
+        // Measured on the image as it ends up.
+        EXPECT_DOUBLE_EQ(report.peakDb, heldPeakDb);
+        LoudnessMeter meter(kSampleRate);
+        meter.Add(held.data(), held.size());
+        EXPECT_DOUBLE_EQ(report.loudness, meter.Result().loudness);
         EXPECT_GT(report.levelling.peaksHeld, 0);
         EXPECT_GT(report.levelling.peaksHeldDb, 0);
         // Changed from a little before each burst; as before again from a quarter of a second
