@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <condition_variable>
 #include <functional>
 #include <future>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "AdpcmSearch.h"
@@ -200,6 +203,11 @@ struct Overshoot {
     double excessDb = 0;
 };
 
+// The first sample encoded again to hold `over`.
+size_t HoldFrom(const Overshoot& over) {
+    return over.first - std::min(over.first, kHoldLead);
+}
+
 // Adds where `count` codes from sample `from` on play over the ceiling to `found`, the decoder
 // in `state` at `from` and left after them; an overshoot close to the last found joins it.
 void FindOvershoots(const uint8_t* codes, size_t count, size_t from, AdpcmState& state, const Ceiling& ceiling,
@@ -272,7 +280,7 @@ public:
                 // Within what was encoded again for the one before, and checked there.
                 if (over.last < decoded) continue;
                 over.first = std::max(over.first, decoded);
-                const size_t from = std::max(decoded, over.first - std::min(over.first, kHoldLead));
+                const size_t from = std::max(decoded, HoldFrom(over));
                 if (round == 1 && under) done(from);
                 for (; decoded < from; ++decoded) AdpcmDecodeSample(state, codes[decoded]);
                 double depthDb = 0;
@@ -369,74 +377,97 @@ void ReportPlayed(const DecodedMeter& played, RecordingReport& report) {
     report.clipped = played.Clipped();
 }
 
-// What the module plays for the codes, followed beside the encoding a block at a time: where it
-// goes over the ceiling, when one is given, and the decoded meter until it first does (the
-// places held change what it would measure).
+// The decoded meter on a thread of its own, following the codes as they become final: while
+// the encoding goes on, and while the places to hold are held.
+class MeterBehind {
+public:
+    explicit MeterBehind(const std::vector<uint8_t>& codes)
+        : codes_(codes), meter_(kSampleRate), worker_([this] { Run(); }) {}
+    ~MeterBehind() {
+        Stop();
+        worker_.join();
+    }
+    MeterBehind(const MeterBehind&) = delete;
+    MeterBehind& operator=(const MeterBehind&) = delete;
+
+    // The codes before `upTo` will not change any more.
+    void Done(size_t upTo) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = std::max(done_, upTo & ~size_t{1});  // whole bytes
+        }
+        changed_.notify_all();
+    }
+    // Of every code, or nullptr when some were left out.
+    const DecodedMeter* Meter() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (done_ < codes_.size()) return nullptr;
+        changed_.wait(lock, [this] { return measured_ == done_; });
+        return &meter_;
+    }
+
+private:
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    void Run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return stopping_ || measured_ < done_; });
+            if (stopping_) return;
+            const size_t from = measured_, to = done_;
+            lock.unlock();
+            AddCodes(meter_, codes_.data() + from, to - from);
+            lock.lock();
+            measured_ = to;
+            changed_.notify_all();
+        }
+    }
+
+    const std::vector<uint8_t>& codes_;
+    DecodedMeter meter_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t done_ = 0;      // codes final
+    size_t measured_ = 0;  // codes in the meter
+    bool stopping_ = false;
+    std::thread worker_;  // last: starts when everything it uses is there
+};
+
+// Where the codes go over the ceiling, found beside the encoding a block at a time; `meter` is
+// told of the codes before the first place to hold, which will not change.
 class PlayedWatch {
 public:
-    explicit PlayedWatch(const Ceiling* ceiling) : ceiling_(ceiling), meter_(kSampleRate) { AdpcmReset(state_); }
+    PlayedWatch(const Ceiling* ceiling, MeterBehind& meter) : ceiling_(ceiling), meter_(meter) { AdpcmReset(state_); }
     ~PlayedWatch() { Wait(); }
     PlayedWatch(const PlayedWatch&) = delete;
     PlayedWatch& operator=(const PlayedWatch&) = delete;
 
-    // The next `count` codes, an even number; they must stay as they are until Wait().
+    // The next `count` codes; they must stay as they are until Wait().
     void Add(const uint8_t* codes, size_t count) {
         Wait();
         pending_ = std::async(std::launch::async, [this, codes, count] {
             if (ceiling_) FindOvershoots(codes, count, watched_, state_, *ceiling_, overshoots_);
-            if (overshoots_.empty()) AddCodes(meter_, codes, count);
             watched_ += count;
+            meter_.Done(overshoots_.empty() ? watched_ : HoldFrom(overshoots_.front()));
         });
     }
     void Wait() {
         if (pending_.valid()) pending_.get();
     }
     const std::vector<Overshoot>& Overshoots() const { return overshoots_; }
-    // Of every code when there is no overshoot.
-    const DecodedMeter& Meter() const { return meter_; }
 
 private:
     const Ceiling* ceiling_;
-    DecodedMeter meter_;
+    MeterBehind& meter_;
     AdpcmState state_;
     size_t watched_ = 0;
     std::vector<Overshoot> overshoots_;
-    std::future<void> pending_;
-};
-
-// The decoded meter following the places held: the codes before each are measured beside the
-// holding of the next.
-class MeterBehind {
-public:
-    explicit MeterBehind(const std::vector<uint8_t>& codes) : codes_(codes), meter_(kSampleRate) {}
-    ~MeterBehind() { Wait(); }
-    MeterBehind(const MeterBehind&) = delete;
-    MeterBehind& operator=(const MeterBehind&) = delete;
-
-    // The codes before `upTo` will not change any more.
-    void Done(size_t upTo) {
-        upTo &= ~size_t{1};  // whole bytes
-        if (upTo <= measured_) return;
-        Wait();
-        const size_t from = measured_;
-        measured_ = upTo;
-        pending_ = std::async(std::launch::async,
-                              [this, from, upTo] { AddCodes(meter_, codes_.data() + from, upTo - from); });
-    }
-    // Of every code, or nullptr when some were left out.
-    const DecodedMeter* Meter() {
-        Wait();
-        return measured_ == codes_.size() ? &meter_ : nullptr;
-    }
-
-private:
-    void Wait() {
-        if (pending_.valid()) pending_.get();
-    }
-
-    const std::vector<uint8_t>& codes_;
-    DecodedMeter meter_;
-    size_t measured_ = 0;
     std::future<void> pending_;
 };
 
@@ -524,22 +555,21 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
     progress.Step(readShare, 1);
     const Ceiling ceiling(options.level.peak);
     const bool holding = levelling && !level.decision.silence;
-    PlayedWatch watch(holding ? &ceiling : nullptr);
     const auto goOn = [&] {
         ui.KeepServed();
         return !Stopped(options);
     };
-    MeterBehind behind(codes);
+    MeterBehind played(codes);
+    PlayedWatch watch(holding ? &ceiling : nullptr, played);
     if (!EncodeAll(levelled, options, progress, codes, watch) ||
         (holding && !PeakHolder(levelled, options.encoder, ceiling, goOn)
-                         .Hold(codes, watch.Overshoots(), level, [&](size_t upTo) { behind.Done(upTo); }))) {
+                         .Hold(codes, watch.Overshoots(), level, [&](size_t upTo) { played.Done(upTo); }))) {
         image.cancelWriting();
         return failed(FileFailure(RText::kInterrupted + path));
     }
-    if (watch.Overshoots().empty()) {
-        ReportPlayed(watch.Meter(), report);
-    } else if (const DecodedMeter* played = behind.Meter()) {
-        ReportPlayed(*played, report);
+    if (watch.Overshoots().empty()) played.Done(codes.size());
+    if (const DecodedMeter* measured = played.Meter()) {
+        ReportPlayed(*measured, report);
     } else {
         // A place was held in a later round: measured again on the codes as they are now.
         DecodedMeter again(kSampleRate);
