@@ -33,6 +33,8 @@ public:
 
     // Changes the block in place; it may come out shorter (trimmed) or empty.
     void Process(std::vector<float>& block);
+    // The same in place, nothing trimmed: for a conditioner without a range to keep.
+    void Process(float* samples, size_t count);
 
     qint64 NonNumbers() const { return nonNumbers_; }
     double Offset() const { return filter_.Offset(); }

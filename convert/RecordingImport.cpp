@@ -104,15 +104,15 @@ CommandResult Read(const QString& path, const RecordingOptions& options, bool me
     SilenceFinder silence(kSampleRate);
     const qint64 expected = report.source.EstimatedSamples();
     if (expected > 0) in.samples.reserve(static_cast<size_t>(std::min(expected + kSampleRate, kMaxRecordingSamples + 1)));
-    std::vector<float> clean;
     BlockPipeline pipeline([&](const std::vector<float>& block) {
-        clean = block;
-        conditioner.Process(clean);
+        const size_t at = in.samples.size();
+        in.samples.insert(in.samples.end(), block.begin(), block.end());
+        float* clean = in.samples.data() + at;
+        conditioner.Process(clean, block.size());
         if (measuring) {
-            meter.Add(clean.data(), clean.size());
-            silence.Add(clean.data(), clean.size());
+            meter.Add(clean, block.size());
+            silence.Add(clean, block.size());
         }
-        in.samples.insert(in.samples.end(), clean.begin(), clean.end());
         return true;
     });
     // The stop is asked before a block is handed on, which may wait for the worker's block in
