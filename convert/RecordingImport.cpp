@@ -166,6 +166,10 @@ private:
     double gain_;
 };
 
+// A few segments of the search encoder for each thread, and a stop heard within a fraction of a
+// second.
+constexpr size_t kEncodeBlock = 4 * kAdpcmSearchBlock;
+
 // Held peaks: the levelled samples around an overshoot are lowered by a dip this many samples
 // wide at full depth beyond it on each side, faded in and out over kHoldFade, and encoded
 // again from kHoldLead before it.
@@ -174,7 +178,7 @@ constexpr size_t kHoldFade = 160;  // 10 ms: no click
 constexpr size_t kHoldLead = kHoldFade + 256;
 // Overshoots closer than this are held as one.
 constexpr size_t kHoldJoin = 2 * (kHoldSide + kHoldFade);
-// Searched again this far at a time until the new codes meet the old ones.
+// Searched again this far beyond the dip before looking where the new codes meet the old ones.
 constexpr size_t kHoldChunk = 1024;
 // A place still over after this many tries, each deeper, is left to the next round.
 constexpr int kHoldTries = 4;
@@ -330,9 +334,12 @@ private:
     bool EncodeAgain(const Dip& dip, size_t after, size_t from, AdpcmState state, const std::vector<uint8_t>& codes) {
         AdpcmState oldPath = state, newPath = state, encoder = state;
         fresh_.clear();
-        for (size_t at = from; at < codes.size();) {
+        // Each stretch twice the last: paths that take long to meet are searched in blocks as
+        // large as the first encoding's.
+        size_t chunk = kHoldChunk;
+        for (size_t at = from; at < codes.size(); chunk = std::min(2 * chunk, kEncodeBlock)) {
             if (at > from && !goOn_()) return false;
-            const size_t count = std::min(codes.size() - at, std::max(dip.To(), at) - at + kHoldChunk);
+            const size_t count = std::min(codes.size() - at, std::max(dip.To(), at) - at + chunk);
             samples_.resize(count);
             fresh_.resize(at - from + count);
             uint8_t* out = fresh_.data() + (at - from);
@@ -470,10 +477,6 @@ private:
     std::vector<Overshoot> overshoots_;
     std::future<void> pending_;
 };
-
-// A few segments of the search encoder for each thread, and a stop heard within a fraction of a
-// second.
-constexpr size_t kEncodeBlock = 4 * kAdpcmSearchBlock;
 
 // Encodes every sample, a block at a time, with progress and the stop asked between blocks;
 // `watch` follows each block beside the next.
