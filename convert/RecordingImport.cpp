@@ -3,7 +3,6 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -17,6 +16,7 @@
 #include "DecodedLevel.h"
 #include "ImageWriter.h"
 #include "Files.h"
+#include "PeakHold.h"
 #include "SlotList.h"
 #include "Ui.h"
 #include "WavImport.h"
@@ -26,8 +26,6 @@ namespace {
 namespace RText = RecordingImportText;
 
 constexpr int kProgressSteps = 100;
-// Held peaks are encoded again up to this many times, each lower than the last.
-constexpr int kMaxHoldRounds = 6;
 
 CommandResult FileFailure(const QString& text, const QString& detail = QString()) {
     CommandResult result{CommandOutcome::kFileFailure, text};
@@ -142,229 +140,6 @@ CommandResult Read(const QString& path, const RecordingOptions& options, bool me
     return {};
 }
 
-// The kept samples with the gain, as the encoders take them: rounded to 16 bits once, and a
-// silent sample after an odd last to make the pairs whole.
-class Levelled {
-public:
-    Levelled(const float* samples, size_t count, double gain) : samples_(samples), count_(count), gain_(gain) {}
-    size_t Count() const { return count_ + count_ % 2; }
-    // Samples [from, from + count), each also times `lower(i)` when given.
-    template <typename Lower>
-    void Take(size_t from, size_t count, int16_t* out, Lower lower) const {
-        for (size_t i = 0; i < count; ++i) {
-            const size_t at = from + i;
-            out[i] = at < count_ ? RoundedSample(static_cast<float>(samples_[at] * gain_ * lower(at))) : 0;
-        }
-    }
-    void Take(size_t from, size_t count, int16_t* out) const {
-        Take(from, count, out, [](size_t) { return 1.0; });
-    }
-
-private:
-    const float* samples_;
-    size_t count_;
-    double gain_;
-};
-
-// A few segments of the search encoder for each thread, and a stop heard within a fraction of a
-// second.
-constexpr size_t kEncodeBlock = 4 * kAdpcmSearchBlock;
-
-// Held peaks: the levelled samples around an overshoot are lowered by a dip this many samples
-// wide at full depth beyond it on each side, faded in and out over kHoldFade, and encoded
-// again from kHoldLead before it.
-constexpr size_t kHoldSide = 32;
-constexpr size_t kHoldFade = 160;  // 10 ms: no click
-constexpr size_t kHoldLead = kHoldFade + 256;
-// Overshoots closer than this are held as one.
-constexpr size_t kHoldJoin = 2 * (kHoldSide + kHoldFade);
-// Searched again this far beyond the dip before looking where the new codes meet the old ones.
-constexpr size_t kHoldChunk = 1024;
-// A place still over after this many tries, each deeper, is left to the next round.
-constexpr int kHoldTries = 4;
-
-// By how much a played sample goes over the ceiling, as the decoded meter measures it.
-class Ceiling {
-public:
-    explicit Ceiling(double db) : db_(db) {
-        while (highest_ > 0 && GainToDb(static_cast<float>(highest_) / 32768.0f) > db_) --highest_;
-    }
-    // dB, with PlayedPeakExcessDb's spare; 0 when it is not over.
-    double Excess(int16_t played) const {
-        const int v = std::abs(int{played});
-        return v <= highest_ ? 0 : PlayedPeakExcessDb(GainToDb(static_cast<float>(v) / 32768.0f), db_);
-    }
-
-private:
-    double db_;
-    int highest_ = 32768;  // the largest magnitude at most at the ceiling
-};
-
-// A stretch where what the module plays goes over the ceiling.
-struct Overshoot {
-    size_t first = 0;
-    size_t last = 0;
-    double excessDb = 0;
-};
-
-// The first sample encoded again to hold `over`.
-size_t HoldFrom(const Overshoot& over) {
-    return over.first - std::min(over.first, kHoldLead);
-}
-
-// Adds where `count` codes from sample `from` on play over the ceiling to `found`, the decoder
-// in `state` at `from` and left after them; an overshoot close to the last found joins it.
-void FindOvershoots(const uint8_t* codes, size_t count, size_t from, AdpcmState& state, const Ceiling& ceiling,
-                    std::vector<Overshoot>& found) {
-    for (size_t i = from; i < from + count; ++i) {
-        const double excess = ceiling.Excess(AdpcmDecodeSample(state, codes[i - from]));
-        if (excess == 0) continue;
-        if (found.empty() || i - found.back().last > kHoldJoin) found.push_back({i, i, 0});
-        found.back().last = i;
-        found.back().excessDb = std::max(found.back().excessDb, excess);
-    }
-}
-
-// The levelled samples lowered by `depthDb` over [over.first, over.last] and kHoldSide beyond,
-// faded in and out over kHoldFade; from `from` on only, faded in over what room there is when
-// that is later.
-class Dip {
-public:
-    Dip(const Overshoot& over, double depthDb, size_t from)
-        : from_(std::max(from, over.first - std::min(over.first, kHoldSide + kHoldFade))),
-          to_(over.last + 1 + kHoldSide + kHoldFade),
-          fadeIn_(std::min(kHoldFade, over.first - from_ - std::min(kHoldSide, over.first - from_))),
-          depth_(1 - DbToGain(-depthDb)) {}
-    size_t To() const { return to_; }
-    double operator()(size_t at) const {
-        if (at < from_ || at >= to_) return 1.0;
-        return 1 - depth_ * std::min(Fade(at - from_, fadeIn_), Fade(to_ - 1 - at, kHoldFade));
-    }
-
-private:
-    // Raised cosine over `length` samples, `in` samples into it.
-    static double Fade(size_t in, size_t length) {
-        return in >= length ? 1.0 : 0.5 - 0.5 * std::cos(M_PI * (in + 0.5) / length);
-    }
-
-    size_t from_, to_, fadeIn_;
-    double depth_;
-};
-
-// Holding the peaks of one image.
-class PeakHolder {
-public:
-    // `goOn` keeps the window served and says whether to go on.
-    PeakHolder(const Levelled& levelled, AdpcmEncoderKind kind, const Ceiling& ceiling, std::function<bool()> goOn)
-        : levelled_(levelled), kind_(kind), ceiling_(ceiling), goOn_(std::move(goOn)) {}
-
-    // Keeps what the module plays under the ceiling: where it goes over, those few milliseconds
-    // are encoded again a little lower, the rest of the image left as it is; a place still over
-    // is held again deeper in the next round. `found`: where the codes go over as they are.
-    // In the first round `done` is told of the codes that will not change any more, as long as
-    // no place is left over. False when stopped.
-    bool Hold(std::vector<uint8_t>& codes, std::vector<Overshoot> found, LevelReport& report,
-              const std::function<void(size_t)>& done) {
-        bool under = true;  // every place held so far is under the ceiling
-        for (int round = 1; round <= kMaxHoldRounds; ++round) {
-            AdpcmState state;  // the decoder's at `decoded`
-            AdpcmReset(state);
-            if (round > 1) {
-                // Only what was encoded again has changed, and each was checked.
-                if (under) break;
-                found.clear();
-                FindOvershoots(codes.data(), codes.size(), 0, state, ceiling_, found);
-                AdpcmReset(state);
-            }
-            if (found.empty()) break;
-            under = true;
-            size_t decoded = 0;
-            for (Overshoot over : found) {
-                if (!goOn_()) return false;
-                // Within what was encoded again for the one before, and checked there.
-                if (over.last < decoded) continue;
-                over.first = std::max(over.first, decoded);
-                const size_t from = std::max(decoded, HoldFrom(over));
-                if (round == 1 && under) done(from);
-                for (; decoded < from; ++decoded) AdpcmDecodeSample(state, codes[decoded]);
-                double depthDb = 0;
-                size_t end = 0;
-                bool held = false;
-                if (!HoldPeak(over, round, from, state, codes, end, depthDb, held)) return false;
-                under = under && held;
-                for (; decoded < end; ++decoded) AdpcmDecodeSample(state, codes[decoded]);
-                ++report.peaksHeld;
-                report.peaksHeldDb = std::max(report.peaksHeldDb, depthDb);
-            }
-            if (round == 1 && under) done(codes.size());
-        }
-        return true;
-    }
-
-private:
-    // Encodes the samples around `over` again, lowered by its excess times `round` there, from
-    // the decoder's `state` at `from` on. The new path may go over elsewhere before it meets
-    // the old: the dip then reaches there too and goes deeper, a few times. `end`: the sample
-    // after the new codes.
-    bool HoldPeak(Overshoot over, int round, size_t from, AdpcmState state, std::vector<uint8_t>& codes,
-                  size_t& end, double& depthDb, bool& under) {
-        depthDb = over.excessDb * round;
-        for (int tries = 1;; ++tries) {
-            if (!EncodeAgain(Dip(over, depthDb, from), over.last, from, state, codes)) return false;
-            std::vector<Overshoot> again;
-            AdpcmState decoder = state;
-            FindOvershoots(fresh_.data(), fresh_.size(), from, decoder, ceiling_, again);
-            under = again.empty();
-            if (tries == kHoldTries || under) break;
-            over.first = std::min(over.first, again.front().first);
-            over.last = std::max(over.last, again.back().last);
-            double excess = 0;
-            for (const Overshoot& o : again) excess = std::max(excess, o.excessDb);
-            depthDb += excess;
-        }
-        std::copy(fresh_.begin(), fresh_.end(), codes.begin() + static_cast<ptrdiff_t>(from));
-        end = from + fresh_.size();
-        return true;
-    }
-
-    // Encodes the samples from `from` on again with `dip`, the decoder in `state` there, until
-    // the decoder following the new codes reaches the state it is in for the old ones at a
-    // sample after `after`: from there it plays as before. The new codes into fresh_: up to
-    // that sample, or to the end when the paths never meet. False when stopped.
-    bool EncodeAgain(const Dip& dip, size_t after, size_t from, AdpcmState state, const std::vector<uint8_t>& codes) {
-        AdpcmState oldPath = state, newPath = state, encoder = state;
-        fresh_.clear();
-        // Each stretch twice the last: paths that take long to meet are searched in blocks as
-        // large as the first encoding's.
-        size_t chunk = kHoldChunk;
-        for (size_t at = from; at < codes.size(); chunk = std::min(2 * chunk, kEncodeBlock)) {
-            if (at > from && !goOn_()) return false;
-            const size_t count = std::min(codes.size() - at, std::max(dip.To(), at) - at + chunk);
-            samples_.resize(count);
-            fresh_.resize(at - from + count);
-            uint8_t* out = fresh_.data() + (at - from);
-            levelled_.Take(at, count, samples_.data(), dip);
-            EncodeCodes(kind_, encoder, samples_.data(), count, out);
-            for (size_t i = 0; i < count; ++i, ++at) {
-                AdpcmDecodeSample(oldPath, codes[at]);
-                AdpcmDecodeSample(newPath, out[i]);
-                if (at >= after && newPath.Predictor == oldPath.Predictor && newPath.StepIndex == oldPath.StepIndex) {
-                    fresh_.resize(at + 1 - from);
-                    return true;
-                }
-            }
-        }
-        return true;
-    }
-
-    const Levelled& levelled_;
-    AdpcmEncoderKind kind_;
-    const Ceiling& ceiling_;
-    std::function<bool()> goOn_;
-    std::vector<int16_t> samples_;
-    std::vector<uint8_t> fresh_;
-};
-
 // Codes, one a sample and an even number of them, into the decoded meter two a byte as the
 // image holds them.
 void AddCodes(DecodedMeter& meter, const uint8_t* codes, size_t count) {
@@ -450,7 +225,7 @@ private:
 // told of the codes before the first place to hold, which will not change.
 class PlayedWatch {
 public:
-    PlayedWatch(const Ceiling* ceiling, MeterBehind& meter) : ceiling_(ceiling), meter_(meter) { AdpcmReset(state_); }
+    PlayedWatch(const PeakCeiling* ceiling, MeterBehind& meter) : ceiling_(ceiling), meter_(meter) { AdpcmReset(state_); }
     ~PlayedWatch() { Wait(); }
     PlayedWatch(const PlayedWatch&) = delete;
     PlayedWatch& operator=(const PlayedWatch&) = delete;
@@ -461,7 +236,7 @@ public:
         pending_ = std::async(std::launch::async, [this, codes, count] {
             if (ceiling_) FindOvershoots(codes, count, watched_, state_, *ceiling_, overshoots_);
             watched_ += count;
-            meter_.Done(overshoots_.empty() ? watched_ : HoldFrom(overshoots_.front()));
+            meter_.Done(overshoots_.empty() ? watched_ : HoldStart(overshoots_.front()));
         });
     }
     void Wait() {
@@ -470,7 +245,7 @@ public:
     const std::vector<Overshoot>& Overshoots() const { return overshoots_; }
 
 private:
-    const Ceiling* ceiling_;
+    const PeakCeiling* ceiling_;
     MeterBehind& meter_;
     AdpcmState state_;
     size_t watched_ = 0;
@@ -480,7 +255,7 @@ private:
 
 // Encodes every sample, a block at a time, with progress and the stop asked between blocks;
 // `watch` follows each block beside the next.
-bool EncodeAll(const Levelled& levelled, const RecordingOptions& options, Progress& progress,
+bool EncodeAll(const LevelledSamples& levelled, const RecordingOptions& options, Progress& progress,
                std::vector<uint8_t>& codes, PlayedWatch& watch) {
     codes.resize(levelled.Count());
     std::vector<int16_t> block(kEncodeBlock);
@@ -552,11 +327,11 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
     // Written under a temporary name and renamed when complete: a failure leaves the old image.
     QSaveFile image(report.image);
     if (!image.open(QIODevice::WriteOnly)) return failed(WriteFailure(WavImportText::kCreateFailed, image));
-    const Levelled levelled(in.samples.data() + in.keep.start, static_cast<size_t>(report.samples),
+    const LevelledSamples levelled(in.samples.data() + in.keep.start, static_cast<size_t>(report.samples),
                             DbToGain(report.gainDb));
     std::vector<uint8_t> codes;
     progress.Step(readShare, 1);
-    const Ceiling ceiling(options.level.peak);
+    const PeakCeiling ceiling(options.level.peak);
     const bool holding = levelling && !level.decision.silence;
     const auto goOn = [&] {
         ui.KeepServed();
