@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -20,6 +21,10 @@ constexpr size_t kHoldJoin = 2 * (kHoldSide + kHoldFade);
 constexpr size_t kHoldChunk = 1024;
 // A place still over after this many tries, each deeper, is left to the next round.
 constexpr int kHoldTries = 4;
+
+// Places this close to the codes not yet encoded wait for more: their new codes would seldom
+// meet the old ones before those end.
+constexpr size_t kHoldRoom = 16384;
 
 }  // namespace
 
@@ -65,49 +70,78 @@ private:
     double depth_;
 };
 
-bool PeakHolder::Hold(std::vector<uint8_t>& codes, std::vector<Overshoot> found, LevelReport& report,
-                      const std::function<void(size_t)>& done) {
-    bool under = true;  // every place held so far is under the ceiling
-    for (int round = 1; round <= kMaxHoldRounds; ++round) {
-        AdpcmState state;  // the decoder's at `decoded`
-        AdpcmReset(state);
-        if (round > 1) {
-            // Only what was encoded again has changed, and each was checked.
-            if (under) break;
-            found.clear();
-            FindOvershoots(codes.data(), codes.size(), 0, state, ceiling_, found);
-            AdpcmReset(state);
-        }
-        if (found.empty()) break;
-        under = true;
-        size_t decoded = 0;
-        for (Overshoot over : found) {
-            if (!goOn_()) return false;
-            // Within what was encoded again for the one before, and checked there.
-            if (over.last < decoded) continue;
-            over.first = std::max(over.first, decoded);
-            const size_t from = std::max(decoded, HoldStart(over));
-            if (round == 1 && under) done(from);
-            for (; decoded < from; ++decoded) AdpcmDecodeSample(state, codes[decoded]);
-            double depthDb = 0;
-            size_t end = 0;
-            bool held = false;
-            if (!HoldPeak(over, round, from, state, codes, end, depthDb, held)) return false;
-            under = under && held;
-            for (; decoded < end; ++decoded) AdpcmDecodeSample(state, codes[decoded]);
-            ++report.peaksHeld;
-            report.peaksHeldDb = std::max(report.peaksHeldDb, depthDb);
-        }
-        if (round == 1 && under) done(codes.size());
+PeakHolder::PeakHolder(const LevelledSamples& levelled, AdpcmEncoderKind kind, const PeakCeiling& ceiling,
+                       std::function<bool()> goOn, std::function<void(size_t)> done)
+    : levelled_(levelled), kind_(kind), ceiling_(ceiling), goOn_(std::move(goOn)), done_(std::move(done)) {
+    AdpcmReset(scanState_);
+    AdpcmReset(decodedState_);
+}
+
+bool PeakHolder::Encoded(std::vector<uint8_t>& codes, size_t frontier, AdpcmState& state, LevelReport& report) {
+    FindOvershoots(codes.data() + scanned_, frontier - scanned_, scanned_, scanState_, ceiling_, found_);
+    scanned_ = frontier;
+    const bool complete = frontier == codes.size();
+    for (; next_ < found_.size(); ++next_) {
+        const Overshoot& over = found_[next_];
+        // The last may yet grow, and one close to the frontier waits for the codes after it.
+        if (!complete && over.last + kHoldJoin + kHoldRoom >= frontier) break;
+        if (!goOn_()) return false;
+        bool held = true;
+        if (!HoldPlace(over, 1, frontier, codes, decoded_, decodedState_, report, held)) return false;
+        under_ = under_ && held;
+        if (decoded_ == frontier) state = scanState_ = decodedState_;
+    }
+    if (under_) {
+        // A place found later starts at most kHoldLead before the frontier.
+        size_t final = complete ? codes.size() : frontier - std::min(frontier, kHoldLead);
+        if (next_ < found_.size()) final = std::min(final, std::max(decoded_, HoldStart(found_[next_])));
+        done_(final);
     }
     return true;
 }
 
-bool PeakHolder::HoldPeak(Overshoot over, int round, size_t from, AdpcmState state, std::vector<uint8_t>& codes,
-                          size_t& end, double& depthDb, bool& under) {
+bool PeakHolder::Finish(std::vector<uint8_t>& codes, LevelReport& report) {
+    // Only what was encoded again has changed, and each was checked.
+    for (int round = 2; !under_ && round <= kMaxHoldRounds; ++round) {
+        std::vector<Overshoot> found;
+        AdpcmState state;
+        AdpcmReset(state);
+        FindOvershoots(codes.data(), codes.size(), 0, state, ceiling_, found);
+        AdpcmReset(state);
+        size_t decoded = 0;
+        under_ = true;
+        for (const Overshoot& over : found) {
+            if (!goOn_()) return false;
+            bool held = true;
+            if (!HoldPlace(over, round, codes.size(), codes, decoded, state, report, held)) return false;
+            under_ = under_ && held;
+        }
+    }
+    return true;
+}
+
+bool PeakHolder::HoldPlace(Overshoot over, int round, size_t limit, std::vector<uint8_t>& codes, size_t& decoded,
+                           AdpcmState& state, LevelReport& report, bool& under) {
+    // Within what was encoded again for the one before, and checked there.
+    if (over.last < decoded) return true;
+    over.first = std::max(over.first, decoded);
+    const size_t from = std::max(decoded, HoldStart(over));
+    if (round == 1 && under_) done_(from);
+    for (; decoded < from; ++decoded) AdpcmDecodeSample(state, codes[decoded]);
+    double depthDb = 0;
+    size_t end = 0;
+    if (!HoldPeak(over, round, from, state, limit, codes, end, depthDb, under)) return false;
+    for (; decoded < end; ++decoded) AdpcmDecodeSample(state, codes[decoded]);
+    ++report.peaksHeld;
+    report.peaksHeldDb = std::max(report.peaksHeldDb, depthDb);
+    return true;
+}
+
+bool PeakHolder::HoldPeak(Overshoot over, int round, size_t from, AdpcmState state, size_t limit,
+                          std::vector<uint8_t>& codes, size_t& end, double& depthDb, bool& under) {
     depthDb = over.excessDb * round;
     for (int tries = 1;; ++tries) {
-        if (!EncodeAgain(Dip(over, depthDb, from), over.last, from, state, codes)) return false;
+        if (!EncodeAgain(Dip(over, depthDb, from), over.last, from, state, limit, codes)) return false;
         std::vector<Overshoot> again;
         AdpcmState decoder = state;
         FindOvershoots(fresh_.data(), fresh_.size(), from, decoder, ceiling_, again);
@@ -124,16 +158,16 @@ bool PeakHolder::HoldPeak(Overshoot over, int round, size_t from, AdpcmState sta
     return true;
 }
 
-bool PeakHolder::EncodeAgain(const Dip& dip, size_t after, size_t from, AdpcmState state,
+bool PeakHolder::EncodeAgain(const Dip& dip, size_t after, size_t from, AdpcmState state, size_t limit,
                              const std::vector<uint8_t>& codes) {
     AdpcmState oldPath = state, newPath = state, encoder = state;
     fresh_.clear();
     // Each stretch twice the last: paths that take long to meet are searched in blocks as
     // large as the first encoding's.
     size_t chunk = kHoldChunk;
-    for (size_t at = from; at < codes.size(); chunk = std::min(2 * chunk, kEncodeBlock)) {
+    for (size_t at = from; at < limit; chunk = std::min(2 * chunk, kEncodeBlock)) {
         if (at > from && !goOn_()) return false;
-        const size_t count = std::min(codes.size() - at, std::max(dip.To(), at) - at + chunk);
+        const size_t count = std::min(limit - at, std::max(dip.To(), at) - at + chunk);
         samples_.resize(count);
         fresh_.resize(at - from + count);
         uint8_t* out = fresh_.data() + (at - from);

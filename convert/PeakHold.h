@@ -77,42 +77,59 @@ size_t HoldStart(const Overshoot& over);
 void FindOvershoots(const uint8_t* codes, size_t count, size_t from, AdpcmState& state, const PeakCeiling& ceiling,
                     std::vector<Overshoot>& found);
 
-// Holding the peaks of one image.
+// Holding the peaks of one image, as it is encoded.
 class PeakHolder {
 public:
-    // `goOn` keeps the window served and says whether to go on.
+    // `goOn` keeps the window served and says whether to go on; `done` is told of the codes
+    // that will not change any more, as long as every place held ends under the ceiling.
     PeakHolder(const LevelledSamples& levelled, AdpcmEncoderKind kind, const PeakCeiling& ceiling,
-               std::function<bool()> goOn)
-        : levelled_(levelled), kind_(kind), ceiling_(ceiling), goOn_(std::move(goOn)) {}
+               std::function<bool()> goOn, std::function<void(size_t)> done);
 
-    // Keeps what the module plays under the ceiling: where it goes over, those few milliseconds
-    // are encoded again a little lower, the rest of the image left as it is; a place still over
-    // is held again deeper in the next round. `found`: where the codes go over as they are.
-    // In the first round `done` is told of the codes that will not change any more, as long as
-    // no place is left over. The places held into `report`. False when stopped.
-    bool Hold(std::vector<uint8_t>& codes, std::vector<Overshoot> found, LevelReport& report,
-              const std::function<void(size_t)>& done);
+    // The codes up to `frontier` are encoded (`codes` has room for all): finds where the new
+    // ones go over and holds the places well before the frontier, every one once it is the end.
+    // Where the new codes of a place reach the frontier, `state` (the decoder's there) changes
+    // with them. The places held into `report`. False when stopped.
+    bool Encoded(std::vector<uint8_t>& codes, size_t frontier, AdpcmState& state, LevelReport& report);
+
+    // Once every code is encoded and held: a place still over is held again deeper, until none
+    // is. False when stopped.
+    bool Finish(std::vector<uint8_t>& codes, LevelReport& report);
 
 private:
     class Dip;
 
+    // Holds one place from the decoder's `state` at `decoded` on, with new codes up to `limit`
+    // at the most; `decoded` and `state` end after them. `under`: they stay under the ceiling.
+    bool HoldPlace(Overshoot over, int round, size_t limit, std::vector<uint8_t>& codes, size_t& decoded,
+                   AdpcmState& state, LevelReport& report, bool& under);
+
     // Encodes the samples around `over` again, lowered by its excess times `round` there, from
     // the decoder's `state` at `from` on. The new path may go over elsewhere before it meets
     // the old: the dip then reaches there too and goes deeper, a few times. `end`: the sample
-    // after the new codes; `under`: they stay under the ceiling.
-    bool HoldPeak(Overshoot over, int round, size_t from, AdpcmState state, std::vector<uint8_t>& codes,
-                  size_t& end, double& depthDb, bool& under);
+    // after the new codes.
+    bool HoldPeak(Overshoot over, int round, size_t from, AdpcmState state, size_t limit,
+                  std::vector<uint8_t>& codes, size_t& end, double& depthDb, bool& under);
 
     // Encodes the samples from `from` on again with `dip`, the decoder in `state` there, until
     // the decoder following the new codes reaches the state it is in for the old ones at a
     // sample after `after`: from there it plays as before. The new codes into fresh_: up to
-    // that sample, or to the end when the paths never meet. False when stopped.
-    bool EncodeAgain(const Dip& dip, size_t after, size_t from, AdpcmState state, const std::vector<uint8_t>& codes);
+    // that sample, or to `limit` when the paths do not meet before. False when stopped.
+    bool EncodeAgain(const Dip& dip, size_t after, size_t from, AdpcmState state, size_t limit,
+                     const std::vector<uint8_t>& codes);
 
     const LevelledSamples& levelled_;
     AdpcmEncoderKind kind_;
     const PeakCeiling& ceiling_;
     std::function<bool()> goOn_;
+    std::function<void(size_t)> done_;
+    // The first round, as the codes come.
+    std::vector<Overshoot> found_;
+    size_t next_ = 0;        // the first place of found_ not held
+    size_t scanned_ = 0;     // codes looked through for found_
+    AdpcmState scanState_;   // the decoder's at scanned_
+    size_t decoded_ = 0;     // codes before the next place to hold
+    AdpcmState decodedState_;
+    bool under_ = true;      // every place held ended under the ceiling
     std::vector<int16_t> samples_;
     std::vector<uint8_t> fresh_;
 };

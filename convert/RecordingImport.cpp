@@ -5,8 +5,8 @@
 #include <cmath>
 #include <condition_variable>
 #include <functional>
-#include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -221,42 +221,11 @@ private:
     std::thread worker_;  // last: starts when everything it uses is there
 };
 
-// Where the codes go over the ceiling, found beside the encoding a block at a time; `meter` is
-// told of the codes before the first place to hold, which will not change.
-class PlayedWatch {
-public:
-    PlayedWatch(const PeakCeiling* ceiling, MeterBehind& meter) : ceiling_(ceiling), meter_(meter) { AdpcmReset(state_); }
-    ~PlayedWatch() { Wait(); }
-    PlayedWatch(const PlayedWatch&) = delete;
-    PlayedWatch& operator=(const PlayedWatch&) = delete;
-
-    // The next `count` codes; they must stay as they are until Wait().
-    void Add(const uint8_t* codes, size_t count) {
-        Wait();
-        pending_ = std::async(std::launch::async, [this, codes, count] {
-            if (ceiling_) FindOvershoots(codes, count, watched_, state_, *ceiling_, overshoots_);
-            watched_ += count;
-            meter_.Done(overshoots_.empty() ? watched_ : HoldStart(overshoots_.front()));
-        });
-    }
-    void Wait() {
-        if (pending_.valid()) pending_.get();
-    }
-    const std::vector<Overshoot>& Overshoots() const { return overshoots_; }
-
-private:
-    const PeakCeiling* ceiling_;
-    MeterBehind& meter_;
-    AdpcmState state_;
-    size_t watched_ = 0;
-    std::vector<Overshoot> overshoots_;
-    std::future<void> pending_;
-};
-
-// Encodes every sample, a block at a time, with progress and the stop asked between blocks;
-// `watch` follows each block beside the next.
+// Encodes every sample, a block at a time, with progress and the stop asked between blocks.
+// Each block's peaks are held by `holder` when given; `meter` follows the codes as they become
+// final.
 bool EncodeAll(const LevelledSamples& levelled, const RecordingOptions& options, Progress& progress,
-               std::vector<uint8_t>& codes, PlayedWatch& watch) {
+               std::vector<uint8_t>& codes, PeakHolder* holder, MeterBehind& meter, LevelReport& report) {
     codes.resize(levelled.Count());
     std::vector<int16_t> block(kEncodeBlock);
     AdpcmState state;
@@ -266,10 +235,13 @@ bool EncodeAll(const LevelledSamples& levelled, const RecordingOptions& options,
         const size_t count = std::min(kEncodeBlock, codes.size() - at);
         levelled.Take(at, count, block.data());
         EncodeCodes(options.encoder, state, block.data(), count, codes.data() + at);
-        watch.Add(codes.data() + at, count);
+        if (!holder) {
+            meter.Done(at + count);
+        } else if (!holder->Encoded(codes, at + count, state, report)) {
+            return false;
+        }
         progress(static_cast<double>(at + count) / codes.size());
     }
-    watch.Wait();
     return !Stopped(options);
 }
 
@@ -328,24 +300,23 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
     QSaveFile image(report.image);
     if (!image.open(QIODevice::WriteOnly)) return failed(WriteFailure(WavImportText::kCreateFailed, image));
     const LevelledSamples levelled(in.samples.data() + in.keep.start, static_cast<size_t>(report.samples),
-                            DbToGain(report.gainDb));
+                                   DbToGain(report.gainDb));
     std::vector<uint8_t> codes;
     progress.Step(readShare, 1);
     const PeakCeiling ceiling(options.level.peak);
-    const bool holding = levelling && !level.decision.silence;
     const auto goOn = [&] {
         ui.KeepServed();
         return !Stopped(options);
     };
     MeterBehind played(codes);
-    PlayedWatch watch(holding ? &ceiling : nullptr, played);
-    if (!EncodeAll(levelled, options, progress, codes, watch) ||
-        (holding && !PeakHolder(levelled, options.encoder, ceiling, goOn)
-                         .Hold(codes, watch.Overshoots(), level, [&](size_t upTo) { played.Done(upTo); }))) {
+    std::optional<PeakHolder> holder;
+    if (levelling && !level.decision.silence)
+        holder.emplace(levelled, options.encoder, ceiling, goOn, [&played](size_t upTo) { played.Done(upTo); });
+    if (!EncodeAll(levelled, options, progress, codes, holder ? &*holder : nullptr, played, level) ||
+        (holder && !holder->Finish(codes, level))) {
         image.cancelWriting();
         return failed(FileFailure(RText::kInterrupted + path));
     }
-    if (watch.Overshoots().empty()) played.Done(codes.size());
     if (const DecodedMeter* measured = played.Meter()) {
         ReportPlayed(*measured, report);
     } else {

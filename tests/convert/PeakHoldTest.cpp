@@ -33,35 +33,36 @@ std::vector<int16_t> Decoded(const std::vector<uint8_t>& codes) {
     return played;
 }
 
-// Every place is brought under the ceiling, in as many rounds as it takes, and the codes said to
-// be final before a place is held are those the image ends with: the decoded meter measures them
-// while the rest is held.
+// Encoded in two blocks as the conversion does, every place is brought under the ceiling, in as
+// many rounds as it takes, and the codes said to be final on the way are those the image ends
+// with: the decoded meter measures them while the rest is encoded and held.
 TEST(PeakHoldTest, HoldsEveryPlaceAndChangesNothingSaidToBeFinal) {
     const std::vector<float> x = Bursts();
     const LevelledSamples levelled(x.data(), x.size(), 1.0);
     const PeakCeiling ceiling(-1);
     for (AdpcmEncoderKind kind : {AdpcmEncoderKind::kStandard, AdpcmEncoderKind::kSearch}) {
         SCOPED_TRACE(kind == AdpcmEncoderKind::kSearch ? "search" : "standard");
-        std::vector<int16_t> samples(levelled.Count());
-        levelled.Take(0, samples.size(), samples.data());
-        std::vector<uint8_t> codes(samples.size());
+        std::vector<std::vector<uint8_t>> final;  // what each call said would not change
+        std::vector<uint8_t> codes(levelled.Count());
+        PeakHolder holder(levelled, kind, ceiling, [] { return true; }, [&](size_t upTo) {
+            ASSERT_TRUE(final.empty() || upTo >= final.back().size());
+            final.emplace_back(codes.begin(), codes.begin() + static_cast<ptrdiff_t>(upTo));
+        });
+        LevelReport report;
         AdpcmState state;
         AdpcmReset(state);
-        EncodeCodes(kind, state, samples.data(), samples.size(), codes.data());
-        std::vector<Overshoot> found;
-        AdpcmReset(state);
-        FindOvershoots(codes.data(), codes.size(), 0, state, ceiling, found);
-        ASSERT_GE(found.size(), 3u);
+        std::vector<int16_t> samples(codes.size());
+        size_t from = 0;
+        // The first block ends in the fourth burst.
+        for (const size_t frontier : {size_t{kRate / 3 + kRate * 3 / 2 + 101}, codes.size()}) {
+            levelled.Take(from, frontier - from, samples.data());
+            EncodeCodes(kind, state, samples.data(), frontier - from, codes.data() + from);
+            ASSERT_TRUE(holder.Encoded(codes, frontier, state, report));
+            from = frontier;
+        }
+        ASSERT_TRUE(holder.Finish(codes, report));
 
-        std::vector<std::vector<uint8_t>> final;  // what each call said would not change
-        LevelReport report;
-        PeakHolder holder(levelled, kind, ceiling, [] { return true; });
-        ASSERT_TRUE(holder.Hold(codes, found, report, [&](size_t upTo) {
-            ASSERT_TRUE(final.empty() || upTo >= final.back().size());
-            final.emplace_back(codes.begin(), codes.begin() + static_cast<ptrdiff_t>(std::min(upTo, codes.size())));
-        }));
-
-        EXPECT_GE(report.peaksHeld, static_cast<int>(found.size()) - 1);
+        EXPECT_GE(report.peaksHeld, 5);
         for (int16_t v : Decoded(codes)) ASSERT_EQ(ceiling.Excess(v), 0) << v;
         ASSERT_FALSE(final.empty());
         for (const std::vector<uint8_t>& prefix : final)
