@@ -238,8 +238,20 @@ int LongConversion(const QString& dir, const QString& speechWav) {
     std::printf("window's conversion of the 30-minute MP3: %.1f s wall, %.1f s CPU, %lld samples at 16 kHz%s\n",
                 wall, cpu, static_cast<long long>(report.samples), QFile::exists(report.image) ? "" : " (NO IMAGE)");
     (void)result;
-    if (!QFile::exists(report.image)) std::printf("%s\n", qPrintable(ui.result));
-    return QFile::exists(report.image) ? 0 : 1;
+    if (!QFile::exists(report.image)) {
+        std::printf("%s\n", qPrintable(ui.result));
+        return 1;
+    }
+    // Everything but the search: the same path with the standard encoder, which costs little.
+    RecordingOptions standard = WindowRecordingOptions();
+    standard.encoder = AdpcmEncoderKind::kStandard;
+    const auto standardStart = std::chrono::steady_clock::now();
+    const double standardCpu = CpuSeconds();
+    ConvertRecordingInto(mp3Path, dir + QStringLiteral("/bin/"), standard, ui, report);
+    std::printf("the same with the standard encoder: %.1f s wall, %.1f s CPU\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - standardStart).count(),
+                CpuSeconds() - standardCpu);
+    return 0;
 }
 
 }  // namespace

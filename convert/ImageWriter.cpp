@@ -2,68 +2,53 @@
 
 #include <QSaveFile>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 
 #include "AdpcmSearch.h"
 #include "AudioImage.h"
-#include "DecodedLevel.h"
 
-namespace {
-
-constexpr float kWriterFullScale = 32768.0f;
-
-}  // namespace
-
-ImageWriter::ImageWriter(QSaveFile& image, AdpcmEncoderKind kind, DecodedMeter* played)
-    : image_(image), kind_(kind), played_(played), samples_(kAdpcmSearchBlock), bytes_(kAdpcmSearchBlock * 2),
-      codes_(kAdpcmSearchBlock / 2) {
-    AdpcmReset(state_);
-}
-
-bool ImageWriter::Begin() {
-    return image_.write(QByteArray(kImageHeaderSize, '\0')) == kImageHeaderSize;
-}
-
-bool ImageWriter::Add(const float* in, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        samples_[fill_++] = Rounded(in[i] * kWriterFullScale);
-        if (fill_ == samples_.size() && !Flush()) return false;
-    }
-    return true;
-}
-
-bool ImageWriter::Finish(const QString& imageName) {
-    if (fill_ % 2) samples_[fill_++] = 0;
-    if (!Flush()) return false;
-    const QByteArray fill((kPageSize - (kImageHeaderSize + written_) % kPageSize) % kPageSize, '\0');
-    if (image_.write(fill) != fill.size()) return false;
-    const QByteArray header =
-        AudioImageHeader::ForImage(imageName, static_cast<uint32_t>(written_)).Write();
-    return image_.seek(0) && image_.write(header) == header.size();
-}
-
-// Rounded half away from zero: the samples of a 16-bit recording come back exactly. Beyond 16
-// bits is held at full scale and counted; a NaN of a float recording is silence.
-int16_t ImageWriter::Rounded(float value) {
-    if (value >= 32767.5f || value <= -32768.5f) {
-        ++clipped_;
-        return value > 0 ? 32767 : -32768;
-    }
+int16_t RoundedSample(float value) {
+    value *= 32768.0f;
+    if (value >= 32767.5f || value <= -32768.5f) return value > 0 ? 32767 : -32768;
     if (std::isnan(value)) return 0;
     return static_cast<int16_t>(static_cast<int>(value + (value < 0 ? -0.5f : 0.5f)));
 }
 
-bool ImageWriter::Flush() {
-    const size_t pairs = fill_ / 2;
-    if (kind_ == AdpcmEncoderKind::kSearch) {
-        AdpcmSearchEncodePairs(state_, samples_.data(), pairs, codes_.data());
-    } else {
-        for (size_t i = 0; i < fill_; ++i) qToLittleEndian<qint16>(samples_[i], bytes_.data() + 2 * i);
-        AdpcmEncodePairs(state_, bytes_.data(), pairs, codes_.data());
+void EncodeCodes(AdpcmEncoderKind kind, AdpcmState& state, const int16_t* samples, size_t count, uint8_t* codes) {
+    if (kind == AdpcmEncoderKind::kSearch) {
+        AdpcmSearchEncode(state, samples, count, codes);
+        return;
     }
-    fill_ = 0;
-    if (played_) played_->Add(codes_.data(), pairs);
-    written_ += static_cast<qint64>(pairs);
-    const auto size = static_cast<qint64>(pairs);
-    return image_.write(reinterpret_cast<const char*>(codes_.data()), size) == size;
+    // The pair encoder is the faster; its bytes are taken apart again.
+    constexpr size_t kChunkPairs = 4096;
+    uint8_t pcm[kChunkPairs * 4];
+    uint8_t packed[kChunkPairs];
+    size_t at = 0;
+    while (count - at >= 2) {
+        const size_t pairs = std::min(kChunkPairs, (count - at) / 2);
+        for (size_t i = 0; i < 2 * pairs; ++i) qToLittleEndian<qint16>(samples[at + i], pcm + 2 * i);
+        AdpcmEncodePairs(state, pcm, pairs, packed);
+        for (size_t i = 0; i < pairs; ++i) {
+            codes[at + 2 * i] = packed[i] & 15;
+            codes[at + 2 * i + 1] = packed[i] >> 4;
+        }
+        at += 2 * pairs;
+    }
+    if (at < count) codes[at] = AdpcmEncodeSample(state, samples[at]);
+}
+
+bool WriteAudioImage(QSaveFile& image, const std::vector<uint8_t>& codes, const QString& imageName) {
+    const qint64 length = static_cast<qint64>(codes.size() / 2);
+    const QByteArray header = AudioImageHeader::ForImage(imageName, static_cast<uint32_t>(length)).Write();
+    if (!image.seek(0) || image.write(header) != header.size()) return false;
+    QByteArray bytes(static_cast<int>(std::min<qint64>(length, 1 << 20)), '\0');
+    for (qint64 at = 0; at < length; at += bytes.size()) {
+        const int n = static_cast<int>(std::min<qint64>(bytes.size(), length - at));
+        for (int i = 0; i < n; ++i)
+            bytes[i] = static_cast<char>(codes[2 * (at + i)] | (codes[2 * (at + i) + 1] << 4));
+        if (image.write(bytes.constData(), n) != n) return false;
+    }
+    const QByteArray fill((kPageSize - (kImageHeaderSize + length) % kPageSize) % kPageSize, '\0');
+    return image.write(fill) == fill.size();
 }

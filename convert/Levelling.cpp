@@ -26,11 +26,15 @@ bool LevelReport::DcWasLarge() const {
 SampleConditioner::SampleConditioner(int rate, bool removeDc, const TrimRange* keep)
     : filter_(rate), removeDc_(removeDc), keep_(keep) {}
 
+void SampleConditioner::Process(float* samples, size_t count) {
+    nonNumbers_ += ZeroNonNumbers(samples, count);
+    if (removeDc_) filter_.Process(samples, count);
+    position_ += static_cast<qint64>(count);
+}
+
 void SampleConditioner::Process(std::vector<float>& block) {
-    nonNumbers_ += ZeroNonNumbers(block.data(), block.size());
-    if (removeDc_) filter_.Process(block.data(), block.size());
     const qint64 first = position_;
-    position_ += static_cast<qint64>(block.size());
+    Process(block.data(), block.size());
     if (!keep_) return;
     // Filtered before the cut, so every pass runs the filter over the same samples.
     const qint64 from = std::clamp(keep_->start - first, qint64{0}, static_cast<qint64>(block.size()));

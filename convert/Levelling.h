@@ -18,7 +18,10 @@ struct LevelReport {
     bool trimmed = false;
     double trimmedStart = 0;      // seconds cut at each end
     double trimmedEnd = 0;
-    int encodePasses = 0;         // more than one when the played peak went over the ceiling
+    // Where the played peak went over the ceiling: places encoded again a little lower there,
+    // and by how much at most.
+    int peaksHeld = 0;
+    double peaksHeldDb = 0;
     bool DcWasLarge() const;
 };
 
@@ -30,6 +33,8 @@ public:
 
     // Changes the block in place; it may come out shorter (trimmed) or empty.
     void Process(std::vector<float>& block);
+    // The same in place, nothing trimmed: for a conditioner without a range to keep.
+    void Process(float* samples, size_t count);
 
     qint64 NonNumbers() const { return nonNumbers_; }
     double Offset() const { return filter_.Offset(); }

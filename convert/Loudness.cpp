@@ -37,13 +37,17 @@ qint64 ZeroNonNumbers(float* samples, size_t count) {
 }
 
 void LoudnessMeter::Add(const float* samples, size_t count) {
-    // One NaN would make the whole recording's energy NaN, read as silence.
-    std::vector<float>& clean = state_->clean;
-    clean.assign(samples, samples + count);
-    state_->nonNumbers += ZeroNonNumbers(clean.data(), count);
-    R128Add(state_->meter, clean.data(), count);
+    // One NaN would make the whole recording's energy NaN, read as silence: a block with any is
+    // measured from a copy with them zeroed.
+    const float* clean = samples;
+    if (!std::all_of(samples, samples + count, [](float v) { return std::isfinite(v); })) {
+        state_->clean.assign(samples, samples + count);
+        state_->nonNumbers += ZeroNonNumbers(state_->clean.data(), count);
+        clean = state_->clean.data();
+    }
+    R128Add(state_->meter, clean, count);
     float peak = static_cast<float>(state_->peak);
-    for (float v : clean) peak = std::max(peak, std::fabs(v));
+    for (size_t i = 0; i < count; ++i) peak = std::max(peak, std::fabs(clean[i]));
     state_->peak = peak;
     state_->samples += static_cast<qint64>(count);
 }
@@ -93,11 +97,4 @@ LevelDecision ChooseLevel(const LevelRequest& request, const LevelMeasure& measu
     decision.limit = limit;
     decision.shortDb = limit == GainLimit::kNone ? 0 : wanted - gain;
     return decision;
-}
-
-void LowerGain(LevelDecision& decision, double lowerDb, const LevelRequest& request) {
-    decision.gainDb -= lowerDb;
-    if (request.mode != LevelRequest::Mode::kLoudness || decision.byPeak) return;
-    decision.shortDb += lowerDb;
-    if (decision.limit == GainLimit::kNone) decision.limit = GainLimit::kCeiling;
 }

@@ -65,7 +65,3 @@ struct LevelDecision {
 
 // The gain the request asks for, given what the recording measures, within the cap.
 LevelDecision ChooseLevel(const LevelRequest& request, const LevelMeasure& measure);
-
-// The decision after the gain was lowered by `lowerDb` to keep the played peak under the
-// ceiling: for a loudness target, the ceiling now holds it short.
-void LowerGain(LevelDecision& decision, double lowerDb, const LevelRequest& request);

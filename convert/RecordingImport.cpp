@@ -1,14 +1,22 @@
 #include "RecordingImport.h"
 
 #include <QSaveFile>
+#include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
+#include "AdpcmSearch.h"
 #include "AudioImage.h"
 #include "BlockPipeline.h"
 #include "DecodedLevel.h"
 #include "ImageWriter.h"
 #include "Files.h"
+#include "PeakHold.h"
 #include "SlotList.h"
 #include "Ui.h"
 #include "WavImport.h"
@@ -18,7 +26,6 @@ namespace {
 namespace RText = RecordingImportText;
 
 constexpr int kProgressSteps = 100;
-constexpr int kMaxEncodePasses = 3;
 
 CommandResult FileFailure(const QString& text, const QString& detail = QString()) {
     CommandResult result{CommandOutcome::kFileFailure, text};
@@ -56,109 +63,186 @@ bool Stopped(const RecordingOptions& options) {
     return options.stop && options.stop->load();
 }
 
-// The bar over one or two passes through the recording, moved only when its figure changes.
-class PassProgress {
+// The bar over the steps of a conversion, each given its share; moved only when its figure
+// changes.
+class Progress {
 public:
-    PassProgress(Ui& ui, int passes) : ui_(ui), passes_(passes) {}
-    void StartPass(int pass) { pass_ = pass; }
-    // One more pass than planned: the bar waits until this one reaches it.
-    void AddPass() { pass_ = passes_++; }
+    explicit Progress(Ui& ui) : ui_(ui) {}
+    void Step(double from, double to) {
+        from_ = from;
+        to_ = to;
+    }
     void operator()(double done) {
         ui_.KeepServed();
-        const int position = static_cast<int>((pass_ + done) * kProgressSteps / passes_);
+        const int position = static_cast<int>((from_ + done * (to_ - from_)) * kProgressSteps);
         if (position > position_ && position < kProgressSteps) ui_.ShowProgress(position_ = position);
     }
 
 private:
     Ui& ui_;
-    int passes_;
-    int pass_ = 0;
+    double from_ = 0;
+    double to_ = 1;
     int position_ = 0;
 };
 
-// The sink of a pass: hands the samples on, and stops when the work failed, at the most an
-// image holds, or when the user asks.
-SampleSink PassSink(BlockPipeline& pipeline, const RecordingOptions& options) {
-    return [&pipeline, &options](const float* samples, size_t count) {
-        // Asked before handing the block on, which may wait for the worker's block in hand.
+// The recording read once, treated (non-numbers zeroed, DC removed) and kept in memory: at
+// most an image's worth of 16 kHz samples.
+struct ReadIn {
+    std::vector<float> samples;
+    LevelMeasure measure;
+    TrimRange keep;
+};
+
+// Reads the recording into `in`, measuring loudness, peak and the silent ends on the way when
+// `measuring`: the reader decodes while a worker treats, measures and keeps the samples.
+CommandResult Read(const QString& path, const RecordingOptions& options, bool measuring, RecordingReport& report,
+                   Progress& progress, ReadIn& in) {
+    LoudnessMeter meter(kSampleRate);
+    SampleConditioner conditioner(kSampleRate, options.removeDc);
+    SilenceFinder silence(kSampleRate);
+    const qint64 expected = report.source.EstimatedSamples();
+    if (expected > 0) in.samples.reserve(static_cast<size_t>(std::min(expected + kSampleRate, kMaxRecordingSamples + 1)));
+    BlockPipeline pipeline([&](const std::vector<float>& block) {
+        const size_t at = in.samples.size();
+        in.samples.insert(in.samples.end(), block.begin(), block.end());
+        float* clean = in.samples.data() + at;
+        conditioner.Process(clean, block.size());
+        if (measuring) {
+            meter.Add(clean, block.size());
+            silence.Add(clean, block.size());
+        }
+        return true;
+    });
+    // The stop is asked before a block is handed on, which may wait for the worker's block in
+    // hand; past the most an image holds, the reading ends.
+    const SampleSink sink = [&pipeline, &options](const float* samples, size_t count) {
         if (Stopped(options)) return SinkStop::kInterrupted;
         if (!pipeline.Add(samples, count)) return SinkStop::kWriteFailed;
         if (pipeline.Samples() > kMaxRecordingSamples) return SinkStop::kTooLong;
         return SinkStop::kGoOn;
     };
-}
-
-// The first pass when levelling or trimming: loudness, peak, length and the silent ends,
-// before anything is written.
-CommandResult Measure(const QString& path, const RecordingOptions& options, RecordingReport& report,
-                      PassProgress& progress, LevelMeasure& measure, TrimRange& keep) {
-    LoudnessMeter meter(kSampleRate);
-    SampleConditioner conditioner(kSampleRate, options.removeDc);
-    SilenceFinder silence(kSampleRate);
-    std::vector<float> clean;
-    BlockPipeline pipeline([&](const std::vector<float>& block) {
-        clean = block;
-        conditioner.Process(clean);
-        meter.Add(clean.data(), clean.size());
-        silence.Add(clean.data(), clean.size());
-        return true;
-    });
-    const RecordingResult read =
-        ReadRecording(path, report.source, PassSink(pipeline, options), [&](double done) { progress(done); });
+    const RecordingResult read = ReadRecording(path, report.source, sink, [&](double done) { progress(done); });
     pipeline.Finish();
-    measure = meter.Result();
-    // Counted in the recording's own samples by the reader; the guard after the resampler adds
-    // what only it finds.
-    measure.nonNumbers = read.nonNumbers + conditioner.NonNumbers();
-    keep = silence.Result(kSilenceFloorDb);
     if (read.error != RecordingError::kNone) return RecordingFailure(read, report.source, path);
-    if (measure.samples == 0) return FileFailure(RText::kNoSamples + path);
-    // Between the passes: the second would take as long again.
-    if (Stopped(options)) return FileFailure(RText::kInterrupted + path);
-    return {};
-}
-
-// The pass that writes, from the start of the image: the samples treated as in the first
-// pass, cut to `keep` (all when null), levelled and encoded; what the module will play for
-// them is measured on the way.
-CommandResult Encode(const QString& path, const RecordingOptions& options, QSaveFile& image,
-                     double gain, const TrimRange* keep, RecordingReport& report, PassProgress& progress) {
-    DecodedMeter played(kSampleRate);
-    ImageWriter writer(image, report.encoder, &played);
-    if (!image.seek(0) || !writer.Begin()) return WriteFailure(WavImportText::kWriteFailed, image);
-    SampleConditioner conditioner(kSampleRate, options.removeDc, keep);
-    qint64 kept = 0;
-    std::vector<float> levelled;
-    BlockPipeline pipeline([&](const std::vector<float>& block) {
-        // Once stopped, the blocks still queued are not encoded: the image is thrown away.
-        if (Stopped(options)) return true;
-        levelled = block;
-        conditioner.Process(levelled);
-        for (float& v : levelled) v = static_cast<float>(v * gain);
-        kept += static_cast<qint64>(levelled.size());
-        return writer.Add(levelled.data(), levelled.size());
-    });
-    const RecordingResult read =
-        ReadRecording(path, report.source, PassSink(pipeline, options), [&](double done) { progress(done); });
-    const bool written = pipeline.Finish() && read.stop != SinkStop::kWriteFailed;
-    if (read.error != RecordingError::kNone && read.error != RecordingError::kStopped)
-        return RecordingFailure(read, report.source, path);
-    if (!written) return WriteFailure(WavImportText::kWriteFailed, image);
-    if (read.error != RecordingError::kNone) return RecordingFailure(read, report.source, path);
-    // Stopped after the last block was read: the blocks left out make the image incomplete.
-    if (Stopped(options)) return FileFailure(RText::kInterrupted + path);
-    if (kept == 0) return FileFailure(RText::kNoSamples + path);
-    if (!writer.Finish(ImageNameFor(path))) return WriteFailure(WavImportText::kWriteFailed, image);
-    const LevelMeasure result = played.Result();
-    report.samples = kept;
-    report.loudness = result.loudness;
-    report.peakDb = GainToDb(result.peak);
-    report.clipped = played.Clipped();
+    if (in.samples.empty()) return FileFailure(RText::kNoSamples + path);
+    if (measuring) {
+        in.measure = meter.Result();
+        // Counted in the recording's own samples by the reader; the guard after the resampler
+        // adds what only it finds.
+        in.measure.nonNumbers = read.nonNumbers + conditioner.NonNumbers();
+        in.keep = silence.Result(kSilenceFloorDb);
+    }
+    in.keep = options.trim ? in.keep : TrimRange{0, static_cast<qint64>(in.samples.size())};
     report.levelling.nonNumbers = read.nonNumbers + conditioner.NonNumbers();
     report.levelling.dcOffset = options.removeDc ? conditioner.Offset() : 0;
     report.skippedPackets = read.skippedPackets;
     report.endedEarly = read.endedEarly;
     return {};
+}
+
+// Codes, one a sample and an even number of them, into the decoded meter two a byte as the
+// image holds them.
+void AddCodes(DecodedMeter& meter, const uint8_t* codes, size_t count) {
+    std::vector<uint8_t> bytes(std::min(count / 2, BlockPipeline::kBlockSamples));
+    for (size_t at = 0; at < count; at += 2 * bytes.size()) {
+        const size_t n = std::min(bytes.size(), (count - at) / 2);
+        for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(codes[at + 2 * i] | (codes[at + 2 * i + 1] << 4));
+        meter.Add(bytes.data(), n);
+    }
+}
+
+// Peak, loudness and clipping of what the module plays into the report.
+void ReportPlayed(const DecodedMeter& played, RecordingReport& report) {
+    const LevelMeasure result = played.Result();
+    report.loudness = result.loudness;
+    report.peakDb = GainToDb(result.peak);
+    report.clipped = played.Clipped();
+}
+
+// The decoded meter on a thread of its own, following the codes as they become final: while
+// the encoding goes on, and while the places to hold are held.
+class MeterBehind {
+public:
+    explicit MeterBehind(const std::vector<uint8_t>& codes)
+        : codes_(codes), meter_(kSampleRate), worker_([this] { Run(); }) {}
+    ~MeterBehind() {
+        Stop();
+        worker_.join();
+    }
+    MeterBehind(const MeterBehind&) = delete;
+    MeterBehind& operator=(const MeterBehind&) = delete;
+
+    // The codes before `upTo` will not change any more.
+    void Done(size_t upTo) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = std::max(done_, upTo & ~size_t{1});  // whole bytes
+        }
+        changed_.notify_all();
+    }
+    // Of every code, or nullptr when some were left out.
+    const DecodedMeter* Meter() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (done_ < codes_.size()) return nullptr;
+        changed_.wait(lock, [this] { return measured_ == done_; });
+        return &meter_;
+    }
+
+private:
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    void Run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return stopping_ || measured_ < done_; });
+            if (stopping_) return;
+            const size_t from = measured_, to = done_;
+            lock.unlock();
+            AddCodes(meter_, codes_.data() + from, to - from);
+            lock.lock();
+            measured_ = to;
+            changed_.notify_all();
+        }
+    }
+
+    const std::vector<uint8_t>& codes_;
+    DecodedMeter meter_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t done_ = 0;      // codes final
+    size_t measured_ = 0;  // codes in the meter
+    bool stopping_ = false;
+    std::thread worker_;  // last: starts when everything it uses is there
+};
+
+// Encodes every sample, a block at a time, with progress and the stop asked between blocks.
+// Each block's peaks are held by `holder` when given; `meter` follows the codes as they become
+// final.
+bool EncodeAll(const LevelledSamples& levelled, const RecordingOptions& options, Progress& progress,
+               std::vector<uint8_t>& codes, PeakHolder* holder, MeterBehind& meter, LevelReport& report) {
+    codes.resize(levelled.Count());
+    std::vector<int16_t> block(kEncodeBlock);
+    AdpcmState state;
+    AdpcmReset(state);
+    for (size_t at = 0; at < codes.size(); at += kEncodeBlock) {
+        if (Stopped(options)) return false;
+        const size_t count = std::min(kEncodeBlock, codes.size() - at);
+        levelled.Take(at, count, block.data());
+        EncodeCodes(options.encoder, state, block.data(), count, codes.data() + at);
+        if (!holder) {
+            meter.Done(at + count);
+        } else if (!holder->Encoded(codes, at + count, state, report)) {
+            return false;
+        }
+        progress(static_cast<double>(at + count) / codes.size());
+    }
+    return !Stopped(options);
 }
 
 QString Signed(double value) {
@@ -187,7 +271,10 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
 
     const bool levelling = options.level.mode != LevelRequest::Mode::kNone;
     const bool measuring = levelling || options.trim;
-    PassProgress progress(ui, measuring ? 2 : 1);
+    // The search encoder takes most of the time, the standard one little of it.
+    const double readShare = options.encoder == AdpcmEncoderKind::kSearch ? 0.2 : 0.7;
+    Progress progress(ui);
+    progress.Step(0, readShare);
     ui.BeginLongOperation(kProgressSteps);
     auto failed = [&ui](const CommandResult& result) {
         ui.EndLongOperation();
@@ -195,42 +282,54 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
     };
     LevelReport& level = report.levelling;
     level.maxGainDb = options.level.maxGain;
-    TrimRange keep;
-    if (measuring) {
-        LevelMeasure measure;
-        const CommandResult measured = Measure(path, options, report, progress, measure, keep);
-        if (!measured.GoesOn()) return failed(measured);
-        if (options.trim) {
-            if (keep.Empty()) return failed(FileFailure(RText::kAllSilence + path));
-            level.trimmed = true;
-            level.trimmedStart = keep.start / double(kSampleRate);
-            level.trimmedEnd = (measure.samples - keep.end) / double(kSampleRate);
-        }
-        level.decision = ChooseLevel(options.level, measure);
-        progress.StartPass(1);
+    ReadIn in;
+    const CommandResult read = Read(path, options, measuring, report, progress, in);
+    if (!read.GoesOn()) return failed(read);
+    if (options.trim) {
+        if (in.keep.Empty()) return failed(FileFailure(RText::kAllSilence + path));
+        level.trimmed = true;
+        level.trimmedStart = in.keep.start / double(kSampleRate);
+        level.trimmedEnd = (in.measure.samples - in.keep.end) / double(kSampleRate);
     }
+    if (measuring) level.decision = ChooseLevel(options.level, in.measure);
+    report.gainDb = level.decision.gainDb;
+    report.samples = in.keep.end - in.keep.start;
+    if (Stopped(options)) return failed(FileFailure(RText::kInterrupted + path));
 
     // Written under a temporary name and renamed when complete: a failure leaves the old image.
     QSaveFile image(report.image);
     if (!image.open(QIODevice::WriteOnly)) return failed(WriteFailure(WavImportText::kCreateFailed, image));
-    // The ceiling holds on what the module plays: when the decoded peak goes over, the gain is
-    // lowered by the excess and the image written again.
-    for (level.encodePasses = 1;; ++level.encodePasses) {
-        report.gainDb = level.decision.gainDb;
-        const CommandResult encoded = Encode(path, options, image, DbToGain(report.gainDb),
-                                             options.trim ? &keep : nullptr, report, progress);
-        if (!encoded.GoesOn()) {
-            image.cancelWriting();
-            return failed(encoded);
-        }
-        const double excess = PlayedPeakExcessDb(report.peakDb, options.level.peak);
-        if (!levelling || level.decision.silence || excess == 0 || level.encodePasses == kMaxEncodePasses)
-            break;
-        // Each pass lowers further: the decoder's overshoot does not always shrink with the gain.
-        LowerGain(level.decision, excess * level.encodePasses, options.level);
-        progress.AddPass();
+    const LevelledSamples levelled(in.samples.data() + in.keep.start, static_cast<size_t>(report.samples),
+                                   DbToGain(report.gainDb));
+    std::vector<uint8_t> codes;
+    progress.Step(readShare, 1);
+    const PeakCeiling ceiling(options.level.peak);
+    const auto goOn = [&] {
+        ui.KeepServed();
+        return !Stopped(options);
+    };
+    MeterBehind played(codes);
+    std::optional<PeakHolder> holder;
+    if (levelling && !level.decision.silence)
+        holder.emplace(levelled, options.encoder, ceiling, goOn, [&played](size_t upTo) { played.Done(upTo); });
+    if (!EncodeAll(levelled, options, progress, codes, holder ? &*holder : nullptr, played, level) ||
+        (holder && !holder->Finish(codes, level))) {
+        image.cancelWriting();
+        return failed(FileFailure(RText::kInterrupted + path));
     }
-    if (!FlushAndCommit(image)) return failed(WriteFailure(WavImportText::kWriteFailed, image));
+    if (const DecodedMeter* measured = played.Meter()) {
+        ReportPlayed(*measured, report);
+    } else {
+        // A place was held in a later round: measured again on the codes as they are now.
+        DecodedMeter again(kSampleRate);
+        for (size_t at = 0; at < codes.size(); at += kEncodeBlock) {
+            AddCodes(again, codes.data() + at, std::min(kEncodeBlock, codes.size() - at));
+            ui.KeepServed();
+        }
+        ReportPlayed(again, report);
+    }
+    if (!WriteAudioImage(image, codes, imageName) || !FlushAndCommit(image))
+        return failed(WriteFailure(WavImportText::kWriteFailed, image));
     ui.ShowProgress(kProgressSteps);
     ui.EndLongOperation();
     return {CommandOutcome::kSuccess, RText::kSuccess};

@@ -7,13 +7,18 @@ SilenceFinder::SilenceFinder(int rate)
     : rate_(rate), blockSize_(static_cast<size_t>(std::max(1, rate / kBlocksPerSecond))) {}
 
 void SilenceFinder::Add(const float* samples, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        if (fill_ == 0) blockPeaks_.push_back(0);
-        float& peak = blockPeaks_.back();
-        peak = std::max(peak, std::fabs(samples[i]));
-        if (++fill_ == blockSize_) fill_ = 0;
-    }
     samples_ += static_cast<qint64>(count);
+    // A block's share at a time: the loop over its samples has nothing else to do.
+    while (count > 0) {
+        if (fill_ == 0) blockPeaks_.push_back(0);
+        const size_t n = std::min(count, blockSize_ - fill_);
+        float peak = blockPeaks_.back();
+        for (size_t i = 0; i < n; ++i) peak = std::max(peak, std::fabs(samples[i]));
+        blockPeaks_.back() = peak;
+        samples += n;
+        count -= n;
+        fill_ = fill_ + n == blockSize_ ? 0 : fill_ + n;
+    }
 }
 
 TrimRange SilenceFinder::Result(double silenceFloorDb) const {

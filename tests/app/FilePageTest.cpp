@@ -325,7 +325,7 @@ TEST_F(FilePageTest, CancelInARunStopsAtTheFileInHand) {
     }
     Select(5);
     ui.openFileLists.push_back(chosen);
-    ui.stopAtProgress = 150;  // the end of the second file's first pass
+    ui.stopAtProgress = 110;  // while the second file is read
     form->FileImportAny->trigger();
 
     EXPECT_TRUE(ui.stoppable);

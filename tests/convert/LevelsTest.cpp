@@ -103,18 +103,6 @@ TEST(LevelsTest, GainIsChosenWithinCeilingAndCap) {
     }
 }
 
-TEST(LevelsTest, LoweringForThePlayedPeakIsReportedAgainstALoudnessTargetOnly) {
-    LevelDecision loud{6, GainLimit::kNone, 0, false, false};
-    LowerGain(loud, 0.5, {LevelRequest::Mode::kLoudness, -16, -1});
-    EXPECT_EQ(loud.gainDb, 5.5);
-    EXPECT_EQ(loud.limit, GainLimit::kCeiling);
-    EXPECT_EQ(loud.shortDb, 0.5);
-    LevelDecision peak{6, GainLimit::kNone, 0, false, false};
-    LowerGain(peak, 0.5, {LevelRequest::Mode::kPeak, -16, -1});
-    EXPECT_EQ(peak.limit, GainLimit::kNone);
-    EXPECT_EQ(peak.shortDb, 0);
-}
-
 TEST(LevelsTest, DcFilterRemovesAnOffsetWithoutAClickAndKeepsSpeech) {
     const std::vector<float> tone = Tone(1, 0.3, 150);
     std::vector<float> x = tone;

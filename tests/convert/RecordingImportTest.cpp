@@ -426,6 +426,56 @@ TEST_F(RecordingImportTest, LevelsHoldOnWhatTheModulePlays) {
     EXPECT_TRUE(DescribeConversion(report, loudness).contains(QStringLiteral("无法测量响度，按峰值调整")));
 }
 
+// Speech with a few bursts of a square wave whose peak is at the ceiling already: the gain is
+// nothing, so the image levelled to the ceiling is the plain one except where what the module
+// played went over: only there it is encoded again, and the rest plays as before.
+TEST_F(RecordingImportTest, PeaksOverTheCeilingAreHeldWhereTheyAreOnly) {
+    std::vector<float> x = Join({Speech(0.5), Speech(0.3), Speech(0.5)});
+    const size_t first = kSecond / 3, every = kSecond / 2, length = kSecond / 50;
+    for (size_t burst = first; burst + length < x.size(); burst += every)
+        for (size_t i = 0; i < length; ++i) x[burst + i] = (i / 8) % 2 ? 1.0f : -1.0f;
+    for (float& v : x) v = static_cast<float>(v * DbToGain(-1));
+    const QString path = WavePath(QStringLiteral("take.wav"));
+    ASSERT_TRUE(WriteFile(path, FloatWav(x)));
+    for (AdpcmEncoderKind encoder : {AdpcmEncoderKind::kStandard, AdpcmEncoderKind::kSearch}) {
+        SCOPED_TRACE(encoder == AdpcmEncoderKind::kSearch ? "search" : "standard");
+        RecordingOptions options;
+        options.encoder = encoder;
+        options.removeDc = false;
+        ASSERT_EQ(Convert(path, options).text, Text::kSuccess);
+        ui.answers.push_back(true);
+        const std::vector<float> plain = Played(ReadFile(BinPath(QStringLiteral("take.bin"))));
+        options.level = {LevelRequest::Mode::kPeak, -16, -1};
+        ASSERT_EQ(Convert(path, options).text, Text::kSuccess);
+        ui.answers.push_back(true);
+        const std::vector<float> held = Played(ReadFile(BinPath(QStringLiteral("take.bin"))));
+        ASSERT_EQ(held.size(), plain.size());
+        EXPECT_NEAR(report.gainDb, 0, 1e-6);
+        const auto louder = [](float a, float b) { return std::fabs(a) < std::fabs(b); };
+        EXPECT_GT(GainToDb(std::fabs(*std::max_element(plain.begin(), plain.end(), louder))), -1);
+        const double heldPeakDb = GainToDb(std::fabs(*std::max_element(held.begin(), held.end(), louder)));
+        EXPECT_LE(heldPeakDb, -1);
+        // Measured on the image as it ends up.
+        EXPECT_DOUBLE_EQ(report.peakDb, heldPeakDb);
+        LoudnessMeter meter(kSampleRate);
+        meter.Add(held.data(), held.size());
+        EXPECT_DOUBLE_EQ(report.loudness, meter.Result().loudness);
+        EXPECT_GT(report.levelling.peaksHeld, 0);
+        EXPECT_GT(report.levelling.peaksHeldDb, 0);
+        // Changed from a little before each burst; as before again from a quarter of a second
+        // after it.
+        size_t changed = 0, far = 0;
+        for (size_t i = 0; i < held.size(); ++i) {
+            if (held[i] == plain[i]) continue;
+            ++changed;
+            const size_t sinceBurst = (i + every - first) % every;
+            far += sinceBurst > kSecond / 4 && sinceBurst < every - kSecond / 20;
+        }
+        EXPECT_GT(changed, 0u);
+        EXPECT_EQ(far, 0u);
+    }
+}
+
 TEST_F(RecordingImportTest, ReportsNonNumbersDcAndSilenceLeftAsItIs) {
     std::vector<float> x = Speech(0.05);
     x[5000] = NAN;
