@@ -125,9 +125,11 @@ ALWAYS_INLINE inline void Candidate(int x, int i, int r, int v, int predictor, i
     out.bucket[r * kRoom + i] = static_cast<int32_t>(above * static_cast<uint32_t>(kBucketScales[next]) >> 16);
 }
 
-// Every survivor's two candidates. No survivor's depend on another's: the compiler does
-// several at once.
-WIDE_LANES VECTORIZE void MakeCandidates(int x, int n, const Survivors& __restrict s, Candidates& __restrict c) {
+// Every survivor's two candidates, and the cheapest one's cost. No survivor's depend on
+// another's: the compiler does several at once. The padding's candidates copy the first
+// survivor's, so they do not change the cheapest.
+WIDE_LANES VECTORIZE uint32_t MakeCandidates(int x, int n, const Survivors& __restrict s, Candidates& __restrict c) {
+    uint32_t least = UINT32_MAX;
     for (int i = 0; i < n; ++i) {
         const int predictor = s.predictor[i];
         const int stepIndex = s.stepIndex[i];
@@ -143,7 +145,9 @@ WIDE_LANES VECTORIZE void MakeCandidates(int x, int n, const Survivors& __restri
         const int side = (halves & 1) * 2 - 1;
         Candidate(x, i, 0, nearest, predictor, stepIndex, step, s.cost[i], c);
         Candidate(x, i, 1, nearest + side, predictor, stepIndex, step, s.cost[i], c);
+        least = std::min(least, std::min(c.cost[i], c.cost[kRoom + i]));
     }
+    return least;
 }
 
 // The trellis: from each sample on, the cheapest path into each bucket reached.
@@ -203,13 +207,11 @@ private:
     // Each bucket reached keeps its cheapest candidate, of equal costs the one tried first.
     void Expand(int x) {
         const int n = size_;
-        MakeCandidates(x, Padded(n), *now_, c_);
+        least_ = MakeCandidates(x, Padded(n), *now_, c_);
         int reached = 0;
-        uint32_t least = UINT32_MAX;
         for (int at : {0, kRoom}) {
             for (int j = at; j < at + n; ++j) {
                 const uint32_t cost = c_.cost[j];
-                least = std::min(least, cost);
                 const int bucket = c_.bucket[j];
                 uint64_t& held = bucket_[bucket];
                 touched_[reached] = static_cast<uint16_t>(bucket);
@@ -218,7 +220,6 @@ private:
             }
         }
         reached_ = reached;
-        least_ = least;
     }
 
     // The buckets' candidates go on, in the order the buckets were first reached. Should there
