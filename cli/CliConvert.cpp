@@ -125,6 +125,8 @@ QJsonObject ReportJson(const RecordingReport& report) {
         {QStringLiteral("maxGainDb"), level.maxGainDb},
         {QStringLiteral("gainLimitedBy"), GainLimitName(level.decision.limit)},
         {QStringLiteral("shortOfTargetDb"), level.decision.shortDb},
+        {QStringLiteral("peaksHeld"), level.peaksHeld},
+        {QStringLiteral("peaksHeldDb"), level.peaksHeldDb},
         {QStringLiteral("silence"), level.decision.silence},
         {QStringLiteral("levelledByPeak"), level.decision.byPeak},
         {QStringLiteral("nonNumberSamples"), level.nonNumbers},

@@ -317,6 +317,8 @@ TEST_F(OrvelctlTest, ConvertTakesAnyRecordingAndReportsHow) {
     EXPECT_LE(report["peakDbfs"].toDouble(), -1 + 0.01);
     EXPECT_GT(report["gainDb"].toDouble(), 0);
     EXPECT_EQ(report["clippedSamples"], 0);
+    EXPECT_TRUE(report["peaksHeld"].isDouble());
+    EXPECT_EQ(report["peaksHeld"].toInt() > 0, report["peaksHeldDb"].toDouble() > 0);
 
     // A 16 kHz WAV with silence at both ends is converted, not imported, when trimmed.
     const QString padded = dir + "padded.wav";
