@@ -45,8 +45,7 @@ bool WriteAudioImage(QSaveFile& image, const std::vector<uint8_t>& codes, const 
     QByteArray bytes(static_cast<int>(std::min<qint64>(length, 1 << 20)), '\0');
     for (qint64 at = 0; at < length; at += bytes.size()) {
         const int n = static_cast<int>(std::min<qint64>(bytes.size(), length - at));
-        for (int i = 0; i < n; ++i)
-            bytes[i] = static_cast<char>(codes[2 * (at + i)] | (codes[2 * (at + i) + 1] << 4));
+        AdpcmPackCodes(codes.data() + 2 * at, static_cast<size_t>(n), reinterpret_cast<uint8_t*>(bytes.data()));
         if (image.write(bytes.constData(), n) != n) return false;
     }
     const QByteArray fill((kPageSize - (kImageHeaderSize + length) % kPageSize) % kPageSize, '\0');

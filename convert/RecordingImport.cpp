@@ -146,7 +146,7 @@ void AddCodes(DecodedMeter& meter, const uint8_t* codes, size_t count) {
     std::vector<uint8_t> bytes(std::min(count / 2, BlockPipeline::kBlockSamples));
     for (size_t at = 0; at < count; at += 2 * bytes.size()) {
         const size_t n = std::min(bytes.size(), (count - at) / 2);
-        for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(codes[at + 2 * i] | (codes[at + 2 * i + 1] << 4));
+        AdpcmPackCodes(codes + at, n, bytes.data());
         meter.Add(bytes.data(), n);
     }
 }

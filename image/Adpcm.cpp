@@ -102,6 +102,10 @@ void AdpcmEncodePairs(AdpcmState& state, const uint8_t* pcm, size_t pairs, uint8
     state.StepIndex = StepIndexOf(entry);
 }
 
+void AdpcmPackCodes(const uint8_t* codes, size_t pairs, uint8_t* out) {
+    for (size_t k = 0; k < pairs; ++k) out[k] = static_cast<uint8_t>(codes[2 * k] | (codes[2 * k + 1] << 4));
+}
+
 int16_t AdpcmDecodeSample(AdpcmState& state, uint8_t code) {
     int predictor = state.Predictor;
     unsigned entry = EntryOffset(state.StepIndex);

@@ -66,6 +66,10 @@ int16_t AdpcmDecodeSample(AdpcmState& state, uint8_t code);
 // Decodes `bytes` bytes (two codes each, low nibble first) into 2 * bytes samples.
 void AdpcmDecodeBytes(AdpcmState& state, const uint8_t* adpcm, size_t bytes, int16_t* out);
 
+// Packs `pairs` pairs of codes (one a byte) into `pairs` bytes as an image holds them: the
+// earlier code of each pair in the low nibble.
+void AdpcmPackCodes(const uint8_t* codes, size_t pairs, uint8_t* out);
+
 // Encodes `pairs` pairs of 16-bit little-endian samples from `pcm` into `pairs` bytes at `out`,
 // the earlier sample of each pair in the low nibble. Same codes as AdpcmEncodeSample, faster.
 void AdpcmEncodePairs(AdpcmState& state, const uint8_t* pcm, size_t pairs, uint8_t* out);

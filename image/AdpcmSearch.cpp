@@ -458,7 +458,6 @@ void AdpcmSearchEncodePairs(AdpcmState& state, const int16_t* samples, size_t pa
     for (size_t at = 0; at < 2 * pairs; at += kAdpcmSearchBlock) {
         const size_t count = std::min(kAdpcmSearchBlock, 2 * pairs - at);
         AdpcmSearchEncode(state, samples + at, count, codes.data(), nullptr, threads);
-        for (size_t k = 0; k < count; k += 2)
-            out[(at + k) / 2] = static_cast<uint8_t>(codes[k] | (codes[k + 1] << 4));
+        AdpcmPackCodes(codes.data(), count / 2, out + at / 2);
     }
 }
