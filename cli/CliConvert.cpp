@@ -111,12 +111,14 @@ QJsonObject ReportJson(const RecordingReport& report) {
         {QStringLiteral("codec"), report.source.codec},
         {QStringLiteral("rate"), report.source.rate},
         {QStringLiteral("channels"), report.source.channels},
+        {QStringLiteral("sourceSeconds"), report.sourceSamples / double(kSampleRate)},
         {QStringLiteral("seconds"), report.samples / double(kSampleRate)},
         {QStringLiteral("samples"), report.samples},
         {QStringLiteral("gainDb"), report.gainDb},
         {QStringLiteral("peakDbfs"), Finite(report.peakDb)},
         {QStringLiteral("loudnessLufs"), Finite(report.loudness)},
         {QStringLiteral("clippedSamples"), report.clipped},
+        {QStringLiteral("sourceClippedSamples"), report.sourceClipped},
         {QStringLiteral("skippedPackets"), report.skippedPackets},
         {QStringLiteral("endedEarly"), report.endedEarly},
         {QStringLiteral("encoder"), report.encoder == AdpcmEncoderKind::kSearch ? QStringLiteral("search")
@@ -131,10 +133,14 @@ QJsonObject ReportJson(const RecordingReport& report) {
         {QStringLiteral("levelledByPeak"), level.decision.byPeak},
         {QStringLiteral("nonNumberSamples"), level.nonNumbers},
         {QStringLiteral("dcOffset"), level.dcOffset},
-        {QStringLiteral("dcRemoved"), level.DcWasLarge()}};
+        {QStringLiteral("dcRemoved"), level.dcRemoved}};
     if (level.trimmed) {
         json.insert(QStringLiteral("trimmedStart"), level.trimmedStart);
         json.insert(QStringLiteral("trimmedEnd"), level.trimmedEnd);
+    }
+    if (level.trimRefused) {
+        json.insert(QStringLiteral("trimRefused"), true);
+        json.insert(QStringLiteral("speechOverNoiseDb"), level.speechOverNoiseDb);
     }
     return json;
 }

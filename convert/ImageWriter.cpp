@@ -15,9 +15,10 @@ int16_t RoundedSample(float value) {
     return static_cast<int16_t>(static_cast<int>(value + (value < 0 ? -0.5f : 0.5f)));
 }
 
-void EncodeCodes(AdpcmEncoderKind kind, AdpcmState& state, const int16_t* samples, size_t count, uint8_t* codes) {
+void EncodeCodes(AdpcmEncoderKind kind, AdpcmState& state, const int16_t* samples, size_t count, uint8_t* codes,
+                 const std::function<void()>& serve) {
     if (kind == AdpcmEncoderKind::kSearch) {
-        AdpcmSearchEncode(state, samples, count, codes);
+        AdpcmSearchEncode(state, samples, count, codes, nullptr, 0, serve);
         return;
     }
     // The pair encoder is the faster; its bytes are taken apart again.

@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "Adpcm.h"
@@ -17,8 +18,10 @@ enum class AdpcmEncoderKind { kStandard, kSearch };
 int16_t RoundedSample(float value);
 
 // Encodes `count` samples into one code each (0..15) at `codes`, from `state` on, with either
-// encoder; `state` ends where the decoder will be after the last code.
-void EncodeCodes(AdpcmEncoderKind kind, AdpcmState& state, const int16_t* samples, size_t count, uint8_t* codes);
+// encoder; `state` ends where the decoder will be after the last code. `serve`, when given, is
+// called every few milliseconds of a long search, from the calling thread.
+void EncodeCodes(AdpcmEncoderKind kind, AdpcmState& state, const int16_t* samples, size_t count, uint8_t* codes,
+                 const std::function<void()>& serve = {});
 
 // Writes an audio image of `codes` (one a sample, an even number of them) from the start of
 // `image`: the header naming it `imageName`, the codes two a byte with the earlier in the low

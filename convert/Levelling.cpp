@@ -19,30 +19,6 @@ QString Seconds(double value) {
 
 }  // namespace
 
-bool LevelReport::DcWasLarge() const {
-    return std::fabs(dcOffset) >= DcFilter::kLargeOffset;
-}
-
-SampleConditioner::SampleConditioner(int rate, bool removeDc, const TrimRange* keep)
-    : filter_(rate), removeDc_(removeDc), keep_(keep) {}
-
-void SampleConditioner::Process(float* samples, size_t count) {
-    nonNumbers_ += ZeroNonNumbers(samples, count);
-    if (removeDc_) filter_.Process(samples, count);
-    position_ += static_cast<qint64>(count);
-}
-
-void SampleConditioner::Process(std::vector<float>& block) {
-    const qint64 first = position_;
-    Process(block.data(), block.size());
-    if (!keep_) return;
-    // Filtered before the cut, so every pass runs the filter over the same samples.
-    const qint64 from = std::clamp(keep_->start - first, qint64{0}, static_cast<qint64>(block.size()));
-    const qint64 to = std::clamp(keep_->end - first, from, static_cast<qint64>(block.size()));
-    block.erase(block.begin() + to, block.end());
-    block.erase(block.begin(), block.begin() + from);
-}
-
 double PlayedPeakExcessDb(double playedPeakDb, double ceilingDb) {
     return playedPeakDb > ceilingDb ? playedPeakDb - ceilingDb + kExcessSpareDb : 0;
 }
@@ -51,9 +27,14 @@ QStringList DescribeLevelling(const LevelReport& report, const LevelRequest& req
     QStringList lines;
     const LevelDecision& d = report.decision;
     if (report.trimmed)
-        lines << QStringLiteral("裁剪：开头%1秒，结尾%2秒").arg(Seconds(report.trimmedStart), Seconds(report.trimmedEnd));
+        lines << QStringLiteral("裁剪：开头%1秒，结尾%2秒，保留%3秒")
+                     .arg(Seconds(report.trimmedStart), Seconds(report.trimmedEnd), Seconds(report.keptSeconds));
     if (report.nonNumbers > 0) lines << QStringLiteral("非数值采样：%1个，按零处理").arg(report.nonNumbers);
-    if (report.DcWasLarge())
+    if (report.trimRefused)
+        lines << QStringLiteral("未裁剪：语音只比背景噪声高%1dB（需要%2dB以上），找不到语音的起止")
+                     .arg(Decibels(report.speechOverNoiseDb))
+                     .arg(kTrimSpeechOverNoiseDb);
+    if (report.dcRemoved)
         lines << QStringLiteral("直流偏移：满刻度的%1%，已去除").arg(Decibels(std::fabs(report.dcOffset) * 100));
     if (std::isnan(loudness))
         lines << (d.byPeak ? QStringLiteral("时长不足%1秒，无法测量响度，按峰值调整")

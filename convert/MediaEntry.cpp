@@ -8,6 +8,7 @@ extern "C" Q_DECL_EXPORT const MediaApi* OrvelMediaApi() {
         MediaApi table;
         table.probe = &ProbeRecording;
         table.read = &ReadRecording;
+        table.resampledEdges = &ResampledEdges;
         table.commonReason = &CommonReason;
         table.r128Open = &R128Open;
         table.r128Add = &R128Add;

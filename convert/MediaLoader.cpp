@@ -32,6 +32,12 @@ RecordingResult ReadRecording(const QString& path, RecordingSource& source, cons
     return api ? api->read(path, source, sink, progress) : NoConverter();
 }
 
+bool ResampledEdges(int rate, qint64 count, size_t edge, std::vector<float>& start, std::vector<float>& end,
+                    qint64& produced) {
+    const MediaApi* api = Media().api;
+    return api && api->resampledEdges(rate, count, edge, start, end, produced);
+}
+
 QString CommonReason(const RecordingResult& result, const RecordingSource& source) {
     const MediaApi* api = Media().api;
     return api ? api->commonReason(result, source) : QString();

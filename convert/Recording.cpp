@@ -130,6 +130,7 @@ public:
             av_channel_layout_compare(&frame->ch_layout, &layout_) != 0) {
             if (swr_ && (!Drain() || !deliver())) return false;
             if (!Configure(frame)) return false;
+            ++configured_;
         }
         const auto format = static_cast<AVSampleFormat>(frame->format);
         const bool planar = av_sample_fmt_is_planar(format);
@@ -152,6 +153,9 @@ public:
     // Why the last conversion failed: the step and the library's reason, and its code.
     const QString& Error() const { return error_; }
     int Code() const { return code_; }
+
+    // How many times it was set up: more than once when the stream changed its format.
+    int Configured() const { return configured_; }
 
     const std::vector<float>& Output() const { return out_; }
     size_t OutputCount() const { return count_; }
@@ -225,6 +229,7 @@ private:
     size_t count_ = 0;
     QString error_;
     int code_ = 0;
+    int configured_ = 0;
 };
 
 // The float samples of a frame's planes that are not numbers (a damaged float WAV): counted,
@@ -263,6 +268,58 @@ bool ZeroFrameNonNumbers(AVFrame* frame, qint64& found) {
     found += scan(true);
     return true;
 }
+
+// Counts the samples at full scale that lie in runs of kClippedRun or more in their channel:
+// a recording clipped before it reached us. A single sample there is a peak that just fits.
+class ClipCounter {
+public:
+    void Add(const AVFrame* frame) {
+        const auto format = static_cast<AVSampleFormat>(frame->format);
+        const int channels = frame->ch_layout.nb_channels;
+        runs_.resize(static_cast<size_t>(std::max(channels, 0)));
+        switch (av_get_packed_sample_fmt(format)) {
+        case AV_SAMPLE_FMT_U8: Scan<uint8_t>(frame, [](uint8_t v) { return v == 0 || v == 255; }); break;
+        case AV_SAMPLE_FMT_S16: Scan<int16_t>(frame, [](int16_t v) { return v >= 32767 || v <= -32767; }); break;
+        // 24-bit samples come in the top bits of 32.
+        case AV_SAMPLE_FMT_S32:
+            Scan<int32_t>(frame, [](int32_t v) { return v >= kTop32 || v <= -kTop32; });
+            break;
+        case AV_SAMPLE_FMT_FLT: Scan<float>(frame, [](float v) { return std::fabs(v) >= kTopFloat; }); break;
+        case AV_SAMPLE_FMT_DBL: Scan<double>(frame, [](double v) { return std::fabs(v) >= kTopFloat; }); break;
+        default: break;
+        }
+    }
+    qint64 Clipped() const { return clipped_; }
+
+private:
+    static constexpr int kClippedRun = 2;
+    static constexpr int32_t kTop32 = 0x7FFFFF00;
+    static constexpr double kTopFloat = 32767.0 / 32768.0;
+
+    template <typename T, typename AtTop>
+    void Scan(const AVFrame* frame, AtTop atTop) {
+        const bool planar = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(frame->format));
+        const size_t channels = runs_.size();
+        for (size_t c = 0; c < channels; ++c) {
+            const T* v = reinterpret_cast<const T*>(frame->extended_data[planar ? c : 0]) + (planar ? 0 : c);
+            const size_t stride = planar ? 1 : channels;
+            int run = runs_[c];
+            for (int i = 0; i < frame->nb_samples; ++i, v += stride) {
+                if (!atTop(*v)) {
+                    run = 0;
+                    continue;
+                }
+                // The run's first sample is counted once the run is long enough.
+                if (++run == kClippedRun) clipped_ += kClippedRun;
+                else if (run > kClippedRun) ++clipped_;
+            }
+            runs_[c] = run;
+        }
+    }
+
+    std::vector<int> runs_;
+    qint64 clipped_ = 0;
+};
 
 // A packet the decoder cannot take (damaged, or a feature it lacks, such as the silence frames
 // of a phone's AMR) costs its own samples only, as in any player. Running out of memory is no
@@ -312,6 +369,7 @@ RecordingResult ReadRecording(const QString& path, RecordingSource& source, cons
     std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
     if (!packet || !frame) return Failed(RecordingError::kReadFailed, AVERROR(ENOMEM));
     MonoResampler resampler;
+    ClipCounter clips;
     const int64_t fileSize = open.format->pb ? avio_size(open.format->pb) : -1;
 
     // Hands the resampler's output to the sink; false when the sink stopped the reading.
@@ -340,6 +398,9 @@ RecordingResult ReadRecording(const QString& path, RecordingSource& source, cons
             }
             if (source.rate <= 0) source.rate = frame->sample_rate;
             if (source.channels <= 0) source.channels = frame->ch_layout.nb_channels;
+            clips.Add(frame.get());
+            result.sourceSamples += frame->nb_samples;
+            result.sourceRate = frame->sample_rate;
             if (!ZeroFrameNonNumbers(frame.get(), result.nonNumbers)) {
                 av_frame_unref(frame.get());
                 Fail(result, RecordingError::kReadFailed, AVERROR(ENOMEM));
@@ -390,5 +451,47 @@ RecordingResult ReadRecording(const QString& path, RecordingSource& source, cons
     // A file cut short of the length its container states is converted up to where it ends.
     const qint64 stated = source.secondsStated ? source.EstimatedSamples() : -1;
     if (stated > 0 && result.samples + EarlyEndSlack(stated) < stated) result.endedEarly = true;
+    result.sourceClipped = clips.Clipped();
+    if (resampler.Configured() > 1) result.sourceRate = 0;
     return result;
+}
+
+bool ResampledEdges(int rate, qint64 count, size_t edge, std::vector<float>& start, std::vector<float>& end,
+                    qint64& produced) {
+    constexpr int kFrame = 16384;
+    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+    if (!frame || rate <= 0 || count <= 0) return false;
+    frame->format = AV_SAMPLE_FMT_FLT;
+    frame->sample_rate = rate;
+    frame->nb_samples = kFrame;
+    av_channel_layout_default(&frame->ch_layout, 1);
+    if (av_frame_get_buffer(frame.get(), 0) < 0) return false;
+    std::fill_n(reinterpret_cast<float*>(frame->data[0]), kFrame, 1.0f);
+    start.clear();
+    std::vector<float> last;  // a ring of the latest `edge`
+    last.reserve(edge);
+    size_t next = 0;
+    produced = 0;
+    MonoResampler resampler;
+    auto keep = [&]() {
+        const float* out = resampler.Output().data();
+        produced += static_cast<qint64>(resampler.OutputCount());
+        for (size_t i = 0; i < resampler.OutputCount(); ++i) {
+            if (start.size() < edge) start.push_back(out[i]);
+            if (last.size() < edge) last.push_back(out[i]);
+            else last[next] = out[i];
+            next = (next + 1) % std::max<size_t>(edge, 1);
+        }
+        resampler.Consumed();
+        return true;
+    };
+    for (qint64 at = 0; at < count; at += kFrame) {
+        frame->nb_samples = static_cast<int>(std::min<qint64>(kFrame, count - at));
+        if (!resampler.Take(frame.get(), keep)) return false;
+    }
+    if (!resampler.Drain()) return false;
+    keep();
+    end.assign(last.begin() + static_cast<ptrdiff_t>(last.size() < edge ? 0 : next), last.end());
+    end.insert(end.end(), last.begin(), last.begin() + static_cast<ptrdiff_t>(last.size() < edge ? 0 : next));
+    return true;
 }

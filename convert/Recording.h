@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 #include "AudioImage.h"
 
@@ -59,6 +60,13 @@ struct RecordingResult {
     qint64 nonNumbers = 0;  // samples of the recording that were not numbers, read as zero
     qint64 skippedPackets = 0;  // packets the decoder could not decode, left out
     bool endedEarly = false;    // the file ends before its stated length, or in damage
+    // Samples of the recording's own (each channel's) at its full scale, in runs of two or
+    // more: clipped before it reached us.
+    qint64 sourceClipped = 0;
+    // What went into the resampler: samples per channel at `sourceRate`; the rate is 0 when the
+    // stream changed its format part way.
+    qint64 sourceSamples = 0;
+    int sourceRate = 0;
 };
 
 // A failure's reason in the user's words where it is a common one (not a recording, damaged, no
@@ -71,3 +79,9 @@ RecordingResult ProbeRecording(const QString& path, RecordingSource& source);
 // Decodes the whole recording into `sink`, in blocks of a few thousand samples.
 RecordingResult ReadRecording(const QString& path, RecordingSource& source, const SampleSink& sink,
                               const ReadProgress& progress = nullptr);
+
+// What the reader's resampler makes of a constant 1 lasting `count` samples at `rate`: 1 in the
+// middle, its filter's edges at both ends. The first and last `edge` samples of it into `start`
+// and `end`, and how many it made in all into `produced`; false when it could not be made.
+bool ResampledEdges(int rate, qint64 count, size_t edge, std::vector<float>& start, std::vector<float>& end,
+                    qint64& produced);

@@ -12,7 +12,7 @@
 
 #include "AdpcmSearch.h"
 #include "AudioImage.h"
-#include "BlockPipeline.h"
+#include "DcOffset.h"
 #include "DecodedLevel.h"
 #include "ImageWriter.h"
 #include "Files.h"
@@ -26,6 +26,8 @@ namespace {
 namespace RText = RecordingImportText;
 
 constexpr int kProgressSteps = 100;
+// Closer to the target than this, what the module plays has reached it (the report shows tenths).
+constexpr double kReachedDb = 0.05;
 
 CommandResult FileFailure(const QString& text, const QString& detail = QString()) {
     CommandResult result{CommandOutcome::kFileFailure, text};
@@ -64,7 +66,7 @@ bool Stopped(const RecordingOptions& options) {
 }
 
 // The bar over the steps of a conversion, each given its share; moved only when its figure
-// changes.
+// changes. Serve() keeps the window served between the blocks of a step.
 class Progress {
 public:
     explicit Progress(Ui& ui) : ui_(ui) {}
@@ -77,6 +79,7 @@ public:
         const int position = static_cast<int>((from_ + done * (to_ - from_)) * kProgressSteps);
         if (position > position_ && position < kProgressSteps) ui_.ShowProgress(position_ = position);
     }
+    void Serve() { ui_.KeepServed(); }
 
 private:
     Ui& ui_;
@@ -85,65 +88,110 @@ private:
     int position_ = 0;
 };
 
-// The recording read once, treated (non-numbers zeroed, DC removed) and kept in memory: at
-// most an image's worth of 16 kHz samples.
-struct ReadIn {
-    std::vector<float> samples;
-    LevelMeasure measure;
-    TrimRange keep;
-};
+// A pass over samples [from, to) a block at a time, the window served between blocks.
+template <typename Pass>
+void InBlocks(qint64 from, qint64 to, Progress& progress, Pass pass) {
+    constexpr qint64 kBlock = 65536;
+    for (qint64 at = from; at < to; at += kBlock) {
+        pass(static_cast<size_t>(at), static_cast<size_t>(std::min(kBlock, to - at)));
+        progress.Serve();
+    }
+}
 
-// Reads the recording into `in`, measuring loudness, peak and the silent ends on the way when
-// `measuring`: the reader decodes while a worker treats, measures and keeps the samples.
-CommandResult Read(const QString& path, const RecordingOptions& options, bool measuring, RecordingReport& report,
-                   Progress& progress, ReadIn& in) {
-    LoudnessMeter meter(kSampleRate);
-    SampleConditioner conditioner(kSampleRate, options.removeDc);
-    SilenceFinder silence(kSampleRate);
+// Reads the whole recording as 16 kHz mono into `samples`: at most an image's worth. The
+// reader counts the source's own clipping on the way.
+CommandResult Read(const QString& path, const RecordingOptions& options, RecordingReport& report, Progress& progress,
+                   std::vector<float>& samples, RecordingResult& read) {
     const qint64 expected = report.source.EstimatedSamples();
-    if (expected > 0) in.samples.reserve(static_cast<size_t>(std::min(expected + kSampleRate, kMaxRecordingSamples + 1)));
-    BlockPipeline pipeline([&](const std::vector<float>& block) {
-        const size_t at = in.samples.size();
-        in.samples.insert(in.samples.end(), block.begin(), block.end());
-        float* clean = in.samples.data() + at;
-        conditioner.Process(clean, block.size());
-        if (measuring) {
-            meter.Add(clean, block.size());
-            silence.Add(clean, block.size());
-        }
-        return true;
-    });
-    // The stop is asked before a block is handed on, which may wait for the worker's block in
-    // hand; past the most an image holds, the reading ends.
-    const SampleSink sink = [&pipeline, &options](const float* samples, size_t count) {
+    if (expected > 0) samples.reserve(static_cast<size_t>(std::min(expected + kSampleRate, kMaxRecordingSamples + 1)));
+    qint64 nonNumbers = 0;
+    // The stop is asked before each block is kept; past the most an image holds, the reading ends.
+    const SampleSink sink = [&](const float* block, size_t count) {
         if (Stopped(options)) return SinkStop::kInterrupted;
-        if (!pipeline.Add(samples, count)) return SinkStop::kWriteFailed;
-        if (pipeline.Samples() > kMaxRecordingSamples) return SinkStop::kTooLong;
+        const size_t at = samples.size();
+        samples.insert(samples.end(), block, block + count);
+        nonNumbers += ZeroNonNumbers(samples.data() + at, count);
+        if (static_cast<qint64>(samples.size()) > kMaxRecordingSamples) return SinkStop::kTooLong;
         return SinkStop::kGoOn;
     };
-    const RecordingResult read = ReadRecording(path, report.source, sink, [&](double done) { progress(done); });
-    pipeline.Finish();
+    read = ReadRecording(path, report.source, sink, [&](double done) { progress(done); });
     if (read.error != RecordingError::kNone) return RecordingFailure(read, report.source, path);
-    if (in.samples.empty()) return FileFailure(RText::kNoSamples + path);
-    if (measuring) {
-        in.measure = meter.Result();
-        // Counted in the recording's own samples by the reader; the guard after the resampler
-        // adds what only it finds.
-        in.measure.nonNumbers = read.nonNumbers + conditioner.NonNumbers();
-        in.keep = silence.Result(kSilenceFloorDb);
-    }
-    in.keep = options.trim ? in.keep : TrimRange{0, static_cast<qint64>(in.samples.size())};
-    report.levelling.nonNumbers = read.nonNumbers + conditioner.NonNumbers();
-    report.levelling.dcOffset = options.removeDc ? conditioner.Offset() : 0;
+    if (samples.empty()) return FileFailure(RText::kNoSamples + path);
+    report.levelling.nonNumbers = read.nonNumbers + nonNumbers;
     report.skippedPackets = read.skippedPackets;
     report.endedEarly = read.endedEarly;
+    report.sourceClipped = read.sourceClipped;
+    report.sourceSamples = static_cast<qint64>(samples.size());
     return {};
 }
+
+// Takes out an offset worth taking out, in the shape the resampler gave it.
+void RemoveOffset(std::vector<float>& samples, const RecordingResult& read, const RecordingOptions& options,
+                  Progress& progress, LevelReport& level) {
+    double sum = 0;
+    InBlocks(0, static_cast<qint64>(samples.size()), progress,
+             [&](size_t at, size_t n) { sum += MeanOf(samples.data() + at, n) * static_cast<double>(n); });
+    level.dcOffset = sum / static_cast<double>(samples.size());
+    if (!options.removeDc || std::fabs(level.dcOffset) < kDcThreshold) return;
+    std::vector<float> start, end;
+    qint64 produced = 0;
+    // Where the resampler ran, the edges of the constant it made; a stream that changed its
+    // format part way (rate 0) has its offset taken out as a plain constant.
+    if (read.sourceRate > 0 && read.sourceRate != kSampleRate &&
+        (!ResampledEdges(read.sourceRate, read.sourceSamples, kDcEdge, start, end, produced) ||
+         produced != static_cast<qint64>(samples.size()))) {
+        start.clear();
+        end.clear();
+    }
+    const qint64 count = static_cast<qint64>(samples.size());
+    const qint64 head = std::min<qint64>(static_cast<qint64>(start.size()), count);
+    const qint64 tail = std::min<qint64>(static_cast<qint64>(end.size()), count - head);
+    SubtractOffset(samples.data(), static_cast<size_t>(head), level.dcOffset, start, {});
+    InBlocks(head, count - tail, progress,
+             [&](size_t at, size_t n) { SubtractOffset(samples.data() + at, n, level.dcOffset, {}, {}); });
+    SubtractOffset(samples.data() + (count - tail), static_cast<size_t>(tail), level.dcOffset, {}, end);
+    level.dcRemoved = true;
+}
+
+// The part to keep: the speech and its margins when trimming, found against the recording's
+// own background; everything otherwise, or when the speech cannot be told from the noise.
+CommandResult FindKept(const std::vector<float>& samples, const QString& path, const RecordingOptions& options,
+                       Progress& progress, LevelReport& level, TrimRange& keep) {
+    const qint64 count = static_cast<qint64>(samples.size());
+    keep = {0, count};
+    if (!options.trim) return {};
+    SpeechFinder finder(kSampleRate);
+    InBlocks(0, count, progress, [&](size_t at, size_t n) { finder.Add(samples.data() + at, n); });
+    const SpeechFound found = finder.Result(kSilenceFloorDb);
+    switch (found.outcome) {
+    case SpeechFound::Outcome::kSilent: return FileFailure(RText::kAllSilence + path);
+    case SpeechFound::Outcome::kNoisy:
+        level.trimRefused = true;
+        level.speechOverNoiseDb = found.overNoiseDb;
+        return {};
+    case SpeechFound::Outcome::kFound: break;
+    }
+    keep = found.keep;
+    level.trimmed = true;
+    level.trimmedStart = keep.start / double(kSampleRate);
+    level.trimmedEnd = (count - keep.end) / double(kSampleRate);
+    level.keptSeconds = (keep.end - keep.start) / double(kSampleRate);
+    return {};
+}
+
+// Loudness and peak of what is kept.
+LevelMeasure MeasureKept(const std::vector<float>& samples, const TrimRange& keep, Progress& progress) {
+    LoudnessMeter meter(kSampleRate);
+    InBlocks(keep.start, keep.end, progress, [&](size_t at, size_t n) { meter.Add(samples.data() + at, n); });
+    return meter.Result();
+}
+
+constexpr size_t kMeterBlock = 65536;
 
 // Codes, one a sample and an even number of them, into the decoded meter two a byte as the
 // image holds them.
 void AddCodes(DecodedMeter& meter, const uint8_t* codes, size_t count) {
-    std::vector<uint8_t> bytes(std::min(count / 2, BlockPipeline::kBlockSamples));
+    std::vector<uint8_t> bytes(std::min(count / 2, kMeterBlock));
     for (size_t at = 0; at < count; at += 2 * bytes.size()) {
         const size_t n = std::min(bytes.size(), (count - at) / 2);
         AdpcmPackCodes(codes + at, n, bytes.data());
@@ -163,8 +211,9 @@ void ReportPlayed(const DecodedMeter& played, RecordingReport& report) {
 // the encoding goes on, and while the places to hold are held.
 class MeterBehind {
 public:
-    explicit MeterBehind(const std::vector<uint8_t>& codes)
-        : codes_(codes), meter_(kSampleRate), worker_([this] { Run(); }) {}
+    // The codes stay where they are, `count` of them, until it is destroyed.
+    MeterBehind(const uint8_t* codes, size_t count)
+        : codes_(codes), count_(count), meter_(kSampleRate), worker_([this] { Run(); }) {}
     ~MeterBehind() {
         Stop();
         worker_.join();
@@ -183,7 +232,7 @@ public:
     // Of every code, or nullptr when some were left out.
     const DecodedMeter* Meter() {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (done_ < codes_.size()) return nullptr;
+        if (done_ < count_) return nullptr;
         changed_.wait(lock, [this] { return measured_ == done_; });
         return &meter_;
     }
@@ -204,14 +253,15 @@ private:
             if (stopping_) return;
             const size_t from = measured_, to = done_;
             lock.unlock();
-            AddCodes(meter_, codes_.data() + from, to - from);
+            AddCodes(meter_, codes_ + from, to - from);
             lock.lock();
             measured_ = to;
             changed_.notify_all();
         }
     }
 
-    const std::vector<uint8_t>& codes_;
+    const uint8_t* const codes_;
+    const size_t count_;
     DecodedMeter meter_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -226,7 +276,6 @@ private:
 // final.
 bool EncodeAll(const LevelledSamples& levelled, const RecordingOptions& options, Progress& progress,
                std::vector<uint8_t>& codes, PeakHolder* holder, MeterBehind& meter, LevelReport& report) {
-    codes.resize(levelled.Count());
     std::vector<int16_t> block(kEncodeBlock);
     AdpcmState state;
     AdpcmReset(state);
@@ -234,7 +283,7 @@ bool EncodeAll(const LevelledSamples& levelled, const RecordingOptions& options,
         if (Stopped(options)) return false;
         const size_t count = std::min(kEncodeBlock, codes.size() - at);
         levelled.Take(at, count, block.data());
-        EncodeCodes(options.encoder, state, block.data(), count, codes.data() + at);
+        EncodeCodes(options.encoder, state, block.data(), count, codes.data() + at, [&progress] { progress.Serve(); });
         if (!holder) {
             meter.Done(at + count);
         } else if (!holder->Encoded(codes, at + count, state, report)) {
@@ -254,6 +303,17 @@ QString Level(double value, const QString& unit) {
     return std::isfinite(value) ? QString::number(value, 'f', 1) + unit : QStringLiteral("静音");
 }
 
+// The report says how far what the module plays stays from the target, when something held
+// the gain: nothing when it got there after all.
+void ReportShortOfTarget(const LevelRequest& request, const RecordingReport& report, LevelDecision& decision) {
+    if (decision.limit == GainLimit::kNone) return;
+    const bool byLoudness = request.mode == LevelRequest::Mode::kLoudness && !decision.byPeak;
+    const double reached = byLoudness ? report.loudness : report.peakDb;
+    if (!std::isfinite(reached)) return;
+    decision.shortDb = std::max(0.0, (byLoudness ? request.loudness : request.peak) - reached);
+    if (decision.shortDb < kReachedDb) decision.limit = GainLimit::kNone;
+}
+
 }  // namespace
 
 CommandResult ConvertRecordingInto(const QString& path, const QString& imageFolder,
@@ -270,7 +330,6 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
     if (!AskToReplace(ui, report.image)) return {CommandOutcome::kNothing, QString()};
 
     const bool levelling = options.level.mode != LevelRequest::Mode::kNone;
-    const bool measuring = levelling || options.trim;
     // The search encoder takes most of the time, the standard one little of it.
     const double readShare = options.encoder == AdpcmEncoderKind::kSearch ? 0.2 : 0.7;
     Progress progress(ui);
@@ -280,42 +339,47 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
         ui.EndLongOperation();
         return result;
     };
+    auto interrupted = [&] { return failed(FileFailure(RText::kInterrupted + path)); };
     LevelReport& level = report.levelling;
     level.maxGainDb = options.level.maxGain;
-    ReadIn in;
-    const CommandResult read = Read(path, options, measuring, report, progress, in);
-    if (!read.GoesOn()) return failed(read);
-    if (options.trim) {
-        if (in.keep.Empty()) return failed(FileFailure(RText::kAllSilence + path));
-        level.trimmed = true;
-        level.trimmedStart = in.keep.start / double(kSampleRate);
-        level.trimmedEnd = (in.measure.samples - in.keep.end) / double(kSampleRate);
-    }
-    if (measuring) level.decision = ChooseLevel(options.level, in.measure);
+
+    // The one order of a conversion: read (the source's clipping counted) and resample; take
+    // out an offset; find the speech and keep it; measure what is kept and choose the gain;
+    // encode, measuring what the module plays as the codes become final, and hold its peaks.
+    std::vector<float> samples;
+    RecordingResult read;
+    const CommandResult readIn = Read(path, options, report, progress, samples, read);
+    if (!readIn.GoesOn()) return failed(readIn);
+    RemoveOffset(samples, read, options, progress, level);
+    TrimRange keep;
+    const CommandResult kept = FindKept(samples, path, options, progress, level, keep);
+    if (!kept.GoesOn()) return failed(kept);
+    report.samples = keep.end - keep.start;
+    if (levelling) level.decision = ChooseLevel(options.level, MeasureKept(samples, keep, progress));
     report.gainDb = level.decision.gainDb;
-    report.samples = in.keep.end - in.keep.start;
-    if (Stopped(options)) return failed(FileFailure(RText::kInterrupted + path));
+    if (Stopped(options)) return interrupted();
 
     // Written under a temporary name and renamed when complete: a failure leaves the old image.
     QSaveFile image(report.image);
     if (!image.open(QIODevice::WriteOnly)) return failed(WriteFailure(WavImportText::kCreateFailed, image));
-    const LevelledSamples levelled(in.samples.data() + in.keep.start, static_cast<size_t>(report.samples),
+    const LevelledSamples levelled(samples.data() + keep.start, static_cast<size_t>(report.samples),
                                    DbToGain(report.gainDb));
-    std::vector<uint8_t> codes;
+    // Sized before the meter follows them: they never move.
+    std::vector<uint8_t> codes(levelled.Count());
     progress.Step(readShare, 1);
     const PeakCeiling ceiling(options.level.peak);
     const auto goOn = [&] {
-        ui.KeepServed();
+        progress.Serve();
         return !Stopped(options);
     };
-    MeterBehind played(codes);
+    MeterBehind played(codes.data(), codes.size());
     std::optional<PeakHolder> holder;
     if (levelling && !level.decision.silence)
         holder.emplace(levelled, options.encoder, ceiling, goOn, [&played](size_t upTo) { played.Done(upTo); });
     if (!EncodeAll(levelled, options, progress, codes, holder ? &*holder : nullptr, played, level) ||
         (holder && !holder->Finish(codes, level))) {
         image.cancelWriting();
-        return failed(FileFailure(RText::kInterrupted + path));
+        return interrupted();
     }
     if (const DecodedMeter* measured = played.Meter()) {
         ReportPlayed(*measured, report);
@@ -324,10 +388,11 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
         DecodedMeter again(kSampleRate);
         for (size_t at = 0; at < codes.size(); at += kEncodeBlock) {
             AddCodes(again, codes.data() + at, std::min(kEncodeBlock, codes.size() - at));
-            ui.KeepServed();
+            progress.Serve();
         }
         ReportPlayed(again, report);
     }
+    ReportShortOfTarget(options.level, report, level.decision);
     if (!WriteAudioImage(image, codes, imageName) || !FlushAndCommit(image))
         return failed(WriteFailure(WavImportText::kWriteFailed, image));
     ui.ShowProgress(kProgressSteps);
@@ -345,18 +410,20 @@ QString DescribeConversion(const RecordingReport& report, const LevelRequest& re
                  .arg(s.codec)
                  .arg(s.rate)
                  .arg(channels)
-                 .arg(QString::number(report.samples / double(kSampleRate), 'f', 1))
+                 .arg(QString::number(report.sourceSamples / double(kSampleRate), 'f', 1))
                  .arg(kSampleRate);
     lines << QStringLiteral("增益：%1dB（响度%2，峰值%3）")
                  .arg(Signed(report.gainDb), Level(report.loudness, QStringLiteral("LUFS")),
                       Level(report.peakDb, QStringLiteral("dBFS")));
-    if (report.clipped > 0) lines << QStringLiteral("削波采样：%1个").arg(report.clipped);
+    if (report.sourceClipped > 0)
+        lines << QStringLiteral("警告：录音本身已削波，满刻度采样%1个（转换无法恢复）").arg(report.sourceClipped);
+    if (report.clipped > 0) lines << QStringLiteral("播放时削波采样：%1个").arg(report.clipped);
     lines << DescribeLevelling(report.levelling, request, report.loudness);
     if (report.skippedPackets > 0)
         lines << QStringLiteral("警告：跳过%1个无法解码的数据包").arg(report.skippedPackets);
     if (report.endedEarly) {
         QString ending = QStringLiteral("警告：录音文件不完整，在%1秒处提前结束，只转换了到此为止的部分")
-                             .arg(QString::number(report.samples / double(kSampleRate), 'f', 1));
+                             .arg(QString::number(report.sourceSamples / double(kSampleRate), 'f', 1));
         if (s.secondsStated)
             ending += QStringLiteral("（文件应有%1秒）").arg(QString::number(s.seconds, 'f', 1));
         lines << ending;

@@ -43,19 +43,23 @@ struct RecordingOptions {
     LevelRequest level;
     AdpcmEncoderKind encoder = AdpcmEncoderKind::kStandard;
     bool trim = false;      // cut the silence at both ends
-    bool removeDc = true;
+    bool removeDc = true;   // an offset of at least kDcThreshold is taken out
     const std::atomic<bool>* stop = nullptr;  // set: the conversion ends, writing nothing
 };
 
 // What a conversion did.
 struct RecordingReport {
     RecordingSource source;
-    qint64 samples = 0;   // at 16 kHz
+    qint64 sourceSamples = 0;  // the whole recording at 16 kHz, before trimming
+    qint64 samples = 0;   // at 16 kHz, in the image
     double gainDb = 0;
     // Of what the module plays: the image decoded, its clamps included.
     double peakDb = -std::numeric_limits<double>::infinity();
     double loudness = -std::numeric_limits<double>::infinity();  // LUFS; NaN: too short
     qint64 clipped = 0;   // samples at the decoder's limits
+    // Samples of the recording's own at its full scale, in runs (clipped before it reached us),
+    // each channel's counted, at its own rate.
+    qint64 sourceClipped = 0;
     LevelReport levelling;
     qint64 skippedPackets = 0;  // packets that could not be decoded, left out
     bool endedEarly = false;    // the file ends before its stated length, or in damage
@@ -69,8 +73,9 @@ struct RecordingReport {
 CommandResult ConvertRecordingInto(const QString& path, const QString& imageFolder,
                                    const RecordingOptions& options, Ui& ui, RecordingReport& report);
 
-// The report in lines for the user: format → 16 kHz mono, gain, level, clipping, what held the
-// gain and what was removed (against the request), encoder.
+// The report in lines for the user: format and length → 16 kHz mono, gain, level of what the
+// module plays, clipping in the recording and in what is played, what held the gain and what
+// was removed (against the request), encoder.
 QString DescribeConversion(const RecordingReport& report, const LevelRequest& request);
 
 // The window's levelling and encoder: R128 loudness under a -1 dBFS ceiling, the search

@@ -2,36 +2,93 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
-SilenceFinder::SilenceFinder(int rate)
-    : rate_(rate), blockSize_(static_cast<size_t>(std::max(1, rate / kBlocksPerSecond))) {}
+namespace {
 
-void SilenceFinder::Add(const float* samples, size_t count) {
-    samples_ += static_cast<qint64>(count);
-    // A block's share at a time: the loop over its samples has nothing else to do.
-    while (count > 0) {
-        if (fill_ == 0) blockPeaks_.push_back(0);
-        const size_t n = std::min(count, blockSize_ - fill_);
-        float peak = blockPeaks_.back();
-        for (size_t i = 0; i < n; ++i) peak = std::max(peak, std::fabs(samples[i]));
-        blockPeaks_.back() = peak;
-        samples += n;
-        count -= n;
-        fill_ = fill_ + n == blockSize_ ? 0 : fill_ + n;
-    }
+constexpr int kFramesPerSecond = 100;
+constexpr double kBackgroundShare = 0.1;  // the quietest frames taken for the background
+// Fewer frames than this tell no background from the sound: such a short recording is kept whole.
+constexpr size_t kFewestFrames = 20;
+
+double EnergyDb(double energy) {
+    return energy > 0 ? 10 * std::log10(energy) : -std::numeric_limits<double>::infinity();
 }
 
-TrimRange SilenceFinder::Result(double silenceFloorDb) const {
-    const float peak = blockPeaks_.empty() ? 0.0f : *std::max_element(blockPeaks_.begin(), blockPeaks_.end());
-    if (peak <= 0 || 20 * std::log10(peak) < silenceFloorDb) return {};
-    const float threshold = static_cast<float>(peak * std::pow(10.0, kTrimThresholdDb / 20));
-    const auto loud = [threshold](float blockPeak) { return blockPeak >= threshold; };
-    const auto first = std::find_if(blockPeaks_.begin(), blockPeaks_.end(), loud);
-    const auto last = std::find_if(blockPeaks_.rbegin(), blockPeaks_.rend(), loud);
-    const auto block = static_cast<qint64>(blockSize_);
+}  // namespace
+
+SpeechFinder::SpeechFinder(int rate)
+    : rate_(rate), frame_(static_cast<size_t>(std::max(1, rate / kFramesPerSecond))) {
+    // Second-order Butterworth.
+    const double k = std::tan(M_PI * kTrimHighPassHz / rate);
+    const double norm = 1 / (1 + M_SQRT2 * k + k * k);
+    filter_ = {norm, -2 * norm, norm, 2 * (k * k - 1) * norm, (1 - M_SQRT2 * k + k * k) * norm};
+}
+
+void SpeechFinder::Add(const float* samples, size_t count) {
+    if (count == 0) return;
+    HighPass f = filter_;
+    // Started as if the first sample had always been there: an offset at the start is no sound.
+    if (samples_ == 0) {
+        f.s1 = (f.b1 + f.b2) * samples[0];
+        f.s2 = f.b2 * samples[0];
+    }
+    samples_ += static_cast<qint64>(count);
+    while (count > 0) {
+        const size_t n = std::min(count, frame_ - fill_);
+        double sum = sum_;
+        for (size_t i = 0; i < n; ++i) {
+            const double in = samples[i];
+            const double out = f.b0 * in + f.s1;
+            f.s1 = f.b1 * in - f.a1 * out + f.s2;
+            f.s2 = f.b2 * in - f.a2 * out;
+            sum += out * out;
+        }
+        samples += n;
+        count -= n;
+        fill_ += n;
+        sum_ = sum;
+        if (fill_ == frame_) {
+            energies_.push_back(sum_ / static_cast<double>(frame_));
+            sum_ = 0;
+            fill_ = 0;
+        }
+    }
+    filter_ = f;
+}
+
+SpeechFound SpeechFinder::Result(double silenceFloorDb) const {
+    std::vector<double> energies = energies_;
+    if (fill_ > 0) energies.push_back(sum_ / static_cast<double>(fill_));
+    SpeechFound found;
+    if (energies.empty()) return found;
+    const double loudest = EnergyDb(*std::max_element(energies.begin(), energies.end()));
+    // A sine with its peak at the floor has half that square for its mean square.
+    if (loudest < silenceFloorDb - 3) return found;
+
+    found.outcome = SpeechFound::Outcome::kFound;
+    if (energies.size() < kFewestFrames) {
+        found.keep = {0, samples_};
+        return found;
+    }
+    std::vector<double> sorted = energies;
+    const auto quiet = sorted.begin() + static_cast<ptrdiff_t>(kBackgroundShare * static_cast<double>(sorted.size() - 1));
+    std::nth_element(sorted.begin(), quiet, sorted.end());
+    const double background = EnergyDb(*quiet);
+    found.overNoiseDb = loudest - background;
+    if (found.overNoiseDb < kTrimSpeechOverNoiseDb) {
+        found.outcome = SpeechFound::Outcome::kNoisy;
+        found.keep = {0, samples_};
+        return found;
+    }
+    const double threshold =
+        std::pow(10.0, std::max(loudest + kTrimThresholdDb, background + kTrimOverNoiseDb) / 10);
+    const auto sound = [threshold](double e) { return e >= threshold; };
+    const auto first = std::find_if(energies.begin(), energies.end(), sound);
+    const auto last = std::find_if(energies.rbegin(), energies.rend(), sound);
+    const auto frame = static_cast<qint64>(frame_);
     const auto margin = static_cast<qint64>(std::lround(kTrimMarginSeconds * rate_));
-    TrimRange range;
-    range.start = std::max<qint64>(0, (first - blockPeaks_.begin()) * block - margin);
-    range.end = std::min(samples_, (blockPeaks_.rend() - last) * block + margin);
-    return range;
+    found.keep.start = std::max<qint64>(0, (first - energies.begin()) * frame - margin);
+    found.keep.end = std::min(samples_, (energies.rend() - last) * frame + margin);
+    return found;
 }

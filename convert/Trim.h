@@ -4,10 +4,16 @@
 #include <cstddef>
 #include <vector>
 
-// Finds the silence at both ends of a recording: everything before the first and after the
-// last sample that reaches kTrimThresholdDb under the recording's peak, less a margin. Room
-// noise and breath fall under it, a soft consonant does not.
+// Finds where speech begins and ends in a recording, against the recording's own background:
+// 10 ms frames are measured above the hum band (a high-pass at kTrimHighPassHz, so mains hum
+// and rumble count little), the quietest tenth of them is taken for the background, and a
+// frame is sound when it stands kTrimOverNoiseDb above it and within kTrimThresholdDb of the
+// loudest frame. A recording whose loudest frame stands less than kTrimSpeechOverNoiseDb over
+// its background is not trimmed: the ends of its speech cannot be told from its noise.
 constexpr double kTrimThresholdDb = -45;
+constexpr double kTrimOverNoiseDb = 10;
+constexpr double kTrimSpeechOverNoiseDb = 20;
+constexpr double kTrimHighPassHz = 100;
 constexpr double kTrimMarginSeconds = 0.03;
 
 // The part of a recording to keep: samples [start, end).
@@ -17,22 +23,35 @@ struct TrimRange {
     bool Empty() const { return end <= start; }
 };
 
-class SilenceFinder {
+struct SpeechFound {
+    enum class Outcome {
+        kFound,   // `keep` is the speech with the margins
+        kSilent,  // nothing above the silence floor: `keep` is empty
+        kNoisy,   // speech too little above the background to find its ends: `keep` is everything
+    };
+    Outcome outcome = Outcome::kSilent;
+    TrimRange keep;
+    double overNoiseDb = 0;  // the loudest frame over the background (infinite over digital silence)
+};
+
+// Takes the recording block by block.
+class SpeechFinder {
 public:
-    explicit SilenceFinder(int rate);
-
+    explicit SpeechFinder(int rate);
     void Add(const float* samples, size_t count);
-
-    // Empty when no sample is above the silence floor.
-    TrimRange Result(double silenceFloorDb) const;
+    // `silenceFloorDb`: a recording whose loudest frame is quieter than this (dBFS) is silent.
+    SpeechFound Result(double silenceFloorDb) const;
 
 private:
-    // One maximum per millisecond: the cut is placed to within one, in 4 bytes per 16 samples.
-    static constexpr int kBlocksPerSecond = 1000;
+    struct HighPass {
+        double b0, b1, b2, a1, a2, s1 = 0, s2 = 0;
+    };
 
     int rate_;
-    size_t blockSize_;
-    std::vector<float> blockPeaks_;
+    size_t frame_;
+    HighPass filter_;
+    std::vector<double> energies_;  // each frame's mean square above the hum band
+    double sum_ = 0;                // of the frame being filled
     size_t fill_ = 0;
     qint64 samples_ = 0;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -331,6 +333,8 @@ private:
 // number of threads, nor does anything else: the same input gives the same codes.
 constexpr size_t kSegment = 16384;
 constexpr size_t kOverlap = 512;
+// How long a caller that serves its events waits between two servings.
+constexpr std::chrono::milliseconds kServeEvery{20};
 
 // A trellis and its room, lent from those a run before left: a long recording comes block by
 // block, and fresh room for each would be paged in again.
@@ -387,7 +391,7 @@ void Search(Trellis& trellis, Segment& segment, const int16_t* samples, size_t e
 }  // namespace
 
 void AdpcmSearchEncode(AdpcmState& state, const int16_t* samples, size_t count, uint8_t* codes,
-                       int16_t* played, unsigned threads) {
+                       int16_t* played, unsigned threads, const std::function<void()>& serve) {
     if (count == 0) return;
     const size_t segments = (count + kSegment - 1) / kSegment;
     auto searchEnd = [&](size_t k) { return std::min(count, (k + 1) * kSegment + kOverlap); };
@@ -404,8 +408,27 @@ void AdpcmSearchEncode(AdpcmState& state, const int16_t* samples, size_t count, 
     threads = std::max(1u, std::min<unsigned>(threads ? threads : std::thread::hardware_concurrency(),
                                               static_cast<unsigned>(segments)));
     std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work);
-    work();
+    if (!serve) {
+        for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work);
+        work();
+    } else {
+        // The caller only waits, serving its events: every segment is searched on a helper.
+        std::mutex mutex;
+        std::condition_variable finished;
+        unsigned running = threads;
+        for (unsigned i = 0; i < threads; ++i)
+            helpers.emplace_back([&] {
+                work();
+                const std::lock_guard<std::mutex> lock(mutex);
+                if (--running == 0) finished.notify_all();
+            });
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!finished.wait_for(lock, kServeEvery, [&] { return running == 0; })) {
+            lock.unlock();
+            serve();
+            lock.lock();
+        }
+    }
     for (std::thread& helper : helpers) helper.join();
 
     // Joined from the left: the decoder follows the codes written so far.

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "Adpcm.h"
 
@@ -14,9 +15,11 @@
 // leaves `state` where the decoder will be after the last code. With `played`, also writes what
 // the search itself reckoned the decoder would play for each code. Long input is searched in
 // segments on up to `threads` threads (0: one per processor); the codes are the same whatever
-// the number.
+// the number. With `serve`, the calling thread searches nothing and calls it every few
+// milliseconds while it waits: a window's thread stays responsive.
 void AdpcmSearchEncode(AdpcmState& state, const int16_t* samples, size_t count, uint8_t* codes,
-                       int16_t* played = nullptr, unsigned threads = 0);
+                       int16_t* played = nullptr, unsigned threads = 0,
+                       const std::function<void()>& serve = {});
 
 // The most samples the pair encoder takes at once: enough for a few segments per thread.
 constexpr size_t kAdpcmSearchBlock = 65536;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Adpcm.h"
-#include "DcFilter.h"
+#include "DcOffset.h"
 #include "DecodedLevel.h"
 #include "Levelling.h"
 #include "Loudness.h"
@@ -103,77 +103,68 @@ TEST(LevelsTest, GainIsChosenWithinCeilingAndCap) {
     }
 }
 
-TEST(LevelsTest, DcFilterRemovesAnOffsetWithoutAClickAndKeepsSpeech) {
-    const std::vector<float> tone = Tone(1, 0.3, 150);
-    std::vector<float> x = tone;
-    for (float& v : x) v += 0.5f;
-    DcFilter filter(kRate);
-    // In uneven blocks, as the reader hands them over.
-    filter.Process(x.data(), 1000);
-    filter.Process(x.data() + 1000, x.size() - 1000);
-    EXPECT_NEAR(filter.Offset(), 0.5, 0.001);
-    double start = 0, mean = 0, power = 0, reference = 0;
-    for (size_t i = 0; i < 160; ++i) start = std::max(start, double(std::fabs(x[i])));
-    for (size_t i = kRate / 2; i < x.size(); ++i) {
-        mean += x[i];
-        power += double(x[i]) * x[i];
-        reference += double(tone[i]) * tone[i];
+// The resampler's constant: ramped in at the start and out at the end.
+TEST(LevelsTest, OffsetIsTakenOutInTheShapeItCameIn) {
+    const std::vector<float> tone = Tone(0.5, 0.3, 150);
+    std::vector<float> start(100), end(100);
+    for (size_t i = 0; i < 100; ++i) {
+        start[i] = static_cast<float>(i) / 100;
+        end[i] = static_cast<float>(99 - i) / 100;
     }
-    mean /= kRate / 2;
-    EXPECT_LT(start, 0.35);  // no step from zero to the offset
-    EXPECT_NEAR(mean, 0, 0.002);
-    EXPECT_NEAR(10 * std::log10(power / reference), 0, 0.2);
+    std::vector<float> x = tone;
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] += 0.25f * (i < 100 ? start[i] : i >= x.size() - 100 ? end[i - (x.size() - 100)] : 1.0f);
+    EXPECT_NEAR(MeanOf(x.data(), x.size()), 0.25, 0.01);
+    SubtractOffset(x.data(), x.size(), 0.25, start, end);
+    for (size_t i = 0; i < x.size(); ++i) ASSERT_NEAR(x[i], tone[i], 1e-6) << i;
+    // Shorter than the two edges: the start's edge holds the whole shape.
+    std::vector<float> shortOne(start.begin(), start.begin() + 60);
+    SubtractOffset(shortOne.data(), shortOne.size(), 1.0, start, end);
+    for (float v : shortOne) EXPECT_EQ(v, 0.0f);
 }
 
-TEST(LevelsTest, SilenceAtBothEndsIsFoundWithAMargin) {
+TEST(LevelsTest, SpeechIsFoundAgainstTheRecordingsOwnBackground) {
     // Room noise 50 dB under the peak around a tone with a soft start 40 dB under it.
     const std::vector<float> x = Join({Noise(0.8, DbToGain(-53)), Tone(0.05, DbToGain(-43)),
                                        Tone(1, DbToGain(-3)), Noise(1.1, DbToGain(-53), 9)});
+    std::vector<float> hum = Join({std::vector<float>(kRate), Tone(1, DbToGain(-3)), std::vector<float>(kRate)});
+    std::vector<float> offset = hum;
+    const std::vector<float> mains = Tone(3, DbToGain(-3 - 32), 50);
+    for (size_t i = 0; i < hum.size(); ++i) {
+        hum[i] += mains[i];
+        offset[i] += 0.3f;
+    }
+    std::vector<float> noisy = Join({Noise(1, DbToGain(-15)), Tone(1, DbToGain(-3))});
+    using Outcome = SpeechFound::Outcome;
     struct Case {
         const char* what;
         std::vector<float> samples;
-        double start, end;  // seconds; end < 0: empty
+        Outcome outcome;
+        double start, end;  // seconds
     };
     const std::vector<Case> cases = {
-        {"speech with a soft start", x, 0.8 - 0.03, 1.85 + 0.03},
-        {"10 ms tone alone", Tone(0.01, DbToGain(-3)), 0, 0.01},
-        {"digital silence", std::vector<float>(kRate), 0, -1},
-        {"dithered silence", Noise(1, 2.0 / 32768), 0, -1},
+        {"speech with a soft start", x, Outcome::kFound, 0.8 - 0.03, 1.85 + 0.03},
+        {"mains hum 32 dB under the peak", hum, Outcome::kFound, 1 - 0.03, 2 + 0.03},
+        {"an offset", offset, Outcome::kFound, 1 - 0.03, 2 + 0.03},
+        {"10 ms tone alone", Tone(0.01, DbToGain(-3)), Outcome::kFound, 0, 0.01},
+        {"noise 12 dB under the tone", noisy, Outcome::kNoisy, 0, 2},
+        {"digital silence", std::vector<float>(kRate), Outcome::kSilent, 0, 0},
+        {"dithered silence", Noise(1, 2.0 / 32768), Outcome::kSilent, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SilenceFinder finder(kRate);
+        SpeechFinder finder(kRate);
         const size_t split = std::min<size_t>(777, c.samples.size());
         finder.Add(c.samples.data(), split);
         finder.Add(c.samples.data() + split, c.samples.size() - split);
-        const TrimRange range = finder.Result(kSilenceFloorDb);
-        if (c.end < 0) {
-            EXPECT_TRUE(range.Empty());
-            continue;
+        const SpeechFound found = finder.Result(kSilenceFloorDb);
+        EXPECT_EQ(found.outcome, c.outcome);
+        EXPECT_NEAR(found.keep.start / double(kRate), c.start, 0.011);
+        EXPECT_NEAR(found.keep.end / double(kRate), c.end, 0.011);
+        if (c.outcome == Outcome::kNoisy) {
+            EXPECT_NEAR(found.overNoiseDb, 12, 3);
         }
-        EXPECT_NEAR(range.start / double(kRate), c.start, 0.002);
-        EXPECT_NEAR(range.end / double(kRate), c.end, 0.002);
     }
-}
-
-TEST(LevelsTest, ConditionerCutsTheSameSamplesInAnyBlocks) {
-    std::vector<float> x = Tone(0.5, 0.4);
-    for (float& v : x) v += 0.25f;
-    x[3000] = std::numeric_limits<float>::quiet_NaN();
-    std::vector<float> whole = x;
-    SampleConditioner reference(kRate, true);
-    reference.Process(whole);
-    const TrimRange keep{1234, 5678};
-    SampleConditioner conditioner(kRate, true, &keep);
-    std::vector<float> kept;
-    for (size_t at = 0; at < x.size(); at += 1000) {
-        std::vector<float> block(x.begin() + at, x.begin() + std::min(at + 1000, x.size()));
-        conditioner.Process(block);
-        kept.insert(kept.end(), block.begin(), block.end());
-    }
-    EXPECT_EQ(kept, std::vector<float>(whole.begin() + keep.start, whole.begin() + keep.end));
-    EXPECT_EQ(conditioner.NonNumbers(), 1);
-    EXPECT_NEAR(conditioner.Offset(), 0.25, 0.01);
 }
 
 TEST(LevelsTest, DecodedMeterReadsWhatTheModulePlays) {

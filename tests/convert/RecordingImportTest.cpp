@@ -205,9 +205,7 @@ TEST_F(RecordingImportTest, DamagedFilesConvertAsFarAsTheyGoAndSaySo) {
 
 TEST_F(RecordingImportTest, PlainWavThroughTheConversionGivesTheImportsBytes) {
     const QString wav = Source();
-    RecordingOptions asItIs;
-    asItIs.removeDc = false;
-    ASSERT_EQ(Convert(wav, asItIs).text, Text::kSuccess);
+    ASSERT_EQ(Convert(wav).text, Text::kSuccess);
     const QByteArray converted = ReadFile(BinPath(QStringLiteral("source.bin")));
     ui.answers.push_back(true);
     ASSERT_EQ(ConvertWavFile(wav, appDir, ui).text, WavImportText::kSuccess);
@@ -484,7 +482,7 @@ TEST_F(RecordingImportTest, ReportsNonNumbersDcAndSilenceLeftAsItIs) {
     ASSERT_TRUE(WriteFile(path, FloatWav(x)));
     ASSERT_EQ(Convert(path, {{LevelRequest::Mode::kLoudness, -16, -1}, {}}).text, Text::kSuccess);
     EXPECT_EQ(report.levelling.nonNumbers, 1);
-    EXPECT_TRUE(report.levelling.DcWasLarge());
+    EXPECT_TRUE(report.levelling.dcRemoved);
     const QString text = DescribeConversion(report, {LevelRequest::Mode::kLoudness, -16, -1});
     EXPECT_TRUE(text.contains(QStringLiteral("非数值采样：1个，按零处理"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("直流偏移：满刻度的50"))) << text.toStdString();
