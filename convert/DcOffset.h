@@ -8,9 +8,9 @@
 // in and out by its filter at both ends, so the offset is taken out in that same shape: no
 // step at either end.
 
-// Smaller offsets (−60 dBFS) are left: their step at the ends cannot be heard, and the
-// encoders follow a constant at no cost.
-constexpr double kDcThreshold = 0.001;
+// Smaller offsets (−46 dBFS) are left: their step at the ends is under the noise of an 8-bit
+// recording, whose rounding alone can leave 0.4 %, and the encoders follow a constant at no cost.
+constexpr double kDcThreshold = 0.005;
 // Samples at each end where a resampler's filter may still shape a constant.
 constexpr size_t kDcEdge = 4096;
 

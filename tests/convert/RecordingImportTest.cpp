@@ -11,6 +11,7 @@
 #include "AudioFixtures.h"
 #include "AudioImage.h"
 #include "FileFaults.h"
+#include "ImageWriter.h"
 #include "Loudness.h"
 #include "Recording.h"
 #include "RecordingImport.h"
@@ -67,6 +68,30 @@ std::vector<float> Played(const QByteArray& image) {
     std::vector<float> samples(pcm.begin(), pcm.end());
     for (float& v : samples) v /= 32768.0f;
     return samples;
+}
+
+// Samples rounded to 16 bits as the conversion rounds them, and what the module plays for them
+// encoded directly by `kind`: the encoder alone, beside the whole conversion.
+struct Encoded {
+    std::vector<float> original;
+    std::vector<float> played;
+};
+Encoded EncodeDirectly(const std::vector<float>& samples, AdpcmEncoderKind kind) {
+    std::vector<int16_t> pcm(samples.size() & ~size_t(1));
+    Encoded e;
+    for (size_t i = 0; i < pcm.size(); ++i) {
+        pcm[i] = RoundedSample(samples[i]);
+        e.original.push_back(pcm[i] / 32768.0f);
+    }
+    std::vector<uint8_t> codes(pcm.size()), bytes(pcm.size() / 2);
+    AdpcmState state;
+    AdpcmReset(state);
+    EncodeCodes(kind, state, pcm.data(), pcm.size(), codes.data());
+    AdpcmPackCodes(codes.data(), bytes.size(), bytes.data());
+    QByteArray image = AudioImageHeader::ForImage(QStringLiteral("x.bin"), bytes.size()).Write();
+    image += QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
+    e.played = Played(image);
+    return e;
 }
 
 class RecordingImportTest : public AppDirFixture {
@@ -164,6 +189,14 @@ TEST_F(RecordingImportTest, ReadsEveryFormatAsSixteenKilohertzMono) {
             EXPECT_GT(SnrDb(original, samples), 20);
         else
             EXPECT_NEAR(20 * std::log10(Rms(samples) / Rms(original)), 0, 1.5);
+        // Through the whole conversion the image plays as the encoder alone makes these samples play.
+        const QString image = BinPath(QFileInfo(path).completeBaseName() + ".bin");
+        QFile::remove(image);
+        ASSERT_EQ(Convert(path).text, Text::kSuccess);
+        const Encoded direct = EncodeDirectly(samples, AdpcmEncoderKind::kStandard);
+        const std::vector<float> played = Played(ReadFile(image));
+        EXPECT_NEAR(SnrDb(direct.original, played), SnrDb(direct.original, direct.played), 0.3);
+        EXPECT_FALSE(report.levelling.dcRemoved);
     }
 
     const QString amr = WavePath(QStringLiteral("phone.amr"));
@@ -562,7 +595,7 @@ TEST_F(RecordingImportTest, TrimCutsTheSilenceAtBothEnds) {
 }
 
 // The search encoder against the standard one on real speech and on the speech-like signal,
-// both decoded by the module's decoder.
+// both decoded by the module's decoder: the encoders alone, and through the whole conversion.
 TEST_F(RecordingImportTest, SearchEncoderGainsAtLeastOneAndAHalfDecibels) {
     const QString spoken = WavePath(QStringLiteral("spoken.wav"));
     QProcess espeak;
@@ -576,30 +609,130 @@ TEST_F(RecordingImportTest, SearchEncoderGainsAtLeastOneAndAHalfDecibels) {
         RecordingResult result;
         const std::vector<float> samples = ReadAll(path, source, result);
         ASSERT_GT(samples.size(), 8000u);
-        std::vector<int16_t> pcm(samples.size() & ~size_t(1));
-        QByteArray bytes(static_cast<int>(pcm.size() * 2), '\0');
-        std::vector<float> original(pcm.size());
-        for (size_t i = 0; i < pcm.size(); ++i) {
-            pcm[i] = static_cast<int16_t>(std::lround(std::clamp(samples[i] * 32768.0f, -32768.0f, 32767.0f)));
-            qToLittleEndian<qint16>(pcm[i], bytes.data() + 2 * i);
-            original[i] = pcm[i] / 32768.0f;
+        const Encoded standard = EncodeDirectly(samples, AdpcmEncoderKind::kStandard);
+        const Encoded search = EncodeDirectly(samples, AdpcmEncoderKind::kSearch);
+        const double alone = SnrDb(search.original, search.played) - SnrDb(standard.original, standard.played);
+        double converted[2] = {};
+        for (AdpcmEncoderKind kind : {AdpcmEncoderKind::kStandard, AdpcmEncoderKind::kSearch}) {
+            RecordingOptions options;
+            options.encoder = kind;
+            ui.answers.push_back(true);
+            ASSERT_EQ(Convert(path, options).text, Text::kSuccess);
+            converted[int(kind)] = SnrDb(standard.original, Played(ReadFile(BinPath(QFileInfo(path).completeBaseName() + ".bin"))));
         }
-        auto played = [&](const std::vector<uint8_t>& codes) {
-            QByteArray image = AudioImageHeader::ForImage(QStringLiteral("x.bin"), codes.size()).Write();
-            image += QByteArray(reinterpret_cast<const char*>(codes.data()), static_cast<int>(codes.size()));
-            return Played(image);
-        };
-        std::vector<uint8_t> standard(pcm.size() / 2), search(pcm.size() / 2);
-        AdpcmState state;
-        AdpcmReset(state);
-        AdpcmEncodePairs(state, reinterpret_cast<const uint8_t*>(bytes.constData()), standard.size(),
-                         standard.data());
-        AdpcmReset(state);
-        AdpcmSearchEncodePairs(state, pcm.data(), search.size(), search.data());
-        const double gain = SnrDb(original, played(search)) - SnrDb(original, played(standard));
-        std::printf("search encoder gain: %+.2f dB\n", gain);
-        EXPECT_GE(gain, 1.5);
+        const double through = converted[1] - converted[0];
+        std::printf("search encoder gain: %+.2f dB alone, %+.2f dB through the conversion\n", alone, through);
+        EXPECT_GE(alone, 1.5);
+        // The speech fixture's own gain is 2.0 dB.
+        EXPECT_GE(through, std::min(alone - 0.2, 1.8));
     }
+}
+
+// A word at 22.05 kHz with silence around it, as it comes, with a 5 % offset, with mains hum
+// 32 dB under its peak, and with hiss 15 dB under it: trimmed alike where the speech stands out,
+// refused with its reason where it does not.
+TEST_F(RecordingImportTest, TrimHoldsWithAnOffsetAndWithHum) {
+    const std::vector<float> word = Join({std::vector<float>(kSecond * 6 / 5), Speech(0.5),
+                                          std::vector<float>(kSecond * 9 / 10)});
+    struct Case {
+        const char* what;
+        double offset, humDb, hissDb;  // hum and hiss in dB under the peak; 0: none
+        bool trimmed;
+    };
+    const std::vector<Case> cases = {
+        {"clean", 0, 0, 0, true},
+        {"offset", 0.05, 0, 0, true},
+        {"hum", 0, 32, 0, true},
+        {"hiss", 0, 0, 15, false},
+    };
+    float peak = 0;
+    for (float v : word) peak = std::max(peak, std::fabs(v));
+    double cleanStart = 0, cleanEnd = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<float> x = word;
+        const std::vector<float> hiss = Noise(x.size() / double(kSecond), peak * DbToGain(-c.hissDb));
+        for (size_t i = 0; i < x.size(); ++i) {
+            x[i] += static_cast<float>(c.offset);
+            if (c.humDb > 0) x[i] += static_cast<float>(peak * DbToGain(-c.humDb) * std::sin(2 * M_PI * 50 * i / kSecond));
+            if (c.hissDb > 0) x[i] += hiss[i];
+        }
+        const QString at16 = WavePath(QStringLiteral("16k.wav"));
+        const QString path = WavePath(QStringLiteral("word.wav"));
+        ASSERT_TRUE(WriteFile(at16, FloatWav(x)));
+        ASSERT_TRUE(Ffmpeg({QStringLiteral("-y"), QStringLiteral("-i"), at16, QStringLiteral("-ar"),
+                            QStringLiteral("22050"), QStringLiteral("-c:a"), QStringLiteral("pcm_f32le"), path}));
+        RecordingOptions options = WindowRecordingOptions();
+        options.encoder = AdpcmEncoderKind::kStandard;
+        ui.answers.push_back(true);
+        ASSERT_EQ(Convert(path, options).text, Text::kSuccess);
+        const LevelReport& level = report.levelling;
+        EXPECT_EQ(level.dcRemoved, c.offset > 0);
+        EXPECT_EQ(level.trimmed, c.trimmed);
+        EXPECT_EQ(level.trimRefused, !c.trimmed);
+        const QString text = DescribeConversion(report, options.level);
+        if (!c.trimmed) {
+            EXPECT_TRUE(text.contains(QStringLiteral("未裁剪：语音只比背景噪声高"))) << text.toStdString();
+            continue;
+        }
+        if (cleanEnd == 0) {
+            cleanStart = level.trimmedStart;
+            cleanEnd = level.trimmedEnd;
+            EXPECT_NEAR(cleanStart, 1.2 - kTrimMarginSeconds, 0.02);
+        }
+        EXPECT_NEAR(level.trimmedStart, cleanStart, 0.1);
+        EXPECT_NEAR(level.trimmedEnd, cleanEnd, 0.1);
+        // No click where the image begins and ends, trimmed or, with the offset, not.
+        const auto edgeDb = [this] {
+            const std::vector<float> played = Played(ReadFile(BinPath(QStringLiteral("word.bin"))));
+            float edge = 0;
+            for (size_t i = 0; i < 80; ++i)
+                edge = std::max({edge, std::fabs(played[i]), std::fabs(played[played.size() - 1 - i])});
+            return GainToDb(edge);
+        };
+        EXPECT_LT(edgeDb(), c.humDb > 0 ? -20 : -50);
+        if (c.offset == 0) continue;
+        ui.answers.push_back(true);
+        ASSERT_EQ(Convert(path).text, Text::kSuccess);
+        EXPECT_TRUE(report.levelling.dcRemoved);
+        EXPECT_LT(edgeDb(), -60);
+    }
+}
+
+// A word whose tops were cut flat at full scale: the source's clipping is counted in its own
+// samples, and the levels are those of the trimmed word the module plays.
+TEST_F(RecordingImportTest, ClippingOfTheSourceIsCountedAndLevelsAreThoseOfWhatIsKept) {
+    QByteArray pcm = SpeechPcm(kSecond);
+    qint64 flat = 0;
+    int run = 0;
+    for (int i = 0; i < kSecond; ++i) {
+        const int v = std::clamp(qFromLittleEndian<qint16>(pcm.constData() + 2 * i) * 3, -32767, 32767);
+        qToLittleEndian<qint16>(static_cast<qint16>(v), pcm.data() + 2 * i);
+        run = std::abs(v) == 32767 ? run + 1 : 0;
+        flat += run == 2 ? 2 : run > 2 ? 1 : 0;
+    }
+    ASSERT_GT(flat, 300);
+    const QByteArray silence(kSecond * 2, '\0');
+    const QString path = WavePath(QStringLiteral("hot.wav"));
+    ASSERT_TRUE(WriteFile(path, Wav(silence + pcm + silence)));
+    RecordingOptions options = WindowRecordingOptions();
+    options.encoder = AdpcmEncoderKind::kStandard;
+    ASSERT_EQ(Convert(path, options).text, Text::kSuccess);
+    EXPECT_EQ(report.sourceClipped, flat);
+    EXPECT_EQ(report.sourceSamples, 3 * kSecond);
+    EXPECT_TRUE(report.levelling.trimmed);
+    EXPECT_NEAR(report.loudness, options.level.loudness, 0.5);
+    EXPECT_EQ(report.levelling.decision.limit, GainLimit::kNone);
+    const QString text = DescribeConversion(report, options.level);
+    EXPECT_TRUE(text.contains(QStringLiteral("警告：录音本身已削波，满刻度采样%1个").arg(flat))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("还差"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("3.0秒 → 16000Hz单声道"))) << text.toStdString();
+
+    // Levelled down below the ceiling, what is played is clipped no more; the source still is.
+    ui.answers.push_back(true);
+    ASSERT_EQ(Convert(path, {{LevelRequest::Mode::kLoudness, -23, -1}, {}}).text, Text::kSuccess);
+    EXPECT_EQ(report.sourceClipped, flat);
+    EXPECT_EQ(report.clipped, 0);
 }
 
 TEST_F(RecordingImportTest, BadInputIsNamedAndNothingIsWritten) {
