@@ -48,6 +48,7 @@ const QColor kDisabledComboColour(0xE3, 0xE3, 0xE3);  // the light 3-D face colo
 constexpr int kTimeItems = 256;
 constexpr int kTimeSelected = 20;
 constexpr int kCancelWidth = 75;
+constexpr int kMessageLines = 30;  // more go into the message's details
 constexpr int kServeMs = 20;  // the longest that stoppable work leaves clicks waiting, block to block
 
 QStringList BaudItems() {
@@ -383,7 +384,14 @@ PortSettings TForm1::Port() const {
 // ---- Ui over Qt ----
 
 void TForm1::ShowMessage(const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), text, QMessageBox::Ok, this);
+    // A long report (a run of many files with their warnings) would outgrow the screen: its
+    // first lines in the box, all of it in the details.
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const bool longOne = lines.size() > kMessageLines;
+    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(),
+                    longOne ? lines.mid(0, kMessageLines).join(QLatin1Char('\n')) + QStringLiteral("\n……") : text,
+                    QMessageBox::Ok, this);
+    if (longOne) box.setDetailedText(text);
     box.exec();
 }
 

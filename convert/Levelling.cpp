@@ -19,6 +19,11 @@ QString Seconds(double value) {
 
 }  // namespace
 
+QString DescribeTrim(const LevelReport& report) {
+    return QStringLiteral("裁剪：开头%1秒，结尾%2秒，保留%3秒")
+        .arg(Seconds(report.trimmedStart), Seconds(report.trimmedEnd), Seconds(report.keptSeconds));
+}
+
 double PlayedPeakExcessDb(double playedPeakDb, double ceilingDb) {
     return playedPeakDb > ceilingDb ? playedPeakDb - ceilingDb + kExcessSpareDb : 0;
 }
@@ -26,9 +31,6 @@ double PlayedPeakExcessDb(double playedPeakDb, double ceilingDb) {
 QStringList DescribeLevelling(const LevelReport& report, const LevelRequest& request, double loudness) {
     QStringList lines;
     const LevelDecision& d = report.decision;
-    if (report.trimmed)
-        lines << QStringLiteral("裁剪：开头%1秒，结尾%2秒，保留%3秒")
-                     .arg(Seconds(report.trimmedStart), Seconds(report.trimmedEnd), Seconds(report.keptSeconds));
     if (report.nonNumbers > 0) lines << QStringLiteral("非数值采样：%1个，按零处理").arg(report.nonNumbers);
     if (report.trimRefused)
         lines << QStringLiteral("未裁剪：语音只比背景噪声高%1dB（需要%2dB以上），找不到语音的起止")

@@ -31,5 +31,9 @@ struct LevelReport {
 // to spare for the next encoding's own rounding; 0 when it is under already.
 double PlayedPeakExcessDb(double playedPeakDb, double ceilingDb);
 
-// The lines about levelling for the user: what held the gain, silence, non-numbers, DC, trim.
+// What trimming cut and kept, for the user.
+QString DescribeTrim(const LevelReport& report);
+
+// The lines about levelling worth the user's attention: trimming refused, non-numbers, an
+// offset taken out, too short to measure, silence, what held the gain.
 QStringList DescribeLevelling(const LevelReport& report, const LevelRequest& request, double loudness);

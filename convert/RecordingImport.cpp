@@ -400,6 +400,25 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
     return {CommandOutcome::kSuccess, RText::kSuccess};
 }
 
+QStringList ConversionWarnings(const RecordingReport& report, const LevelRequest& request) {
+    const RecordingSource& s = report.source;
+    QStringList lines;
+    if (report.sourceClipped > 0)
+        lines << QStringLiteral("警告：录音本身已削波，满刻度采样%1个（转换无法恢复）").arg(report.sourceClipped);
+    if (report.clipped > 0) lines << QStringLiteral("播放时削波采样：%1个").arg(report.clipped);
+    lines << DescribeLevelling(report.levelling, request, report.loudness);
+    if (report.skippedPackets > 0)
+        lines << QStringLiteral("警告：跳过%1个无法解码的数据包").arg(report.skippedPackets);
+    if (report.endedEarly) {
+        QString ending = QStringLiteral("警告：录音文件不完整，在%1秒处提前结束，只转换了到此为止的部分")
+                             .arg(QString::number(report.sourceSamples / double(kSampleRate), 'f', 1));
+        if (s.secondsStated)
+            ending += QStringLiteral("（文件应有%1秒）").arg(QString::number(s.seconds, 'f', 1));
+        lines << ending;
+    }
+    return lines;
+}
+
 QString DescribeConversion(const RecordingReport& report, const LevelRequest& request) {
     const RecordingSource& s = report.source;
     const QString channels = s.channels == 1   ? QStringLiteral("单声道")
@@ -415,19 +434,8 @@ QString DescribeConversion(const RecordingReport& report, const LevelRequest& re
     lines << QStringLiteral("增益：%1dB（响度%2，峰值%3）")
                  .arg(Signed(report.gainDb), Level(report.loudness, QStringLiteral("LUFS")),
                       Level(report.peakDb, QStringLiteral("dBFS")));
-    if (report.sourceClipped > 0)
-        lines << QStringLiteral("警告：录音本身已削波，满刻度采样%1个（转换无法恢复）").arg(report.sourceClipped);
-    if (report.clipped > 0) lines << QStringLiteral("播放时削波采样：%1个").arg(report.clipped);
-    lines << DescribeLevelling(report.levelling, request, report.loudness);
-    if (report.skippedPackets > 0)
-        lines << QStringLiteral("警告：跳过%1个无法解码的数据包").arg(report.skippedPackets);
-    if (report.endedEarly) {
-        QString ending = QStringLiteral("警告：录音文件不完整，在%1秒处提前结束，只转换了到此为止的部分")
-                             .arg(QString::number(report.sourceSamples / double(kSampleRate), 'f', 1));
-        if (s.secondsStated)
-            ending += QStringLiteral("（文件应有%1秒）").arg(QString::number(s.seconds, 'f', 1));
-        lines << ending;
-    }
+    if (report.levelling.trimmed) lines << DescribeTrim(report.levelling);
+    lines << ConversionWarnings(report, request);
     lines << (report.encoder == AdpcmEncoderKind::kSearch ? QStringLiteral("编码：搜索编码器")
                                                           : QStringLiteral("编码：标准编码器"));
     return lines.join(QLatin1Char('\n'));

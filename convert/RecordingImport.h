@@ -77,6 +77,9 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
 // module plays, clipping in the recording and in what is played, what held the gain and what
 // was removed (against the request), encoder.
 QString DescribeConversion(const RecordingReport& report, const LevelRequest& request);
+// Of those lines, the ones worth the user's attention: what went wrong in the recording or
+// held the levelling back.
+QStringList ConversionWarnings(const RecordingReport& report, const LevelRequest& request);
 
 // The window's levelling and encoder: R128 loudness under a -1 dBFS ceiling, the search
 // encoder, the silence at both ends trimmed.

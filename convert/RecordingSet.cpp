@@ -69,10 +69,15 @@ int ExistingImages(const QStringList& paths, const QString& folder) {
     return existing;
 }
 
+struct RunTally {
+    int imported = 0;
+    int warnings = 0;  // lines of the files' warnings
+};
+
 // Converts one file of the run and puts it into its slot; the line saying how that went.
 QString ImportOne(Ui& ui, SlotList& slots, const QString& folder, const QString& path, int slot,
                   int index, bool replaceImages, const std::atomic<bool>& stop, QSet<QString>& taken,
-                  int& imported) {
+                  RunTally& tally) {
     const QString failed = QStringLiteral("文件序号%1未改变：").arg(slot);
     const QString image = ImageNameFor(path);
     // Two recordings of one base name would end in one image, the later over the earlier.
@@ -89,8 +94,13 @@ QString ImportOne(Ui& ui, SlotList& slots, const QString& folder, const QString&
                                                                     : result.text);
     const CommandResult assigned = AssignImageToSlot(slots, slot, report.image);
     if (!assigned.GoesOn()) return failed + assigned.text;
-    ++imported;
-    return QStringLiteral("文件序号%1：").arg(slot) + report.image;
+    ++tally.imported;
+    QStringList lines{QStringLiteral("文件序号%1：").arg(slot) + report.image};
+    // Each file's warnings under its line: a cut file or a clipped one is not lost in the run.
+    const QStringList warnings = ConversionWarnings(report, options.level);
+    tally.warnings += static_cast<int>(warnings.size());
+    for (const QString& warning : warnings) lines << QStringLiteral("    ") + warning;
+    return lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace
@@ -124,11 +134,11 @@ bool ImportRecordingsCommand(Ui& ui, SlotList& slots, const QString& appDir, int
     ui.BeginStoppableOperation(count * kStepsPerFile, stop);
     QStringList lines;
     QSet<QString> taken;
-    int imported = 0;
+    RunTally tally;
     int done = 0;
     // 取消 ends the file in hand, which writes nothing; those finished before it stay.
     while (done < count && !stop) {
-        lines << ImportOne(ui, slots, folder, paths[done], slot + done, done, replaceImages, stop, taken, imported);
+        lines << ImportOne(ui, slots, folder, paths[done], slot + done, done, replaceImages, stop, taken, tally);
         ui.ShowProgress(++done * kStepsPerFile);
     }
     ui.EndLongOperation();
@@ -138,7 +148,10 @@ bool ImportRecordingsCommand(Ui& ui, SlotList& slots, const QString& appDir, int
                                       : QStringLiteral("%1至%2").arg(slot + done).arg(slot + count - 1);
         lines << QStringLiteral("已取消，其余%1个录音文件未转换，文件序号%2未改变").arg(count - done).arg(untouched);
     }
-    lines.prepend(QStringLiteral("导入%1个录音文件：成功%2个，失败%3个").arg(count).arg(imported).arg(count - imported));
+    QString summary =
+        QStringLiteral("导入%1个录音文件：成功%2个，失败%3个").arg(count).arg(tally.imported).arg(count - tally.imported);
+    if (tally.warnings > 0) summary += QStringLiteral("，警告%1条（见各文件下）").arg(tally.warnings);
+    lines.prepend(summary);
     ui.ShowMessage(lines.join(QLatin1Char('\n')));
-    return imported > 0;
+    return tally.imported > 0;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
@@ -304,9 +306,15 @@ TEST_F(FilePageTest, SeveralRecordingsIntoSlotsFiveToNine) {
     for (int slot = 5; slot <= 9; ++slot) EXPECT_EQ(Cell(slot, 1), expected[slot - 5]) << slot;
     EXPECT_EQ(Count(), QStringLiteral("5"));
     ASSERT_EQ(ui.messages.size(), 1);
-    const QStringList lines = ui.messages[0].split(QLatin1Char('\n'));
+    // Each file's warnings stay in the message, under its line: these are too short to measure.
+    const QStringList all = ui.messages[0].split(QLatin1Char('\n'));
+    const QStringList warnings = all.filter(QRegularExpression(QStringLiteral("^    ")));
+    EXPECT_EQ(warnings.size(), 4);
+    EXPECT_EQ(all[2], QStringLiteral("    时长不足0.4秒，无法测量响度，按峰值调整"));
+    QStringList lines = all;
+    lines.removeIf([](const QString& line) { return line.startsWith(QStringLiteral("    ")); });
     ASSERT_EQ(lines.size(), 6) << ui.messages[0].toStdString();
-    EXPECT_EQ(lines[0], QStringLiteral("导入5个录音文件：成功4个，失败1个"));
+    EXPECT_EQ(lines[0], QStringLiteral("导入5个录音文件：成功4个，失败1个，警告4条（见各文件下）"));
     EXPECT_EQ(lines[1], QStringLiteral("文件序号5：") + bin + "p1.bin");
     EXPECT_TRUE(lines[4].startsWith(QStringLiteral("文件序号8未改变：无法读取录音文件：") + wave + "p4.wav"))
         << lines[4].toStdString();
@@ -335,9 +343,10 @@ TEST_F(FilePageTest, CancelInARunStopsAtTheFileInHand) {
     EXPECT_EQ(Cell(6, 1), QString());
     EXPECT_EQ(Cell(7, 1), QString());
     ASSERT_EQ(ui.messages.size(), 1);
-    const QStringList lines = ui.messages[0].split(QLatin1Char('\n'));
+    QStringList lines = ui.messages[0].split(QLatin1Char('\n'));
+    lines.removeIf([](const QString& line) { return line.startsWith(QStringLiteral("    ")); });
     ASSERT_EQ(lines.size(), 4) << ui.messages[0].toStdString();
-    EXPECT_EQ(lines[0], QStringLiteral("导入3个录音文件：成功1个，失败2个"));
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("导入3个录音文件：成功1个，失败2个")));
     EXPECT_EQ(lines[2], QStringLiteral("文件序号6未改变：转换已中断，未生成输出文件：") + wave + "p2.wav");
     EXPECT_EQ(lines[3], QStringLiteral("已取消，其余1个录音文件未转换，文件序号7未改变"));
 }
