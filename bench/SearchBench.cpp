@@ -7,14 +7,19 @@
 // process's user and system time less that of a run that only copies the samples, so its
 // start-up and file handling do not count against it.
 //
-// With `long`, also times the window's conversion path (reading, resampling and levelling with
-// the media libraries, the search encoder, the image writer) on a 30-minute 44.1 kHz stereo MP3
-// made from the speech, looped.
+// Each signal also goes through the whole conversion, as `orvelctl convert` writes it, with both
+// encoders (the conv columns): a loss between the encoder alone and what users get shows there.
+//
+// With `long`, also compares the whole-process CPU of `orvelctl convert --encoder search` on a
+// 5-minute WAV with ffmpeg's `-trellis 4`, and times the window's conversion path (reading,
+// resampling and levelling with the media libraries, the search encoder, the image writer) on a
+// 30-minute 44.1 kHz stereo MP3 made from the speech, looped, with the longest its events wait.
 //
 // With `quick`, leaves ffmpeg out: the standard and search encoders only, for trying changes.
 //
 //   orvel_search_bench [quick] [long]
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -22,6 +27,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <algorithm>
@@ -35,6 +41,7 @@
 
 #include "Adpcm.h"
 #include "AdpcmSearch.h"
+#include "AudioImage.h"
 #include "BenchUi.h"
 #include "RecordingImport.h"
 #include "Ui.h"
@@ -68,12 +75,18 @@ const Speech kSpeech[] = {
 };
 
 // Runs a program to its end; its user and system CPU time into `cpu`.
+// Its standard output goes nowhere: only the benchmark's table is printed.
 bool Run(const std::vector<std::string>& args, double* cpu = nullptr) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return false;
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid) return false;
@@ -134,11 +147,28 @@ std::vector<int16_t> Played(const std::vector<uint8_t>& bytes) {
     return out;
 }
 
+// orvelctl of the same build.
+std::string Orvelctl() {
+    return (QCoreApplication::applicationDirPath() + QStringLiteral("/../cli/orvelctl")).toStdString();
+}
+
+// What the module plays for an image file.
+std::vector<int16_t> PlayedImage(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray image = file.readAll();
+    if (image.size() < kImageHeaderSize) return {};
+    const AudioImageHeader header = AudioImageHeader::Read(image.constData());
+    const qint64 length = std::min<qint64>(header.DataLength, image.size() - kImageHeaderSize);
+    return Played(std::vector<uint8_t>(image.begin() + kImageHeaderSize, image.begin() + kImageHeaderSize + length));
+}
+
 constexpr int kTrellis[] = {4, 6, 8};
 constexpr int kColumns = 2 + 1 + 3;  // standard, search, ffmpeg without trellis, the trellises
 
 struct Totals {
     double cpu[kColumns] = {};
+    double conversionCpu[2] = {};  // orvelctl convert's whole process, standard and search
     double searchWall = 0;
     double searchEverywhereCpu = 0;
     double samples = 0;
@@ -157,7 +187,7 @@ bool Measure(const Speech& speech, const QString& dir, bool quick, Totals& total
     samples.resize(samples.size() & ~size_t(1));
     if (samples.empty()) return false;
     const size_t n = samples.size();
-    double snr[kColumns] = {};
+    double snr[kColumns + 2] = {};  // and both encoders through the conversion
 
     std::vector<uint8_t> bytes(n / 2);
     AdpcmState state;
@@ -184,9 +214,24 @@ bool Measure(const Speech& speech, const QString& dir, bool quick, Totals& total
         return false;
     }
 
+    // Through the whole conversion, as `orvelctl convert` writes the image, for both encoders.
+    for (int e = 0; e < 2; ++e) {
+        const QString out = dir + QStringLiteral("/conv");
+        double cpu = 0;
+        if (!Run({Orvelctl(), "convert", "--yes", "--out", out.toStdString(), "--encoder",
+                  e == 0 ? "standard" : "search", wav.toStdString()},
+                 &cpu)) {
+            std::fprintf(stderr, "orvelctl convert failed for %s\n", speech.name);
+            return false;
+        }
+        totals.conversionCpu[e] += cpu;
+        snr[kColumns + e] = SnrDb(samples, PlayedImage(out + QLatin1Char('/') + QFileInfo(wav).completeBaseName() + ".bin"));
+    }
+
     if (quick) {
         totals.samples += n;
-        std::printf("%-14s %5.1f s %9.2f %9.2f %+7.2f\n", speech.name, n / 16000.0, snr[0], snr[1], snr[1] - snr[0]);
+        std::printf("%-14s %5.1f s %9.2f %9.2f %+7.2f %9.2f %9.2f\n", speech.name, n / 16000.0, snr[0], snr[1],
+                    snr[1] - snr[0], snr[kColumns], snr[kColumns + 1]);
         std::fflush(stdout);
         return true;
     }
@@ -210,13 +255,38 @@ bool Measure(const Speech& speech, const QString& dir, bool quick, Totals& total
         snr[column] = SnrDb(samples, ReadRaw(QString::fromStdString(decoded)));
     }
     totals.samples += n;
-    std::printf("%-14s %5.1f s %9.2f %9.2f %+7.2f %9.2f %9.2f %9.2f %9.2f\n", speech.name, n / 16000.0,
-                snr[0], snr[1], snr[1] - snr[0], snr[2], snr[3], snr[4], snr[5]);
+    std::printf("%-14s %5.1f s %9.2f %9.2f %+7.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f\n", speech.name, n / 16000.0,
+                snr[0], snr[1], snr[1] - snr[0], snr[kColumns], snr[kColumns + 1], snr[2], snr[3], snr[4], snr[5]);
     std::fflush(stdout);
     return true;
 }
 
+// A 5-minute 16 kHz speech WAV through `orvelctl convert --encoder search` against ffmpeg's
+// `-trellis 4`, each the CPU of its whole process: what a user of either pays.
+bool FiveMinutes(const QString& dir, const QString& speechWav) {
+    const std::string wav = (dir + QStringLiteral("/five.wav")).toStdString();
+    if (!Run({"ffmpeg", "-v", "error", "-y", "-stream_loop", "-1", "-i", speechWav.toStdString(), "-t", "300",
+              "-c:a", "pcm_s16le", wav}))
+        return false;
+    const double samples = 300.0 * 16000;
+    double ours = 0, theirs = 0;
+    const std::string encoded = (dir + QStringLiteral("/five-ffmpeg.wav")).toStdString();
+    if (!Run({Orvelctl(), "convert", "--yes", "--out", (dir + QStringLiteral("/conv")).toStdString(), "--encoder",
+              "search", wav},
+             &ours) ||
+        !Run({"ffmpeg", "-v", "error", "-y", "-i", wav, "-c:a", "adpcm_ima_wav", "-trellis", "4", encoded}, &theirs))
+        return false;
+    std::printf("\n5-minute 16 kHz WAV, whole process CPU per sample: orvelctl convert --encoder search %.3f µs, "
+                "ffmpeg -trellis 4 %.3f µs (%.2f x)\n",
+                ours * 1e6 / samples, theirs * 1e6 / samples, ours / theirs);
+    return true;
+}
+
 int LongConversion(const QString& dir, const QString& speechWav) {
+    if (!FiveMinutes(dir, speechWav)) {
+        std::fprintf(stderr, "the 5-minute comparison failed\n");
+        return 1;
+    }
     const QString mp3Path = dir + QStringLiteral("/long.mp3");
     const std::string mp3 = mp3Path.toStdString();
     std::printf("\nmaking a 30-minute 44.1 kHz stereo MP3 of looped speech...\n");
@@ -237,6 +307,8 @@ int LongConversion(const QString& dir, const QString& speechWav) {
     const double cpu = CpuSeconds() - cpuStart;
     std::printf("window's conversion of the 30-minute MP3: %.1f s wall, %.1f s CPU, %lld samples at 16 kHz%s\n",
                 wall, cpu, static_cast<long long>(report.samples), QFile::exists(report.image) ? "" : " (NO IMAGE)");
+    std::printf("  the longest the window's events would have waited: %lld ms, ending at %d %% of the bar\n",
+                static_cast<long long>(ui.longestWaitMs), ui.longestWaitAt);
     (void)result;
     if (!QFile::exists(report.image)) {
         std::printf("%s\n", qPrintable(ui.result));
@@ -263,8 +335,9 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     if (!dir.isValid()) return 1;
     std::printf("SNR in dB against the 16 kHz input\n");
-    std::printf("%-14s %7s %9s %9s %7s %9s %9s %9s %9s\n", "signal", "length", "standard", "search",
-                "gain", "ffmpeg", "trellis4", "trellis6", "trellis8");
+    std::printf("%-14s %7s %9s %9s %7s %9s %9s %9s %9s %9s %9s\n", "signal", "length", "standard", "search",
+                "gain", "conv std", "conv srch", "ffmpeg", "trellis4", "trellis6", "trellis8");
+    std::printf("(standard and search: the encoders alone; conv: what orvelctl convert writes)\n");
     Totals totals;
     for (const Speech& speech : kSpeech)
         if (!Measure(speech, dir.path(), quick, totals)) return 1;
@@ -273,6 +346,8 @@ int main(int argc, char** argv) {
     std::printf("\nCPU per sample over %.0f samples\n", totals.samples);
     for (int c = 0; c < (quick ? 2 : kColumns); ++c)
         std::printf("%-18s %9.3f µs\n", names[c], totals.cpu[c] * 1e6 / totals.samples);
+    std::printf("orvelctl convert, whole process: standard %.3f µs, search %.3f µs CPU per sample\n",
+                totals.conversionCpu[0] * 1e6 / totals.samples, totals.conversionCpu[1] * 1e6 / totals.samples);
     std::printf("search encoder on every processor (%u): %.3f µs wall, %.3f µs CPU per sample\n",
                 std::thread::hardware_concurrency(), totals.searchWall * 1e6 / totals.samples,
                 totals.searchEverywhereCpu * 1e6 / totals.samples);

@@ -106,7 +106,10 @@ bool PeakHolder::Finish(std::vector<uint8_t>& codes, LevelReport& report) {
         std::vector<Overshoot> found;
         AdpcmState state;
         AdpcmReset(state);
-        FindOvershoots(codes.data(), codes.size(), 0, state, ceiling_, found);
+        for (size_t at = 0; at < codes.size(); at += kEncodeBlock) {
+            if (!goOn_()) return false;
+            FindOvershoots(codes.data() + at, std::min(kEncodeBlock, codes.size() - at), at, state, ceiling_, found);
+        }
         AdpcmReset(state);
         size_t decoded = 0;
         under_ = true;

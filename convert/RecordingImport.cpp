@@ -2,6 +2,7 @@
 
 #include <QSaveFile>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <functional>
@@ -187,6 +188,8 @@ LevelMeasure MeasureKept(const std::vector<float>& samples, const TrimRange& kee
 }
 
 constexpr size_t kMeterBlock = 65536;
+// How long a wait for another thread goes before the window is served.
+constexpr std::chrono::milliseconds kServeEvery{20};
 
 // Codes, one a sample and an even number of them, into the decoded meter two a byte as the
 // image holds them.
@@ -229,11 +232,15 @@ public:
         }
         changed_.notify_all();
     }
-    // Of every code, or nullptr when some were left out.
-    const DecodedMeter* Meter() {
+    // Of every code, or nullptr when some were left out. `serve` is called while it waits.
+    const DecodedMeter* Meter(const std::function<void()>& serve) {
         std::unique_lock<std::mutex> lock(mutex_);
         if (done_ < count_) return nullptr;
-        changed_.wait(lock, [this] { return measured_ == done_; });
+        while (!changed_.wait_for(lock, kServeEvery, [this] { return measured_ == done_; })) {
+            lock.unlock();
+            serve();
+            lock.lock();
+        }
         return &meter_;
     }
 
@@ -381,7 +388,7 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
         image.cancelWriting();
         return interrupted();
     }
-    if (const DecodedMeter* measured = played.Meter()) {
+    if (const DecodedMeter* measured = played.Meter([&progress] { progress.Serve(); })) {
         ReportPlayed(*measured, report);
     } else {
         // A place was held in a later round: measured again on the codes as they are now.
