@@ -27,6 +27,8 @@ namespace {
 namespace RText = RecordingImportText;
 
 constexpr int kProgressSteps = 100;
+// The passes between reading and encoding (offset, speech, loudness) on the bar.
+constexpr double kMeasureShare = 0.05;
 // Closer to the target than this, what the module plays has reached it (the report shows tenths).
 constexpr double kReachedDb = 0.05;
 
@@ -94,8 +96,9 @@ template <typename Pass>
 void InBlocks(qint64 from, qint64 to, Progress& progress, Pass pass) {
     constexpr qint64 kBlock = 65536;
     for (qint64 at = from; at < to; at += kBlock) {
-        pass(static_cast<size_t>(at), static_cast<size_t>(std::min(kBlock, to - at)));
-        progress.Serve();
+        const qint64 n = std::min(kBlock, to - at);
+        pass(static_cast<size_t>(at), static_cast<size_t>(n));
+        progress(static_cast<double>(at + n - from) / static_cast<double>(to - from));
     }
 }
 
@@ -357,6 +360,7 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
     RecordingResult read;
     const CommandResult readIn = Read(path, options, report, progress, samples, read);
     if (!readIn.GoesOn()) return failed(readIn);
+    progress.Step(readShare, readShare + kMeasureShare);
     RemoveOffset(samples, read, options, progress, level);
     TrimRange keep;
     const CommandResult kept = FindKept(samples, path, options, progress, level, keep);
@@ -373,7 +377,7 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
                                    DbToGain(report.gainDb));
     // Sized before the meter follows them: they never move.
     std::vector<uint8_t> codes(levelled.Count());
-    progress.Step(readShare, 1);
+    progress.Step(readShare + kMeasureShare, 1);
     const PeakCeiling ceiling(options.level.peak);
     const auto goOn = [&] {
         progress.Serve();

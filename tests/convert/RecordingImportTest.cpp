@@ -735,6 +735,28 @@ TEST_F(RecordingImportTest, ClippingOfTheSourceIsCountedAndLevelsAreThoseOfWhatI
     EXPECT_EQ(report.clipped, 0);
 }
 
+// A long conversion keeps its window served in every step: reading (the first fifth of the
+// bar with the search encoder), the passes that measure (the next twentieth) and encoding with
+// its held peaks (the rest). Counted, not timed.
+TEST_F(RecordingImportTest, EveryStepOfALongConversionServesTheWindow) {
+    std::vector<float> x;
+    for (int i = 0; i < 20; ++i) {
+        const std::vector<float> part = Speech(i % 2 ? 0.9 : 0.3);
+        x.insert(x.end(), part.begin(), part.end());
+    }
+    const QString path = WavePath(QStringLiteral("long.wav"));
+    ASSERT_TRUE(WriteFile(path, FloatWav(x, 22050)));
+    ASSERT_EQ(Convert(path, WindowRecordingOptions()).text, Text::kSuccess);
+    const auto servedIn = [this](int from, int to) {
+        int calls = 0;
+        for (const auto& [position, count] : ui.servedAt) calls += position >= from && position < to ? count : 0;
+        return calls;
+    };
+    EXPECT_GE(servedIn(0, 20), 5);
+    EXPECT_GE(servedIn(20, 25), 4);  // a block at a time: 5 blocks, the last at 25 %
+    EXPECT_GE(servedIn(25, 100), 5);
+}
+
 TEST_F(RecordingImportTest, BadInputIsNamedAndNothingIsWritten) {
     const QString missing = WavePath(QStringLiteral("missing.mp3"));
     const QString dangling = WavePath(QStringLiteral("dangling.mp3"));

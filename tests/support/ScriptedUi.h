@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <atomic>
 #include <deque>
+#include <map>
 
 #include "Ui.h"
 
@@ -27,6 +28,7 @@ public:
     bool busy = false;
     bool stoppable = false;      // the last long operation offered 取消
     int stopAtProgress = -1;     // 取消 once the bar of such an operation reaches this position
+    std::map<int, int> servedAt;  // calls of KeepServed by the bar's position at the time
 
     void ShowMessage(const QString& text) override { messages << text; }
     bool AskOkCancel(const QString& text) override {
@@ -63,6 +65,7 @@ public:
         events << QStringLiteral("progress %1").arg(position);
         if (stop_ && stopAtProgress >= 0 && position >= stopAtProgress) stop_->store(true);
     }
+    void KeepServed() override { ++servedAt[progressPosition]; }
     void EndLongOperation() override {
         busy = false;
         stop_ = nullptr;
