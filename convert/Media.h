@@ -28,7 +28,8 @@ struct MediaApi {
     RecordingResult (*read)(const QString& path, RecordingSource& source, const SampleSink& sink,
                             const ReadProgress& progress) = nullptr;
     bool (*resampledEdges)(int rate, qint64 count, size_t edge, std::vector<float>& start,
-                           std::vector<float>& end, qint64& produced) = nullptr;
+                           std::vector<float>& end, qint64& produced,
+                           const std::function<void()>& serve) = nullptr;
     QString (*commonReason)(const RecordingResult& result, const RecordingSource& source) = nullptr;
     R128Meter* (*r128Open)(int rate) = nullptr;
     void (*r128Add)(R128Meter* meter, const float* samples, size_t count) = nullptr;

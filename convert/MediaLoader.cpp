@@ -33,9 +33,9 @@ RecordingResult ReadRecording(const QString& path, RecordingSource& source, cons
 }
 
 bool ResampledEdges(int rate, qint64 count, size_t edge, std::vector<float>& start, std::vector<float>& end,
-                    qint64& produced) {
+                    qint64& produced, const std::function<void()>& serve) {
     const MediaApi* api = Media().api;
-    return api && api->resampledEdges(rate, count, edge, start, end, produced);
+    return api && api->resampledEdges(rate, count, edge, start, end, produced, serve);
 }
 
 QString CommonReason(const RecordingResult& result, const RecordingSource& source) {

@@ -457,7 +457,7 @@ RecordingResult ReadRecording(const QString& path, RecordingSource& source, cons
 }
 
 bool ResampledEdges(int rate, qint64 count, size_t edge, std::vector<float>& start, std::vector<float>& end,
-                    qint64& produced) {
+                    qint64& produced, const std::function<void()>& serve) {
     constexpr int kFrame = 16384;
     std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
     if (!frame || rate <= 0 || count <= 0) return false;
@@ -488,6 +488,7 @@ bool ResampledEdges(int rate, qint64 count, size_t edge, std::vector<float>& sta
     for (qint64 at = 0; at < count; at += kFrame) {
         frame->nb_samples = static_cast<int>(std::min<qint64>(kFrame, count - at));
         if (!resampler.Take(frame.get(), keep)) return false;
+        serve();
     }
     if (!resampler.Drain()) return false;
     keep();

@@ -83,5 +83,6 @@ RecordingResult ReadRecording(const QString& path, RecordingSource& source, cons
 // What the reader's resampler makes of a constant 1 lasting `count` samples at `rate`: 1 in the
 // middle, its filter's edges at both ends. The first and last `edge` samples of it into `start`
 // and `end`, and how many it made in all into `produced`; false when it could not be made.
+// `serve` is called between its blocks.
 bool ResampledEdges(int rate, qint64 count, size_t edge, std::vector<float>& start, std::vector<float>& end,
-                    qint64& produced);
+                    qint64& produced, const std::function<void()>& serve);

@@ -142,7 +142,8 @@ void RemoveOffset(std::vector<float>& samples, const RecordingResult& read, cons
     // Where the resampler ran, the edges of the constant it made; a stream that changed its
     // format part way (rate 0) has its offset taken out as a plain constant.
     if (read.sourceRate > 0 && read.sourceRate != kSampleRate &&
-        (!ResampledEdges(read.sourceRate, read.sourceSamples, kDcEdge, start, end, produced) ||
+        (!ResampledEdges(read.sourceRate, read.sourceSamples, kDcEdge, start, end, produced,
+                        [&progress] { progress.Serve(); }) ||
          produced != static_cast<qint64>(samples.size()))) {
         start.clear();
         end.clear();
