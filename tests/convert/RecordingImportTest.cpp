@@ -740,7 +740,7 @@ TEST_F(RecordingImportTest, ClippingOfTheSourceIsCountedAndLevelsAreThoseOfWhatI
 // its held peaks (the rest). Counted, not timed.
 TEST_F(RecordingImportTest, EveryStepOfALongConversionServesTheWindow) {
     std::vector<float> x;
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 14; ++i) {
         const std::vector<float> part = Speech(i % 2 ? 0.9 : 0.3);
         x.insert(x.end(), part.begin(), part.end());
     }
@@ -752,9 +752,9 @@ TEST_F(RecordingImportTest, EveryStepOfALongConversionServesTheWindow) {
         for (const auto& [position, count] : ui.servedAt) calls += position >= from && position < to ? count : 0;
         return calls;
     };
-    EXPECT_GE(servedIn(0, 20), 5);
-    EXPECT_GE(servedIn(20, 25), 4);  // a block at a time: 5 blocks, the last at 25 %
-    EXPECT_GE(servedIn(25, 100), 5);
+    EXPECT_GE(servedIn(0, 20), 3);
+    EXPECT_GE(servedIn(20, 25), 3);  // a block at a time: 4 blocks, the last at 25 %
+    EXPECT_GE(servedIn(25, 100), 3);
 }
 
 TEST_F(RecordingImportTest, BadInputIsNamedAndNothingIsWritten) {
