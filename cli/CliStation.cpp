@@ -59,17 +59,19 @@ QString PortOpenPath(const QString& appDir, const QString& name) {
     return comPort.match(name).hasMatch() ? appDir + QStringLiteral("ports/") + name : name;
 }
 
-// The node is the link's and the device's inode and the link's change time.
+// The node is the device itself: its path, number and inode (a device node made again when an
+// adapter is plugged in is another), and where the link points. Times are no part of it: a
+// touch or a chmod, or a link made again to the same device, is the same module.
 PortPresence PresenceOf(const QString& appDir, const QString& path) {
-    struct stat link {}, target {};
+    struct stat target {};
     const QByteArray encoded = QFile::encodeName(path);
-    if (::lstat(encoded.constData(), &link) != 0 || ::stat(encoded.constData(), &target) != 0) return {};
+    if (::stat(encoded.constData(), &target) != 0) return {};
     const QString device = QtSerialPort::DevicePath(appDir, path);
     return {device, QStringLiteral("%1 %2 %3 %4")
                         .arg(device)
-                        .arg(link.st_ino)
+                        .arg(static_cast<quint64>(target.st_rdev))
                         .arg(target.st_ino)
-                        .arg(static_cast<qint64>(link.st_ctim.tv_sec) * 1000000000LL + link.st_ctim.tv_nsec)};
+                        .arg(QFile::symLinkTarget(path))};
 }
 
 // A name that is there and no character device (a regular file, a FIFO, a folder) or a link
@@ -139,15 +141,16 @@ StationBoard::Style BoardStyle(const CliContext& context) {
 }
 
 // The station's own answer to signals while it runs. Ctrl-C, a termination request or the terminal
-// closing (SIGHUP) stop it taking modules; the modules in progress finish. A second such signal
-// interrupts them before their next page, deletes the begun file and records them. A reader of
-// the output that went away (SIGPIPE) stops the display, never the work.
+// closing (SIGHUP) stop it taking modules; the modules in progress finish. A Ctrl-C or a
+// termination request after that interrupts them before their next page, deletes the begun file
+// and records them; a hang-up never does, however often it comes (a closing terminal may send
+// it twice). A reader of the output that went away (SIGPIPE) stops the display, never the work.
 std::atomic<bool> stationStop{false};
 std::atomic<bool> stationQuit{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
-extern "C" void StationSignal(int) {
-    if (stationStop.exchange(true)) stationQuit.store(true);
+extern "C" void StationSignal(int signal) {
+    if (stationStop.exchange(true) && signal != SIGHUP) stationQuit.store(true);
 }
 
 class StationSignals {

@@ -65,10 +65,9 @@ QStringList AftermathTexts(const DownloadAftermath& after, const std::vector<boo
 }
 
 // The files the module holds beyond the list's: none to look for when its count of files is the
-// list's, so a clean module costs one question.
-std::vector<ExtraFile> ExtraFiles(Uart& uart, const PortSettings& port, const SlotList& slots) {
-    std::vector<ExtraFile> extra;
-    OnPort(uart, port, [&]() -> CommandResult {
+// list's, so a clean module costs one question. False when the module did not answer them all.
+bool ExtraFiles(Uart& uart, const PortSettings& port, const SlotList& slots, std::vector<ExtraFile>& extra) {
+    const CommandResult asked = OnPort(uart, port, [&]() -> CommandResult {
         const std::optional<StorageInfo> info = DeviceReadStorageInfo(uart);
         if (!info) return StatusResult(kStatusCommFailure);
         int left = info->fileCount - slots.FilledCount();
@@ -82,7 +81,7 @@ std::vector<ExtraFile> ExtraFiles(Uart& uart, const PortSettings& port, const Sl
         }
         return {};
     });
-    return extra;
+    return asked.GoesOn();
 }
 
 }  // namespace
@@ -147,5 +146,8 @@ void ProgramModule(const ModuleJob& job, PortRun& run, SerialPort& port, int bau
             return;
         }
     }
-    if (!job.format && job.nameExtra) run.extra = ExtraFiles(uart, command.port, slots);
+    if (!job.format && job.nameExtra) {
+        run.extraChecked = ExtraFiles(uart, command.port, slots, run.extra);
+        if (!run.extraChecked) run.messages << QStringLiteral("未能检查模块中列表之外的文件（模块未应答）");
+    }
 }

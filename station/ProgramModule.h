@@ -41,6 +41,7 @@ struct PortRun {
     bool written = false;          // every image arrived (verify may still have failed)
     DownloadAftermath aftermath;   // where a failed download stopped
     std::vector<ExtraFile> extra;  // after a good run without formatting
+    bool extraChecked = true;      // false: the module did not answer every question of the check
 };
 
 // The screen of one module's run: the messages are kept for the run's record, the progress goes

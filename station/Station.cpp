@@ -25,7 +25,9 @@ namespace {
 constexpr int kStationPollMs = 250;   // how often a module is probed
 // A module is served as soon as its port appears; looking costs a stat or a glob.
 constexpr int kPresencePollMs = 50;
-constexpr int kStationGoneMs = 3000;  // a module that has not answered this long was taken away
+// How often a module that is done is asked whether it is still there: taking it out takes a
+// hand a third of a second at the least.
+constexpr int kContactPollMs = 100;
 
 // A module's port, open (and so locked against every other program, another station too) from
 // its first probe until the module has gone. The commands open and close it as always; their
@@ -171,11 +173,14 @@ int ServeModule(Station& station, HeldPort& port, const QString& name, const QSt
     record.exitStatus = ExitStatusOf(run.outcome);
     record.files = WrittenFiles(setup.files, run);
     record.extra = run.extra;
+    record.extraChecked = run.extraChecked;
     record.messages = run.messages;
     record.message = record.passed ? run.messages.value(0) : run.reason;
     // Recorded before it is shown: a PASS on the screen is a PASS in the log. Without its record
     // a module has not passed, and no further module is taken.
-    record.recorded = !setup.log || setup.log->Append(record);
+    QString notice;
+    record.recorded = !setup.log || setup.log->Append(record, &notice);
+    if (!notice.isEmpty()) setup.observer.Note(notice);
     if (!record.recorded) {
         station.logFailed.store(true);
         setup.observer.Note(setup.log->Error());
@@ -184,18 +189,16 @@ int ServeModule(Station& station, HeldPort& port, const QString& name, const QSt
     return run.baud;
 }
 
-// Returns when the port has gone (or leads to another node) or its module has not answered for
-// kStationGoneMs.
+// Returns when the port has gone (or leads to another node) or its module stopped answering.
+// A module has no serial number to tell it from the next; what shows is contact: one probe
+// unanswered means it was taken out, and the next module to answer is a new one, even on an
+// adapter that stays plugged in.
 void WaitUntilGone(Station& station, HeldPort& port, const QString& path, const PortPresence& served,
                    int baud) {
     StationHost& host = station.host;
-    qint64 answered = host.NowMs();
     while (!station.Stopping() && host.Presence(path) == served) {
-        if (ProbeModule(port, path, baud) != 0)
-            answered = host.NowMs();
-        else if (host.NowMs() - answered >= kStationGoneMs)
-            return;
-        host.Sleep(kStationPollMs);
+        if (ProbeModule(port, path, baud) == 0) return;
+        host.Sleep(kContactPollMs);
     }
 }
 

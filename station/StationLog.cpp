@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +53,7 @@ JsonLine RecordJson(const ModuleRecord& record) {
         .Add("exitStatus", record.exitStatus)
         .Add("files", files)
         .Add("extra", extra)
+        .Add("extraChecked", record.extraChecked)
         .Add("message", record.message)
         .Add("messages", QJsonArray::fromStringList(record.messages));
 }
@@ -96,19 +98,47 @@ bool StationLog::Open(const QString& path) {
     return true;
 }
 
-bool StationLog::Append(const ModuleRecord& record) {
+// Whether `fd` is still the file at `path`: a log deleted, renamed away or replaced under the
+// station would take the records where nobody reads them.
+bool StillAtPath(int fd, const QString& path) {
+    struct stat open {}, named {};
+    return ::fstat(fd, &open) == 0 && ::stat(QFile::encodeName(path).constData(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+bool StationLog::Append(const ModuleRecord& record, QString* notice) {
     const QByteArray line = RecordJson(record).Text() + '\n';
     std::lock_guard<std::mutex> lock(mutex_);
+    if (!StillAtPath(fd_, path_)) {
+        // Opened again where it can be made again, and said; else the record is not kept.
+        ::close(fd_);
+        fd_ = -1;
+        if (!Open(path_)) return false;
+        if (notice) *notice = QStringLiteral("日志文件%1已被删除或替换，已重新打开").arg(path_);
+    }
+    // Locked against other stations on the same log for the append and its roll-back, so that
+    // taking back a cut line never takes a line of theirs.
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
     struct stat before {};
     const bool sized = ::fstat(fd_, &before) == 0;
     errno = 0;
     const ssize_t written = WriteOnce(fd_, line);
-    if (written == line.size() && ::fdatasync(fd_) == 0) return true;
-    error_ = QStringLiteral("写入日志文件失败：") + path_;
-    if (errno != 0) error_ += QStringLiteral("：") + QString::fromLocal8Bit(std::strerror(errno));
+    const int writeErrno = errno;
+    const bool synced = written == line.size() && ::fdatasync(fd_) == 0;
+    const int syncErrno = errno;
+    bool rolledBack = true;
     // A line that went out in part is taken back; where even that fails, the next Open ends it.
-    if (written > 0 && (!sized || ::ftruncate(fd_, before.st_size) != 0))
-        error_ += QStringLiteral("（最后一行不完整）");
+    if (!synced && written > 0 && written < line.size())
+        rolledBack = sized && ::ftruncate(fd_, before.st_size) == 0;
+    ::flock(fd_, LOCK_UN);
+    if (synced) return true;
+    error_ = QStringLiteral("写入日志文件失败：") + path_;
+    if (written >= 0 && written < line.size() && writeErrno == 0)
+        error_ += QStringLiteral("：写入不完整（%1字节中写入了%2字节）").arg(line.size()).arg(written);
+    else if (const int why = written < 0 ? writeErrno : syncErrno; why != 0)
+        error_ += QStringLiteral("：") + QString::fromLocal8Bit(std::strerror(why));
+    if (!rolledBack) error_ += QStringLiteral("（最后一行不完整）");
     return false;
 }
 

@@ -30,6 +30,7 @@ struct ModuleRecord {
     int exitStatus = 0;
     std::vector<ListedFile> files;  // written completely
     std::vector<ExtraFile> extra;   // in the module, not in the list
+    bool extraChecked = true;       // false: the check did not complete, `extra` may miss some
     QString message;                // the window's message: the outcome, or why it failed
     QStringList messages;           // all that was said
     bool recorded = false;          // the log holds it, or there is no log (not itself in the log)
@@ -43,7 +44,8 @@ JsonLine RecordJson(const ModuleRecord& record);
 
 // The station's record: one JSON line per finished module, appended. Each line goes to the file
 // in one write and reaches the disk before Append returns, so that a crash or a power cut loses
-// at most the module in progress; a write that fails half way is taken back.
+// at most the module in progress; a write that fails half way is taken back. Stations sharing
+// a log lock it (flock) for the append and its taking back.
 class StationLog {
 public:
     StationLog() = default;
@@ -52,7 +54,9 @@ public:
     StationLog& operator=(const StationLog&) = delete;
 
     bool Open(const QString& path);  // creates the file when missing
-    bool Append(const ModuleRecord& record);
+    // When the file at the path is no longer the one open (deleted, replaced), the path is
+    // opened again and `notice` says so; where it cannot be, the record is not kept.
+    bool Append(const ModuleRecord& record, QString* notice = nullptr);
     QString Error() const;  // why the last Open or Append failed
     // Whether Open found the last line cut short (a power cut, a crash); it is left as it is and
     // marked by a line of its own.

@@ -239,25 +239,40 @@ TEST_F(StationTest, CtrlCDuringAWriteFinishesAndRecordsThatModule) {
 
 // The terminal closing is a stop like Ctrl-C, and a second stop interrupts the module being
 // written: its begun file is deleted and it is recorded.
-TEST_F(StationTest, HangUpThenCtrlCInterruptsAndRecordsTheModule) {
+// A hang-up lets the module in hand finish, however often it comes (a closing terminal may send
+// two); a Ctrl-C after it interrupts the module, deletes the begun file and records it.
+TEST_F(StationTest, HangUpFinishesTheModuleCtrlCAfterItInterrupts) {
     const QString image = Image("one", 3000);
-    Module module(folder.path(), "COM1", {"--verbose", "--fault", "delay:0x06=1"});
-    ASSERT_TRUE(module.Started());
-    QProcess station;
-    station.setWorkingDirectory(folder.path());
-    station.start(QStringLiteral(ORVELCTL), {"station", "--list", List({image}), "--port", "COM1", "--baud",
-                                             "230400", "--log", dir + "log.jsonl"});
-    ASSERT_TRUE(module.WaitForOutput("<- PAGE_DATA"));
-    ::kill(static_cast<pid_t>(station.processId()), SIGHUP);
-    ::kill(static_cast<pid_t>(station.processId()), SIGINT);
-    const CtlRun run = Finish(station);
-    EXPECT_EQ(run.status, 4) << run.err.toStdString();
-    const std::vector<QJsonObject> log = LogLines();
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].value("outcome").toString(), "fail");
-    EXPECT_EQ(log[0].value("message").toString(), "下载一个文件已中断！");
-    EXPECT_EQ(module.Output().count("<- FILE_DELETE"), 2);  // before the file, and its remains
-    EXPECT_TRUE(Stored("COM1", 1).isEmpty());
+    for (const int second : {SIGHUP, SIGINT}) {
+        SCOPED_TRACE(second == SIGHUP ? "hang-up twice" : "hang-up, then Ctrl-C");
+        QFile::remove(dir + "log.jsonl");
+        Module module(folder.path(), "COM1", {"--verbose", "--fault", "delay:0x06=1"});
+        ASSERT_TRUE(module.Started());
+        QProcess station;
+        station.setWorkingDirectory(folder.path());
+        station.start(QStringLiteral(ORVELCTL), {"station", "--list", List({image}), "--port", "COM1", "--baud",
+                                                 "230400", "--log", dir + "log.jsonl"});
+        ASSERT_TRUE(module.WaitForOutput("<- PAGE_DATA"));
+        ::kill(static_cast<pid_t>(station.processId()), SIGHUP);
+        // The hang-up taken first (the threads may take two signals in either order).
+        while (!station.peek(1 << 20).contains("stopping") && station.waitForReadyRead(10000)) {
+        }
+        ::kill(static_cast<pid_t>(station.processId()), second);
+        const CtlRun run = Finish(station);
+        const std::vector<QJsonObject> log = LogLines();
+        ASSERT_EQ(log.size(), 1u);
+        if (second == SIGHUP) {
+            EXPECT_EQ(run.status, 0) << run.err.toStdString();
+            EXPECT_EQ(log[0].value("outcome").toString(), "pass");
+            EXPECT_FALSE(Stored("COM1", 1).isEmpty());
+            continue;
+        }
+        EXPECT_EQ(run.status, 4) << run.err.toStdString();
+        EXPECT_EQ(log[0].value("outcome").toString(), "fail");
+        EXPECT_EQ(log[0].value("message").toString(), "下载一个文件已中断！");
+        EXPECT_EQ(module.Output().count("<- FILE_DELETE"), 2);  // before the file, and its remains
+        EXPECT_TRUE(Stored("COM1", 1).isEmpty());
+    }
 }
 
 // A record that cannot be kept stops the station: no module is programmed without one.

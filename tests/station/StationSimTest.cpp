@@ -275,10 +275,12 @@ TEST_F(StationSimTest, ModulesInTurnOnAnAdapterThatStays) {
         EXPECT_EQ(record.value("station").toString(), "line-3");
         EXPECT_EQ(record.value("device").toString(), "adapter SIM1");
         EXPECT_EQ(record.value("adapter").toString(), "usb-sim-1");
+        const qint64 removed = host.VirtualMs();
         host.Remove();
         ++waiting;
         ASSERT_TRUE(WaitForEvent("waiting", waiting));
-        EXPECT_GE(host.VirtualMs() - inserted, 3000);  // silent that long before it counts as gone
+        EXPECT_LT(host.VirtualMs() - removed, 1000);  // the first probe unanswered: gone
+        EXPECT_GT(removed, inserted);
     }
     Stop();
     EXPECT_TRUE(recorded);
