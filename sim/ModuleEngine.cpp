@@ -129,6 +129,7 @@ void ModuleEngine::Handle(const std::vector<uint8_t>& frame, std::vector<ModuleA
     const int number = ++receivedCount_;
     const uint8_t command = frame[2];
     if (recording_) frames_.push_back({true, frame, baud_});
+    const int ofCommand = ++commandFrames_[command];
     for (const ModuleFault& fault : faults_) {
         if (number < fault.fromFrame) continue;
         if (fault.kind == ModuleFault::kDisconnect) {
@@ -136,8 +137,10 @@ void ModuleEngine::Handle(const std::vector<uint8_t>& frame, std::vector<ModuleA
             rx_.clear();
             return;
         }
+        // With a value, silent from that command's value-th frame on.
         if (fault.kind == ModuleFault::kSilent &&
-            (fault.command == ModuleFault::kAnyCommand || fault.command == command))
+            (fault.command == ModuleFault::kAnyCommand || fault.command == command) &&
+            (fault.value < 0 || ofCommand >= fault.value))
             return;
     }
     const std::optional<std::vector<uint8_t>> payload =

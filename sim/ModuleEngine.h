@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <array>
 #include <vector>
 
 #include "Baud.h"
@@ -13,7 +14,8 @@
 // fromFrame on (counting from 1) whose command matches.
 struct ModuleFault {
     enum Kind {
-        kSilent,        // the request is neither carried out nor answered
+        kSilent,        // the request is neither carried out nor answered (with value: from the
+                        // command's value-th frame on)
         kBadChecksum,   // the answer's checksum byte is off by one
         kOtherCommand,  // the answer carries value as its command (or the next code), valid checksum
         kOtherLength,   // the answer carries one payload byte more, valid checksum
@@ -99,6 +101,7 @@ private:
     ModuleStore store_;
     std::vector<uint8_t> rx_;
     std::vector<ModuleFault> faults_;
+    std::array<int, kMaxCommand + 1> commandFrames_{};  // frames received of each command
     bool disconnected_ = false;
     std::vector<FrameRecord> frames_;
     bool recording_ = true;

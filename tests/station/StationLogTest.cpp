@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
+#include <QDir>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <thread>
 
 #include "AudioFixtures.h"
@@ -89,6 +93,68 @@ TEST_F(StationLogTest, ALineWrittenInPartIsTakenBack) {
     int whole = 0;
     EXPECT_EQ(Lines(&whole).size(), 2);
     EXPECT_EQ(whole, 2);
+}
+
+// A log deleted, replaced or made a folder while the station runs: the record goes to the file
+// at the path, opened again and said, or it is not kept at all; never into a file nobody reads.
+TEST_F(StationLogTest, ALogGoneFromItsPathIsOpenedAgainOrTheRecordIsNotKept) {
+    enum class Done { kDeleted, kReplaced, kFolder };
+    for (const Done done : {Done::kDeleted, Done::kReplaced, Done::kFolder}) {
+        SCOPED_TRACE(static_cast<int>(done));
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+        StationLog log;
+        ASSERT_TRUE(log.Open(path));
+        ASSERT_TRUE(log.Append(Record("COM1")));
+        ASSERT_TRUE(QFile::remove(path));
+        if (done == Done::kReplaced) {
+            ASSERT_TRUE(fixtures::WriteFile(path, "{\"rotated\":true}\n"));
+        }
+        if (done == Done::kFolder) {
+            ASSERT_TRUE(QDir().mkdir(path));
+        }
+        QString notice;
+        const bool kept = log.Append(Record("COM2"), &notice);
+        if (done == Done::kFolder) {
+            EXPECT_FALSE(kept);
+            EXPECT_TRUE(log.Error().startsWith("无法打开日志文件" + path)) << log.Error().toStdString();
+            continue;
+        }
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(notice, QStringLiteral("日志文件%1已被删除或替换，已重新打开").arg(path));
+        const QList<QByteArray> lines = Lines();
+        ASSERT_EQ(lines.size(), done == Done::kReplaced ? 2 : 1);
+        EXPECT_EQ(QJsonDocument::fromJson(lines.last()).object().value("port").toString(), "COM2");
+        // Said once: the next record goes on in the same file.
+        notice.clear();
+        ASSERT_TRUE(log.Append(Record("COM3"), &notice));
+        EXPECT_TRUE(notice.isEmpty());
+    }
+}
+
+// Stations sharing a log take turns: an append (and the taking back of a cut line) waits while
+// another holds the log's lock, so that no roll-back can remove another station's line.
+TEST_F(StationLogTest, AnAppendWaitsForTheLogsLock) {
+    StationLog log;
+    ASSERT_TRUE(log.Open(path));
+    const int other = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    std::atomic<bool> appended{false};
+    std::thread worker([&] { appended = log.Append(Record("COM1")); });
+    const QByteArray theirs = RecordJson(Record("COM9")).Text() + "\n";
+    ASSERT_EQ(::write(other, theirs.constData(), static_cast<size_t>(theirs.size())), theirs.size());
+    EXPECT_FALSE(appended.load());
+    EXPECT_EQ(QFileInfo(path).size(), theirs.size());  // nothing of ours while they hold it
+    ::flock(other, LOCK_UN);
+    ::close(other);
+    worker.join();
+    EXPECT_TRUE(appended.load());
+    int whole = 0;
+    const QList<QByteArray> lines = Lines(&whole);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(whole, 2);
+    EXPECT_EQ(QJsonDocument::fromJson(lines[0]).object().value("port").toString(), "COM9");
 }
 
 // Workers whose records fail together each learn it, and the reason reads whole meanwhile.

@@ -406,12 +406,17 @@ TEST_F(StationSimTest, TwoStationsOnOnePortOneWriter) {
 
 // A file in the module that the list does not name: named in the record, the module still passes;
 // with formatting it is gone.
+// And a check that did not complete (the module stopped answering the storage question after
+// the room check) says so rather than "none".
 TEST_F(StationSimTest, FilesNotInTheListAreNamedOrFormattedAway) {
-    for (const bool formatting : {false, true}) {
-        SCOPED_TRACE(formatting);
+    int passes = 0;
+    for (const int run : {0, 1, 2}) {
+        const bool formatting = run == 1;
+        const bool lost = run == 2;
+        SCOPED_TRACE(run);
         format = formatting;
         Start();
-        auto module = NewModule();
+        auto module = NewModule(lost ? "silent:0x02=2" : QString());
         std::vector<uint8_t> stray(512, 0);
         stray[0] = 5;
         std::copy_n("y.bin", 5, stray.begin() + 1);
@@ -419,13 +424,18 @@ TEST_F(StationSimTest, FilesNotInTheListAreNamedOrFormattedAway) {
         stray[63] = 0xC0;  // 448 bytes of data
         ASSERT_TRUE(module->module.Store().Put(7, stray));
         host.Insert(module);
-        ASSERT_TRUE(WaitForEvent("pass", formatting ? 2 : 1));
+        ASSERT_TRUE(WaitForEvent("pass", ++passes));
         Stop();
         host.Remove();
         stop = false;
         const QJsonObject record = LogLines().last();
-        const QJsonArray expected = formatting ? QJsonArray() : QJsonArray{QJsonObject{{"number", 7}, {"name", "y.bin"}}};
+        const QJsonArray expected =
+            formatting || lost ? QJsonArray() : QJsonArray{QJsonObject{{"number", 7}, {"name", "y.bin"}}};
         EXPECT_EQ(record.value("extra").toArray(), expected);
+        EXPECT_EQ(record.value("extraChecked").toBool(), !lost);
+        EXPECT_EQ(record.value("messages").toVariant().toStringList().contains(
+                      "未能检查模块中列表之外的文件（模块未应答）"),
+                  lost);
         EXPECT_EQ(module->module.Store().Has(7), !formatting);
     }
 }
