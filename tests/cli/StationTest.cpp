@@ -3,6 +3,7 @@
 // a bad list refused before any module is touched, Ctrl-C during a write.
 #include <gtest/gtest.h>
 
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -13,7 +14,9 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <QThread>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <map>
 #include <vector>
@@ -273,6 +276,32 @@ TEST_F(StationTest, HangUpFinishesTheModuleCtrlCAfterItInterrupts) {
         EXPECT_EQ(module.Output().count("<- FILE_DELETE"), 2);  // before the file, and its remains
         EXPECT_TRUE(Stored("COM1", 1).isEmpty());
     }
+}
+
+// Changes to a port's metadata are no new module: the link touched or made again to the same
+// device, the device's mode changed. The module stays in contact and is written once.
+TEST_F(StationTest, MetadataChangesAreNoNewModule) {
+    Module module(folder.path(), "COM1", {"--verbose"});
+    ASSERT_TRUE(module.Started());
+    StationRun station(folder.path(), {"--list", List({Image("one", 3000)}), "--port", "COM1", "--baud", "230400",
+                                       "--log", dir + "log.jsonl", "--json"});
+    ASSERT_FALSE(station.WaitFor("pass", "COM1").isEmpty());
+    const QByteArray link = QFile::encodeName(dir + "ports/COM1");
+    const QByteArray spare = QFile::encodeName(dir + "ports/COM1.new");
+    const QByteArray device = QFile::encodeName(QFileInfo(dir + "ports/COM1").canonicalFilePath());
+    struct stat status {};
+    ASSERT_EQ(::stat(device.constData(), &status), 0);
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(::utimensat(AT_FDCWD, link.constData(), nullptr, AT_SYMLINK_NOFOLLOW), 0);
+        ASSERT_EQ(::symlink(device.constData(), spare.constData()), 0);
+        ASSERT_EQ(::rename(spare.constData(), link.constData()), 0);
+        ASSERT_EQ(::chmod(device.constData(), (status.st_mode ^ S_IROTH) & 07777), 0);
+        ASSERT_EQ(::chmod(device.constData(), status.st_mode & 07777), 0);
+        QThread::msleep(60);  // the station looks every 50 ms
+    }
+    EXPECT_EQ(station.Stop().status, 0);
+    EXPECT_EQ(LogLines().size(), 1u);
+    EXPECT_EQ(module.Output().count("<- FILE_BEGIN"), 1);
 }
 
 // A record that cannot be kept stops the station: no module is programmed without one.

@@ -293,6 +293,30 @@ TEST_F(StationSimTest, ModulesInTurnOnAnAdapterThatStays) {
         }
 }
 
+// A module swapped on an adapter that stays plugged in: out for the time a hand needs (0.3 s),
+// the next one is new and served. One that stays in is asked, not written again.
+TEST_F(StationSimTest, ASwappedModuleIsServedOneThatStaysIsNot) {
+    const auto waitVirtual = [this](qint64 ms) {
+        const qint64 until = host.VirtualMs() + ms;
+        while (host.VirtualMs() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    Start();
+    ASSERT_TRUE(WaitForEvent("waiting", 1));
+    auto first = NewModule();
+    host.Insert(first);
+    ASSERT_TRUE(WaitForEvent("pass", 1));
+    waitVirtual(5000);
+    EXPECT_EQ(FileBegins(*first), 2);  // once, though it stayed
+    host.Remove();
+    waitVirtual(300);
+    auto second = NewModule();
+    host.Insert(second);
+    ASSERT_TRUE(WaitForEvent("pass", 2));
+    EXPECT_EQ(FileBegins(*second), 2);
+    EXPECT_EQ(FileBegins(*first), 2);
+    EXPECT_EQ(LogLines().size(), 2);
+}
+
 // What is written, verified and recorded is the images as they were at the start.
 TEST_F(StationSimTest, AnImageReplacedAfterTheStartChangesNothing) {
     const QByteArray original = fixtures::ReadFile(images[0]);
