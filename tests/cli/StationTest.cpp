@@ -3,7 +3,6 @@
 // a bad list refused before any module is touched, Ctrl-C during a write.
 #include <gtest/gtest.h>
 
-
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -17,8 +16,8 @@
 #include <QThread>
 #include <csignal>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <map>
+#include <sys/stat.h>
 #include <vector>
 
 #include "CliFixtures.h"
