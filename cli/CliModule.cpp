@@ -13,6 +13,7 @@
 #include "IndexTable.h"
 #include "Playback.h"
 #include "QtSerialPort.h"
+#include "Station.h"
 #include "StorageInfo.h"
 
 namespace {
@@ -23,8 +24,7 @@ void AddFailureHints(const CliContext& context, const QtSerialPort& port, const 
     if (report.outcome == CommandOutcome::kPortFailure)
         report.messages << PortOpenErrorText(port, context.appDir, name);
     else if (baud != 0 && context.baud != 0 && noAnswer)
-        report.messages << QStringLiteral("提示：模块在%1波特率下没有应答，可用 --baud auto 查找其速率")
-                               .arg(context.baud);
+        report.messages << RateHint(context.baud);
 }
 
 // A command on one module: finds its rate when asked to, runs, and keeps what it showed. A

@@ -205,7 +205,9 @@ Report RunStation(CliContext& context, const QCommandLineParser& parser) {
         return report;
     }
 
-    StationBoard board(BoardStyle(context), patterns, images.Files());
+    const QString operatorName = parser.value(QStringLiteral("operator")).trimmed();
+    const QString set = SetSha256(images.Files());
+    StationBoard board(BoardStyle(context), patterns, images.Files(), set, operatorName);
     if (log.FoundCutLine()) board.Note(CutLineText(parser.value(QStringLiteral("log"))));
     // Ctrl-C lets a module in progress finish: a half-written module helps nobody.
     const StationSignals signals;
@@ -215,7 +217,8 @@ Report RunStation(CliContext& context, const QCommandLineParser& parser) {
                              &stationStop, images.Files(), patterns, board,
                              parser.isSet(QStringLiteral("log")) ? &log : nullptr,
                              parser.isSet(QStringLiteral("station")) ? parser.value(QStringLiteral("station"))
-                                                                     : QSysInfo::machineHostName()};
+                                                                     : QSysInfo::machineHostName(),
+                             operatorName, set};
     MachineHost host(context.appDir);
     const StationResult result = RunStationOn(host, setup);
     board.Finish();

@@ -57,7 +57,8 @@ int Usage(const QString& error) {
 enum CommonOption { kPortOption = 1, kBaudOption = 2, kJsonOption = 4, kYesOption = 8 };
 constexpr int kModuleOptions = kPortOption | kBaudOption | kJsonOption;
 
-QList<QCommandLineOption> CommonOptions(int which) {
+// `eventLines`: --json prints a line per event (a command that runs until stopped).
+QList<QCommandLineOption> CommonOptions(int which, bool eventLines = false) {
     const QList<QCommandLineOption> options{
         {QStringLiteral("port"),
          QStringLiteral("Serial port: COMn as in the window (ports/COMn in the current folder, "
@@ -68,7 +69,8 @@ QList<QCommandLineOption> CommonOptions(int which) {
          QStringLiteral("The module's rate: 115200, 230400, 345600, 518400, or auto to find it "
                         "first. Default 115200."),
          QStringLiteral("rate"), QStringLiteral("115200")},
-        {QStringLiteral("json"), QStringLiteral("Print one JSON document with the outcome.")},
+        {QStringLiteral("json"), eventLines ? QStringLiteral("Print one JSON line per event, the last with the outcome.")
+                                            : QStringLiteral("Print one JSON document with the outcome.")},
         {QStringLiteral("yes"), QStringLiteral("Answer OK to every question.")},
     };
     QList<QCommandLineOption> taken;
@@ -164,6 +166,8 @@ const std::vector<Command>& Commands() {
           {QStringLiteral("log"), QStringLiteral("Append one JSON line per finished module to this file."),
            QStringLiteral("file")},
           {QStringLiteral("station"), QStringLiteral("The station's name in every record (default: the host name)."),
+           QStringLiteral("name")},
+          {QStringLiteral("operator"), QStringLiteral("Who runs the station, in every record and the start event."),
            QStringLiteral("name")},
           {QStringLiteral("format"), QStringLiteral("Format each module before writing (else files not in "
                                                     "the list are named in its record).")}},
@@ -393,7 +397,7 @@ int main(int argc, char* argv[]) {
 
     QCommandLineParser parser;
     parser.setApplicationDescription(command->summary);
-    parser.addOptions(CommonOptions(command->common));
+    parser.addOptions(CommonOptions(command->common, command->runsUntilStopped));
     parser.addOptions(command->options);
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help."));

@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cwchar>
+#include <limits>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -13,9 +14,12 @@ constexpr int kGreen = 32;
 constexpr int kRed = 31;
 constexpr int kYellow = 33;
 
-int ColumnsOf(FILE* terminal) {
+// The terminal's size; 80 columns and no limit on rows when it does not say.
+winsize SizeOf(FILE* terminal) {
     winsize size{};
-    return ioctl(fileno(terminal), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+    if (ioctl(fileno(terminal), TIOCGWINSZ, &size) != 0) size = {};
+    if (size.ws_col == 0) size.ws_col = 80;
+    return size;
 }
 
 // Columns a character takes on the terminal, as the C library knows them for UTF-8 whatever
@@ -64,23 +68,33 @@ void PrintLine(FILE* out, const QString& text) {
 }  // namespace
 
 QString TallyText(const StationTally& tally) {
-    QString text = QStringLiteral("PASS %1  FAIL %2").arg(tally.passed).arg(tally.failed);
-    if (tally.unrecorded > 0) text += QStringLiteral("  NOT RECORDED %1").arg(tally.unrecorded);
+    QString text = QStringLiteral("通过 %1  失败 %2").arg(tally.passed).arg(tally.failed);
+    if (tally.unrecorded > 0) text += QStringLiteral("  未记录 %1").arg(tally.unrecorded);
     return text;
 }
 
+namespace {
+
+const QString kWaitingText = QStringLiteral("等待模块");
+
+QString WatchingText(const QStringList& patterns) {
+    return QStringLiteral("监视 %1").arg(patterns.join(QStringLiteral("，")));
+}
+
+}  // namespace
+
 StationBoard::StationBoard(Style style, const QStringList& patterns, const std::vector<ListedFile>& files,
-                           FILE* out)
+                           const QString& set, const QString& operatorName, FILE* out)
     : style_(style), out_(out), patterns_(patterns) {
     std::vector<JsonLine> named;
     for (const ListedFile& file : files) named.push_back(FileJson(file));
+    JsonLine start;
+    start.Add("event", "start");
+    if (!operatorName.isEmpty()) start.Add("operator", operatorName);
     if (style_ == Style::kJson)
-        Changed(nullptr, JsonLine()
-                             .Add("event", "start")
-                             .Add("patterns", QJsonArray::fromStringList(patterns))
-                             .Add("files", named));
+        Changed(nullptr, start.Add("set", set).Add("patterns", QJsonArray::fromStringList(patterns)).Add("files", named));
     else if (style_ == Style::kPlain)
-        PrintLine(out_, QStringLiteral("watching %1").arg(patterns.join(QStringLiteral(", "))));
+        PrintLine(out_, WatchingText(patterns));
 }
 
 int StationBoard::ColourOf(State state) {
@@ -98,7 +112,7 @@ int StationBoard::ColourOf(State state) {
 StationBoard::PortLine& StationBoard::LineOf(const QString& port) {
     for (PortLine& line : lines_)
         if (line.port == port) return line;
-    lines_.push_back({port, State::kWaiting, QStringLiteral("waiting"), -1});
+    lines_.push_back({port, State::kWaiting, kWaitingText, -1});
     return lines_.back();
 }
 
@@ -112,7 +126,7 @@ void StationBoard::Waiting(const QString& port) {
     PortLine& line = LineOf(port);
     // A failure stays on the terminal until the next module on that port starts.
     const bool failed = line.state == State::kFailed || line.state == State::kUnrecorded;
-    if (!(failed && style_ == Style::kTerminal)) line = {port, State::kWaiting, QStringLiteral("waiting"), -1};
+    if (!(failed && style_ == Style::kTerminal)) line = {port, State::kWaiting, kWaitingText, -1};
     Changed(&line, JsonLine().Add("event", "waiting").Add("port", port));
 }
 
@@ -121,7 +135,7 @@ void StationBoard::Writing(const QString& port, int percent) {
     PortLine& line = LineOf(port);
     if (line.state == State::kWriting && line.percent == percent) return;
     const bool started = line.state != State::kWriting;
-    line = {port, State::kWriting, QStringLiteral("writing %1%").arg(percent), percent};
+    line = {port, State::kWriting, QStringLiteral("写入 %1%").arg(percent), percent};
     // Without a terminal only the start is worth a line.
     if (style_ == Style::kPlain && !started) return;
     Changed(&line, JsonLine().Add("event", "writing").Add("port", port).Add("percent", percent));
@@ -136,20 +150,23 @@ void StationBoard::Finished(const ModuleRecord& record, const StationTally& tall
     QString event;
     switch (line.state) {
     case State::kPassed:
-        line.text = QStringLiteral("PASS %1 s").arg(record.seconds, 0, 'f', 1);
+        // While the module is in contact: done, and it may be taken out.
+        line.text = QStringLiteral("通过 %1秒，请取下模块").arg(record.seconds, 0, 'f', 1);
         if (!record.extra.empty()) {
             QStringList numbers;
             for (const ExtraFile& file : record.extra) numbers << QString::number(file.number);
-            line.text += QStringLiteral("  (also in the module, not in the list: %1)").arg(numbers.join(QLatin1Char(' ')));
+            line.text += QStringLiteral("（模块中另有列表之外的文件：%1）").arg(numbers.join(QLatin1Char(' ')));
         }
+        if (!record.extraChecked) line.text += QStringLiteral("（未能检查列表之外的文件）");
         event = QStringLiteral("pass");
         break;
     case State::kUnrecorded:
-        line.text = QStringLiteral("NOT RECORDED: written and verified, but the log holds no record");
+        line.text = QStringLiteral("未记录：已写入并校验，但日志中没有它的记录");
         event = QStringLiteral("unrecorded");
         break;
     default:
-        line.text = QStringLiteral("FAIL ") + record.message;
+        line.text = QStringLiteral("失败 ") + record.message;
+        if (!record.hint.isEmpty()) line.text += QStringLiteral("（") + record.hint + QStringLiteral("）");
         event = QStringLiteral("fail");
         break;
     }
@@ -159,13 +176,13 @@ void StationBoard::Finished(const ModuleRecord& record, const StationTally& tall
                        .Add("passed", tally_.passed)
                        .Add("failed", tally_.failed)
                        .Add("unrecorded", tally_.unrecorded)
-                       .Append(RecordJson(record)));
+                       .Append(RecordJson(record, line.state == State::kUnrecorded ? "unrecorded" : nullptr)));
 }
 
 void StationBoard::Unusable(const QString& port, const QString& why) {
     std::lock_guard<std::mutex> lock(mutex_);
     PortLine& line = LineOf(port);
-    line = {port, State::kUnusable, QStringLiteral("cannot use: ") + why, -1};
+    line = {port, State::kUnusable, QStringLiteral("无法使用：") + why, -1};
     Changed(&line, JsonLine().Add("event", "unusable").Add("port", port).Add("message", why));
 }
 
@@ -181,6 +198,12 @@ void StationBoard::Stopping() {
     Changed(nullptr, JsonLine().Add("event", "stopping"));
 }
 
+void StationBoard::SetSize(int columns, int rows) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    size_.ws_col = static_cast<unsigned short>(columns);
+    size_.ws_row = static_cast<unsigned short>(rows);
+}
+
 void StationBoard::Finish() {
     std::lock_guard<std::mutex> lock(mutex_);
     drawn_ = 0;
@@ -189,9 +212,9 @@ void StationBoard::Finish() {
 QString StationBoard::Header() const {
     QString header = TallyText(tally_);
     if (stopping_)
-        header += QStringLiteral("   stopping: modules in progress finish (Ctrl-C again interrupts them, each recorded)");
+        header += QStringLiteral("   正在停止：进行中的模块写完为止（再按Ctrl-C中断它们，各有记录）");
     else
-        header += QStringLiteral("   watching %1").arg(patterns_.join(QStringLiteral(", ")));
+        header += QStringLiteral("   ") + WatchingText(patterns_);
     if (!note_.isEmpty()) header += QStringLiteral("   ") + note_;
     return header;
 }
@@ -218,31 +241,59 @@ void StationBoard::Changed(const PortLine* line, const JsonLine& event) {
 
 void StationBoard::Redraw() {
     if (style_ != Style::kTerminal) return;
-    const int room = ColumnsOf(out_) - 1;
-    QByteArray out;
-    if (drawn_ > 0) out += "\x1b[" + QByteArray::number(drawn_) + "A";
-    out += "\r\x1b[2K\x1b[1m" + CutToColumns(Header(), room).toLocal8Bit() + "\x1b[0m\n";
+    const winsize size = size_.ws_col > 0 ? size_ : SizeOf(out_);
+    const int room = size.ws_col - 1;
+    // Every row of the header, wrapped: the counts and the notes are never cut.
+    QList<QByteArray> rows;
+    for (const QString& row : WrapToColumns(Header(), room)) rows << "\x1b[1m" + row.toLocal8Bit() + "\x1b[0m";
     int width = 0;
     for (const PortLine& line : lines_) width = qMax(width, static_cast<int>(line.port.size()));
-    int rows = 1;
+    // The ports' rows, each text wrapping under itself so that a reason is read whole.
+    std::vector<QList<QByteArray>> ports;
     for (const PortLine& line : lines_) {
         const QString label = CutToColumns(line.port.leftJustified(width) + QStringLiteral("  "), room);
         const int labelColumns = static_cast<int>(label.size());
-        // The text wraps under itself, so that a reason is read whole on a narrow terminal.
         const QStringList texts = WrapToColumns(line.text, qMax(8, room - labelColumns));
         const int colour = ColourOf(line.state);
+        QList<QByteArray> own;
         for (int i = 0; i < texts.size(); ++i) {
-            out += "\r\x1b[2K" + (i == 0 ? label : QString(labelColumns, QLatin1Char(' '))).toLocal8Bit();
-            if (colour != 0) out += "\x1b[" + QByteArray::number(colour) + "m";
-            out += texts[i].toLocal8Bit();
-            if (colour != 0) out += "\x1b[0m";
-            out += "\n";
+            QByteArray row = (i == 0 ? label : QString(labelColumns, QLatin1Char(' '))).toLocal8Bit();
+            if (colour != 0) row += "\x1b[" + QByteArray::number(colour) + "m";
+            row += texts[i].toLocal8Bit();
+            if (colour != 0) row += "\x1b[0m";
+            own << row;
         }
-        rows += static_cast<int>(texts.size());
+        ports.push_back(own);
     }
+    // More than the terminal holds (one row kept for the cursor): the ports at work first, then
+    // the others as they fit, in their order, and a row that says how many are not shown.
+    const int most = size.ws_row > 0 ? size.ws_row - 1 : std::numeric_limits<int>::max();
+    int needed = static_cast<int>(rows.size());
+    for (const auto& own : ports) needed += static_cast<int>(own.size());
+    std::vector<bool> shown(ports.size(), true);
+    if (needed > most) {
+        std::fill(shown.begin(), shown.end(), false);
+        int left = most - static_cast<int>(rows.size()) - 1;
+        for (const bool busy : {true, false})
+            for (size_t i = 0; i < ports.size(); ++i) {
+                const bool atWork = lines_[i].state != State::kWaiting;
+                if (atWork != busy || static_cast<int>(ports[i].size()) > left) continue;
+                shown[i] = true;
+                left -= static_cast<int>(ports[i].size());
+            }
+    }
+    int hidden = 0;
+    for (size_t i = 0; i < ports.size(); ++i) {
+        if (shown[i]) rows << ports[i];
+        else ++hidden;
+    }
+    if (hidden > 0) rows << QStringLiteral("……另有%1个串口未显示（终端行数不够）").arg(hidden).toLocal8Bit();
+    QByteArray out;
+    if (drawn_ > 0) out += "\x1b[" + QByteArray::number(drawn_) + "A";
+    for (const QByteArray& row : rows) out += "\r\x1b[2K" + row + "\n";
     // Rows left from a longer board before are cleared.
-    for (int i = rows; i < drawn_; ++i) out += "\r\x1b[2K\n";
-    drawn_ = qMax(rows, drawn_);
+    for (int i = static_cast<int>(rows.size()); i < drawn_; ++i) out += "\r\x1b[2K\n";
+    drawn_ = qMax(static_cast<int>(rows.size()), drawn_);
     std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), out_);
     std::fflush(out_);
 }

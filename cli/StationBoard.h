@@ -4,33 +4,38 @@
 #include <QStringList>
 #include <cstdio>
 #include <mutex>
+#include <sys/ioctl.h>
 #include <vector>
 
 #include "JsonLine.h"
 #include "Station.h"
 
-// What the station shows on standard output: the counts of passed and failed modules, then one
-// line per port. On a terminal the lines are redrawn in place, in colour; otherwise each change
-// is a line of its own, or with --json one JSON object per line.
-// "PASS n  FAIL m", and the modules not recorded when there are any.
+// What the station shows on standard output, in the operator's language: the counts of passed
+// and failed modules, then one line per port. On a terminal the lines are redrawn in place, in
+// colour, wrapped to its width, and as many as its height holds; otherwise each change is a line
+// of its own, or with --json one JSON object per line (English keys and values, for machines).
+// "通过 n  失败 m", and the modules not recorded when there are any.
 QString TallyText(const StationTally& tally);
 
 class StationBoard : public StationObserver {
 public:
     enum class Style { kTerminal, kPlain, kJson };
-    // `files` are named in the start event of --json.
+    // `files`, the set's SHA-256 and the operator (when given) are named in the start event of
+    // --json.
     StationBoard(Style style, const QStringList& patterns, const std::vector<ListedFile>& files,
-                 FILE* out = stdout);
+                 const QString& set = QString(), const QString& operatorName = QString(), FILE* out = stdout);
 
     void PortFound(const QString& port) override;
     void Waiting(const QString& port) override;
     void Writing(const QString& port, int percent) override;
-    // Shown as PASS or FAIL after its port; with --json the log's line is the event.
+    // Shown as 通过 or 失败 after its port; with --json the log's line is the event.
     void Finished(const ModuleRecord& record, const StationTally& tally) override;
     void Note(const QString& text) override;  // beside the counts
     void Unusable(const QString& port, const QString& why) override;
     void Stopping() override;
     void Finish();  // leaves the cursor below the board
+    // The terminal's size instead of the one it reports (rows 0: no limit), for tests.
+    void SetSize(int columns, int rows);
 
 private:
     enum class State { kWaiting, kUnusable, kWriting, kPassed, kFailed, kUnrecorded };
@@ -56,4 +61,5 @@ private:
     StationTally tally_;
     bool stopping_ = false;
     int drawn_ = 0;  // lines on the terminal that the next redraw goes back over
+    winsize size_{};  // set: the terminal's size
 };

@@ -28,7 +28,7 @@ QStringList Differences(int number, const AudioImageHeader& image, const DirEntr
 // Compares every filled slot on the open port; the differences go into `differences` and the
 // verdict into `outcome`. Ends with a communication failure, or goes on.
 CommandResult Compare(Uart& uart, const SlotList& slots, QStringList& differences,
-                      CommandOutcome& outcome) {
+                      CommandOutcome& outcome, std::vector<int>* differing) {
     outcome = CommandOutcome::kSuccess;
     for (int number = 1; number <= kSlotCount; ++number) {
         const QString& path = slots.Slot(number).path;
@@ -43,6 +43,7 @@ CommandResult Compare(Uart& uart, const SlotList& slots, QStringList& difference
         const DirEntryResult found = DeviceReadDirEntry(uart, number);
         if (found.outcome == DirEntryResult::kCommFailure) return StatusResult(kStatusCommFailure);
         const QStringList more = Differences(number, image.header, found);
+        if (!more.isEmpty() && differing) differing->push_back(number);
         if (!more.isEmpty() && outcome == CommandOutcome::kSuccess)
             outcome = CommandOutcome::kDeviceFailure;
         differences << more;
@@ -53,12 +54,12 @@ CommandResult Compare(Uart& uart, const SlotList& slots, QStringList& difference
 }  // namespace
 
 CommandResult VerifyDownloadCommand(Ui& ui, Uart& uart, const SlotList& slots,
-                                    const PortSettings& port) {
+                                    const PortSettings& port, std::vector<int>* differing) {
     const DeviceCommand command{Caption::kVerify, port};
     QStringList differences;
     CommandOutcome outcome = CommandOutcome::kSuccess;
     const CommandResult compared =
-        OnPort(uart, port, [&] { return Compare(uart, slots, differences, outcome); });
+        OnPort(uart, port, [&] { return Compare(uart, slots, differences, outcome, differing); });
     if (!compared.GoesOn()) return command.Show(ui, compared);
     if (differences.isEmpty()) differences << VerifyText::kSuccess;
     QStringList shown;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <QString>
 
 #include "DeviceCommand.h"
@@ -15,6 +17,6 @@ inline const QString kSuccess = QStringLiteral("成功：模块内的文件名�
 // After a download: reads the directory entry of every filled slot's number back from the
 // module and compares the name and the data length with the slot's image. Each difference is
 // a message naming the file number and what differed; the result's text holds them all, one
-// a line.
+// a line. The numbers that differed go into `differing` when given.
 CommandResult VerifyDownloadCommand(Ui& ui, Uart& uart, const SlotList& slots,
-                                    const PortSettings& port);
+                                    const PortSettings& port, std::vector<int>* differing = nullptr);

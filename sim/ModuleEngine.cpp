@@ -50,14 +50,14 @@ int ParseNumber(const QString& text, bool* ok) {
 
 std::optional<ModuleFault> ParseModuleFault(const QString& text) {
     static const QRegularExpression pattern(QStringLiteral(
-        "^(silent|checksum|command|length|status|delay|disconnect|datalength|flood)"
+        "^(silent|checksum|command|length|status|delay|disconnect|datalength|flood|boot)"
         "(?::(0x[0-9a-f]+|\\d+))?(?:@(\\d+))?(?:=(0x[0-9a-f]+|\\d+))?$"),
         QRegularExpression::CaseInsensitiveOption);
     static const QStringList kinds{QStringLiteral("silent"),  QStringLiteral("checksum"),
                                    QStringLiteral("command"), QStringLiteral("length"),
                                    QStringLiteral("status"),  QStringLiteral("delay"),
                                    QStringLiteral("disconnect"), QStringLiteral("datalength"),
-                                   QStringLiteral("flood")};
+                                   QStringLiteral("flood"), QStringLiteral("boot")};
     const QRegularExpressionMatch match = pattern.match(text.trimmed());
     if (!match.hasMatch()) return std::nullopt;
     ModuleFault fault;
@@ -137,6 +137,7 @@ void ModuleEngine::Handle(const std::vector<uint8_t>& frame, std::vector<ModuleA
             rx_.clear();
             return;
         }
+        if (fault.kind == ModuleFault::kBoot && number <= (fault.value < 0 ? 1 : fault.value)) return;
         // With a value, silent from that command's value-th frame on.
         if (fault.kind == ModuleFault::kSilent &&
             (fault.command == ModuleFault::kAnyCommand || fault.command == command) &&

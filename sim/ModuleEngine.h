@@ -24,6 +24,7 @@ struct ModuleFault {
         kDisconnect,    // the module goes away for good
         kDataLength,    // directory answers report a data length off by value (or 1)
         kFlood,         // the answer is replaced by value (or 4096) bytes of noise
+        kBoot,          // still starting: the first value (or 1) frames go unanswered
     };
     static constexpr int kAnyCommand = -1;
 
@@ -34,8 +35,8 @@ struct ModuleFault {
 };
 
 // "kind[:command][@frame][=value]", say "silent@5", "status:0x05=3", "delay:4=12",
-// "disconnect@20", "datalength=64", "flood@3=20000"; kinds: silent checksum command length
-// status delay disconnect datalength flood.
+// "disconnect@20", "datalength=64", "flood@3=20000", "boot=3"; kinds: silent checksum command
+// length status delay disconnect datalength flood boot.
 std::optional<ModuleFault> ParseModuleFault(const QString& text);
 
 struct FrameRecord {

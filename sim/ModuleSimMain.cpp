@@ -101,7 +101,8 @@ bool ParseOptions(const QStringList& arguments, Options& options) {
         {QStringLiteral("verbose"), QStringLiteral("Print every frame received and sent.")},
         {QStringLiteral("fault"),
          QStringLiteral("Inject a fault, kind[:command][@frame][=value]; kinds: silent, checksum, "
-                        "command, length, status, delay (value in read ticks), disconnect. "
+                        "command, length, status, delay (value in read ticks), disconnect, datalength, flood, "
+                        "boot (the first value frames, or 1, unanswered). "
                         "Repeatable."),
          QStringLiteral("fault")},
     });

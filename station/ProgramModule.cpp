@@ -139,7 +139,7 @@ void ProgramModule(const ModuleJob& job, PortRun& run, SerialPort& port, int bau
     }
     if (job.verify) {
         ModuleUi checkUi(job.yes);
-        run.outcome = VerifyDownloadCommand(checkUi, uart, slots, command.port).outcome;
+        run.outcome = VerifyDownloadCommand(checkUi, uart, slots, command.port, &run.mismatched).outcome;
         run.messages << checkUi.messages;
         if (run.outcome != CommandOutcome::kSuccess) {
             run.reason = checkUi.messages.value(0);

@@ -39,6 +39,7 @@ struct PortRun {
     QString reason;                // the first message of the step that failed
     int baud = 0;                  // the module's rate, once known
     bool written = false;          // every image arrived (verify may still have failed)
+    std::vector<int> mismatched;   // numbers the verification found the module holding otherwise
     DownloadAftermath aftermath;   // where a failed download stopped
     std::vector<ExtraFile> extra;  // after a good run without formatting
     bool extraChecked = true;      // false: the module did not answer every question of the check

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <map>
@@ -25,6 +26,10 @@ namespace {
 constexpr int kStationPollMs = 250;   // how often a module is probed
 // A module is served as soon as its port appears; looking costs a stat or a glob.
 constexpr int kPresencePollMs = 50;
+// A module on a port that just appeared may still be starting: asked this many times, this far
+// apart, before the first write.
+constexpr int kStartProbes = 5;
+constexpr int kStartProbeMs = 300;
 // How often a module that is done is asked whether it is still there: taking it out takes a
 // hand a third of a second at the least.
 constexpr int kContactPollMs = 100;
@@ -136,23 +141,30 @@ struct Station {
     }
 };
 
-// The files a module got: all, or for a failed download those before the one it stopped in.
+// The files a module got: all but those the verification found otherwise, or for a failed
+// download those before the one it stopped in.
 std::vector<ListedFile> WrittenFiles(const std::vector<ListedFile>& files, const PortRun& run) {
     std::vector<ListedFile> written;
-    for (const ListedFile& file : files)
-        if (run.written || (run.aftermath.number != 0 && file.number < run.aftermath.number))
+    for (const ListedFile& file : files) {
+        const bool mismatched =
+            std::find(run.mismatched.begin(), run.mismatched.end(), file.number) != run.mismatched.end();
+        if ((run.written && !mismatched) || (run.aftermath.number != 0 && file.number < run.aftermath.number))
             written.push_back(file);
+    }
     return written;
 }
 
 // Programs and verifies the module on port `name` (opened as `path`) at `baud` (0: find it),
-// then records and shows how that ended. Returns the module's rate (0 when not known).
+// then records and shows how that ended; `unanswered`: it answered no probe before. Returns the
+// module's rate (0 when not known).
 int ServeModule(Station& station, HeldPort& port, const QString& name, const QString& path,
-                const QString& device, int baud) {
+                const QString& device, int baud, bool unanswered) {
     const StationSetup& setup = station.setup;
     ModuleRecord record;
     record.port = name;
     record.station = setup.name;
+    record.operatorName = setup.operatorName;
+    record.set = setup.set;
     record.device = device;
     record.adapter = station.host.AdapterId(device);
     record.start = IsoNow();
@@ -172,10 +184,14 @@ int ServeModule(Station& station, HeldPort& port, const QString& name, const QSt
     record.passed = run.outcome == CommandOutcome::kSuccess;
     record.exitStatus = ExitStatusOf(run.outcome);
     record.files = WrittenFiles(setup.files, run);
+    record.mismatched = run.mismatched;
     record.extra = run.extra;
     record.extraChecked = run.extraChecked;
     record.messages = run.messages;
     record.message = record.passed ? run.messages.value(0) : run.reason;
+    // At a rate the operator fixed, a module that answered no probe may be at another.
+    if (!record.passed && unanswered && setup.job.baud != 0 && run.outcome == CommandOutcome::kDeviceFailure)
+        record.hint = RateHint(setup.job.baud);
     // Recorded before it is shown: a PASS on the screen is a PASS in the log. Without its record
     // a module has not passed, and no further module is taken.
     QString notice;
@@ -187,6 +203,16 @@ int ServeModule(Station& station, HeldPort& port, const QString& name, const QSt
     }
     station.Finished(record);
     return run.baud;
+}
+
+// The rate a module on a port that just appeared answers at, asked kStartProbes times over a
+// second and a half; 0 when it never does.
+int ProbeWhileStarting(Station& station, HeldPort& port, const QString& path, int baud) {
+    for (int probe = 0; probe < kStartProbes && !station.Stopping(); ++probe) {
+        if (probe > 0) station.host.Sleep(kStartProbeMs);
+        if (const int found = ProbeModule(port, path, baud); found != 0) return found;
+    }
+    return 0;
 }
 
 // Returns when the port has gone (or leads to another node) or its module stopped answering.
@@ -236,12 +262,19 @@ void ServePort(Station& station, const QString& name, bool foundLater) {
         if (!trouble.isEmpty()) station.setup.observer.Waiting(name);
         trouble.clear();
         int baud = station.setup.job.baud;  // 0: found by the download
-        if (!appeared && (baud = ProbeModule(port, path, baud)) == 0) {
+        bool answered = true;
+        if (appeared) {
+            // Served whether it answers or not (one that never does is a FAIL); asked first, a
+            // few times, as a module may still be starting.
+            const int found = ProbeWhileStarting(station, port, path, baud);
+            answered = found != 0;
+            if (answered) baud = found;
+        } else if ((baud = ProbeModule(port, path, baud)) == 0) {
             pause = kStationPollMs;
             continue;
         }
         if (station.Stopping()) break;
-        baud = ServeModule(station, port, name, path, present.device, baud);
+        baud = ServeModule(station, port, name, path, present.device, baud, !answered);
         WaitUntilGone(station, port, path, present, baud != 0 ? baud : station.setup.job.baud);
         port.Release();
         if (!station.Stopping()) station.setup.observer.Waiting(name);
@@ -272,6 +305,10 @@ void SayUnusable(StationObserver& observer, const QString& pattern,
 
 }  // namespace
 
+QString RateHint(int baud) {
+    return QStringLiteral("提示：模块在%1波特率下没有应答，可用 --baud auto 查找其速率").arg(baud);
+}
+
 StationResult RunStationOn(StationHost& host, const StationSetup& setup) {
     Station station{host, setup, {}, {}, {}, {}};
     std::map<QString, std::unique_ptr<QThread>> workers;
@@ -285,7 +322,9 @@ StationResult RunStationOn(StationHost& host, const StationSetup& setup) {
                 if (workers.count(name) != 0 || unusable.count(name) != 0 || fresh.contains(name)) continue;
                 QString why;
                 if (host.MayBePort(name, why)) {
-                    fresh << name;
+                    // A name that leads nowhere yet (a link made when an adapter is plugged in)
+                    // is looked at again next time: no worker, and not counted among the ports.
+                    if (!host.Presence(host.OpenPath(name)).device.isEmpty()) fresh << name;
                 } else {
                     unusable.insert(name);
                     noPorts.emplace_back(name, why);

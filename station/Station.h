@@ -78,6 +78,8 @@ struct StationSetup {
     StationObserver& observer;
     StationLog* log = nullptr;  // none: no record is kept
     QString name;               // the station's, in every record
+    QString operatorName;       // who runs it, in every record; may be empty
+    QString set;                // SetSha256 of `files`, in every record
 };
 
 struct StationResult {
@@ -87,6 +89,9 @@ struct StationResult {
 };
 
 constexpr int kStationMaxPorts = 64;  // a worker and a descriptor each
+
+// What a module that answers nothing at the rate the operator fixed may mean.
+QString RateHint(int baud);
 
 // Serves every port the patterns stand for, each on its own worker, until a stop is requested
 // or a record cannot be written; the modules in progress finish first.

@@ -1,5 +1,6 @@
 #include "StationLog.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
@@ -35,26 +36,39 @@ JsonLine FileJson(const ListedFile& file) {
         .Add("sha256", QString::fromLatin1(file.sha256));
 }
 
-JsonLine RecordJson(const ModuleRecord& record) {
+QString SetSha256(const std::vector<ListedFile>& files) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const ListedFile& file : files) hash.addData(QByteArray::number(file.number) + ' ' + file.sha256 + '\n');
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+JsonLine RecordJson(const ModuleRecord& record, const char* outcome) {
     std::vector<JsonLine> files;
     for (const ListedFile& file : record.files)
         files.push_back(FileJson(file));
     std::vector<JsonLine> extra;
     for (const ExtraFile& file : record.extra) extra.push_back(JsonLine().Add("number", file.number).Add("name", file.name));
-    return JsonLine()
-        .Add("port", record.port)
-        .Add("station", record.station)
+    QJsonArray mismatched;
+    for (const int number : record.mismatched) mismatched.append(number);
+    JsonLine line;
+    line.Add("port", record.port).Add("station", record.station);
+    if (!record.operatorName.isEmpty()) line.Add("operator", record.operatorName);
+    return line.Add("set", record.set)
         .Add("device", record.device)
         .Add("adapter", record.adapter.isEmpty() ? QJsonValue() : QJsonValue(record.adapter))
         .Add("start", record.start)
         .Add("end", record.end)
         .Add("seconds", record.seconds)
-        .Add("outcome", record.passed ? QStringLiteral("pass") : QStringLiteral("fail"))
+        .Add("outcome", outcome ? QString::fromLatin1(outcome)
+                        : record.passed ? QStringLiteral("pass")
+                                        : QStringLiteral("fail"))
         .Add("exitStatus", record.exitStatus)
         .Add("files", files)
+        .Add("mismatched", mismatched)
         .Add("extra", extra)
         .Add("extraChecked", record.extraChecked)
         .Add("message", record.message)
+        .Add("hint", record.hint.isEmpty() ? QJsonValue() : QJsonValue(record.hint))
         .Add("messages", QJsonArray::fromStringList(record.messages));
 }
 

@@ -21,6 +21,8 @@ struct ListedFile {
 struct ModuleRecord {
     QString port;
     QString station;  // which station wrote it
+    QString operatorName;  // who ran it (--operator); empty when not given
+    QString set;      // which set of images: SetSha256 of the list's files
     QString device;   // the device the port led to, links resolved
     QString adapter;  // the adapter's stable name where the system knows it; else empty
     QString start;  // ISO 8601
@@ -28,10 +30,12 @@ struct ModuleRecord {
     double seconds = 0;
     bool passed = false;
     int exitStatus = 0;
-    std::vector<ListedFile> files;  // written completely
+    std::vector<ListedFile> files;  // written completely (and verified, where verifying failed)
+    std::vector<int> mismatched;    // numbers the verification found the module holding otherwise
     std::vector<ExtraFile> extra;   // in the module, not in the list
     bool extraChecked = true;       // false: the check did not complete, `extra` may miss some
     QString message;                // the window's message: the outcome, or why it failed
+    QString hint;                   // a lead for the operator where it failed, else empty
     QStringList messages;           // all that was said
     bool recorded = false;          // the log holds it, or there is no log (not itself in the log)
 };
@@ -39,8 +43,14 @@ struct ModuleRecord {
 // An image as a record names it.
 JsonLine FileJson(const ListedFile& file);
 
-// The record as one line of JSON, its members in the order people read them.
-JsonLine RecordJson(const ModuleRecord& record);
+// The record as one line of JSON, its members in the order people read them. `outcome` is the
+// record's ("pass", "fail"), or this one when given ("unrecorded").
+JsonLine RecordJson(const ModuleRecord& record, const char* outcome = nullptr);
+
+// Which set of images: the SHA-256 (hex) of the lines "number sha256\n", one per file in slot
+// order, so that the same prompts are the same set wherever their list lies and however its
+// paths are written.
+QString SetSha256(const std::vector<ListedFile>& files);
 
 // The station's record: one JSON line per finished module, appended. Each line goes to the file
 // in one write and reaches the disk before Append returns, so that a crash or a power cut loses

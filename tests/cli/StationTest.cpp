@@ -226,10 +226,10 @@ TEST_F(StationTest, CtrlCDuringAWriteFinishesAndRecordsThatModule) {
     const CtlRun run = Finish(station);
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     const QStringList lines = run.out.split('\n');
-    EXPECT_TRUE(lines.filter(QRegularExpression("  writing 0%$")).size() == 1) << run.out.toStdString();
-    EXPECT_TRUE(lines.filter(QRegularExpression("  PASS [0-9.]+ s   \\(PASS 1  FAIL 0\\)$")).size() == 1)
+    EXPECT_TRUE(lines.filter(QRegularExpression("  写入 0%$")).size() == 1) << run.out.toStdString();
+    EXPECT_TRUE(lines.filter(QRegularExpression("  通过 [0-9.]+秒，请取下模块   \\(通过 1  失败 0\\)$")).size() == 1)
         << run.out.toStdString();
-    EXPECT_EQ(lines.last(), "PASS 1  FAIL 0");
+    EXPECT_EQ(lines.last(), "通过 1  失败 0");
     EXPECT_FALSE(run.out.contains('\x1b'));  // no colour where there is no terminal
     const std::vector<QJsonObject> log = LogLines();
     ASSERT_EQ(log.size(), 1u);
@@ -254,12 +254,16 @@ TEST_F(StationTest, HangUpFinishesTheModuleCtrlCAfterItInterrupts) {
         station.setWorkingDirectory(folder.path());
         station.start(QStringLiteral(ORVELCTL), {"station", "--list", List({image}), "--port", "COM1", "--baud",
                                                  "230400", "--log", dir + "log.jsonl"});
+        // Never kill(0, …): a station that has ended has no process id, and 0 is our own group.
+        const auto signal = [&station](int number) {
+            if (const qint64 pid = station.processId(); pid > 0) ::kill(static_cast<pid_t>(pid), number);
+        };
         ASSERT_TRUE(module.WaitForOutput("<- PAGE_DATA"));
-        ::kill(static_cast<pid_t>(station.processId()), SIGHUP);
+        signal(SIGHUP);
         // The hang-up taken first (the threads may take two signals in either order).
-        while (!station.peek(1 << 20).contains("stopping") && station.waitForReadyRead(10000)) {
+        while (!station.peek(1 << 20).contains("正在停止") && station.waitForReadyRead(10000)) {
         }
-        ::kill(static_cast<pid_t>(station.processId()), second);
+        signal(second);
         const CtlRun run = Finish(station);
         const std::vector<QJsonObject> log = LogLines();
         ASSERT_EQ(log.size(), 1u);
@@ -312,8 +316,8 @@ TEST_F(StationTest, ALogThatCannotBeWrittenStopsTheStation) {
     EXPECT_EQ(run.status, 5);
     EXPECT_TRUE(run.err.startsWith("写入日志文件失败：/dev/full")) << run.err.toStdString();
     // Written and verified, but without its record it has not passed.
-    EXPECT_FALSE(run.out.contains("  PASS ")) << run.out.toStdString();
-    EXPECT_TRUE(run.out.split('\n').last().startsWith("PASS 0  FAIL 0  NOT RECORDED 1")) << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains("  通过 ")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.split('\n').last().startsWith("通过 0  失败 0  未记录 1")) << run.out.toStdString();
 }
 
 // Names that are no serial ports say why, by name, on their lines; none waits for ever.

@@ -205,7 +205,9 @@ protected:
                                      {"SIM1"},
                                      events,
                                      &log,
-                                     "line-3"};
+                                     "line-3",
+                                     "王工",
+                                     SetSha256(snapshot.Files())};
             recorded = RunStationOn(host, setup).recorded;
         });
     }
@@ -271,8 +273,15 @@ TEST_F(StationSimTest, ModulesInTurnOnAnAdapterThatStays) {
         const QJsonObject record = LogLines().last();
         EXPECT_EQ(record.value("messages").toVariant().toStringList(), m.messages);
         EXPECT_EQ(record.value("message").toString(), m.message);
+        // A module the verification found otherwise names those files apart from the good ones.
+        if (m.fault.startsWith("datalength")) {
+            EXPECT_EQ(record.value("files").toArray(), QJsonArray());
+            EXPECT_EQ(record.value("mismatched").toArray(), QJsonArray({1, 2}));
+        }
         // Who and where, for every record.
         EXPECT_EQ(record.value("station").toString(), "line-3");
+        EXPECT_EQ(record.value("operator").toString(), "王工");
+        EXPECT_EQ(record.value("set").toString(), SetSha256(snapshot.Files()));
         EXPECT_EQ(record.value("device").toString(), "adapter SIM1");
         EXPECT_EQ(record.value("adapter").toString(), "usb-sim-1");
         const qint64 removed = host.VirtualMs();
@@ -349,7 +358,7 @@ TEST_F(StationSimTest, NoPassWithoutItsRecord) {
     StationResult result;
     station = std::thread([&] {
         result = RunStationOn(host, {{snapshot.Slots(), false, true, nullptr, 230400}, &stop, snapshot.Files(),
-                                     {"SIM*"}, events, &full, "line-3"});
+                                     {"SIM*"}, events, &full, "line-3", {}, {}});
     });
     station.join();  // on its own
     EXPECT_FALSE(result.recorded);
@@ -362,17 +371,26 @@ TEST_F(StationSimTest, NoPassWithoutItsRecord) {
 
 // A port a pattern names only after the start is a module plugged in: one that does not answer
 // there is a FAIL, not a port that waits for ever.
-TEST_F(StationSimTest, ASilentModuleOnANewPortFails) {
+// On a port that appears, a module still starting is asked again before the first write and
+// served; one that never answers at the rate given fails, with the hint that it may be at another.
+TEST_F(StationSimTest, ANewPortsModuleIsAskedWhileItStartsAndFailsWithAHintIfItNeverAnswers) {
     Start();
     ASSERT_TRUE(WaitForEvent("waiting", 1));
-    host.SetPorts({"SIM1", "SIM2"});  // nothing answers on SIM2
+    auto booting = NewModule("boot=2");  // its first two probes go unanswered
+    host.Insert(booting, "SIM3");
+    host.SetPorts({"SIM1", "SIM2", "SIM3"});  // nothing answers on SIM2
     ASSERT_TRUE(WaitForEvent("fail", 1));
+    ASSERT_TRUE(WaitForEvent("pass", 1));
     Stop();
-    const QList<QJsonObject> log = LogLines();
-    ASSERT_EQ(log.size(), 1);
-    EXPECT_EQ(log[0].value("port").toString(), "SIM2");
-    EXPECT_EQ(log[0].value("outcome").toString(), "fail");
-    EXPECT_FALSE(log[0].value("message").toString().isEmpty());
+    std::map<QString, QJsonObject> byPort;
+    for (const QJsonObject& line : LogLines()) byPort[line.value("port").toString()] = line;
+    ASSERT_EQ(byPort.size(), 2u);
+    EXPECT_EQ(byPort["SIM2"].value("outcome").toString(), "fail");
+    EXPECT_FALSE(byPort["SIM2"].value("message").toString().isEmpty());
+    EXPECT_EQ(byPort["SIM2"].value("hint").toString(), RateHint(230400));
+    EXPECT_EQ(byPort["SIM3"].value("outcome").toString(), "pass");
+    EXPECT_TRUE(byPort["SIM3"].value("hint").isNull());
+    EXPECT_EQ(FileBegins(*booting), 2);
 }
 
 // The second stop interrupts a module before its next page: the begun file is deleted and the
@@ -405,7 +423,7 @@ TEST_F(StationSimTest, TwoStationsOnOnePortOneWriter) {
     ASSERT_TRUE(otherLog.Open(folder.filePath("other.jsonl")));
     std::thread other([&] {
         RunStationOn(host, {{snapshot.Slots(), false, true, nullptr, 230400}, &stop, snapshot.Files(), {"SIM1"},
-                            otherEvents, &otherLog, "line-4"});
+                            otherEvents, &otherLog, "line-4", {}, {}});
     });
     Start();
     ASSERT_TRUE(WaitForEvent("waiting", 1));
