@@ -134,17 +134,20 @@ bool StationLog::Append(const ModuleRecord& record, QString* notice) {
     // taking back a cut line never takes a line of theirs.
     while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
     }
-    struct stat before {};
-    const bool sized = ::fstat(fd_, &before) == 0;
     errno = 0;
     const ssize_t written = WriteOnce(fd_, line);
     const int writeErrno = errno;
     const bool synced = written == line.size() && ::fdatasync(fd_) == 0;
     const int syncErrno = errno;
     bool rolledBack = true;
-    // A line that went out in part is taken back; where even that fails, the next Open ends it.
-    if (!synced && written > 0 && written < line.size())
-        rolledBack = sized && ::ftruncate(fd_, before.st_size) == 0;
+    // A line that went out in part is taken back: its own bytes at the end, so that a log
+    // truncated under the station meanwhile (a rotation's copytruncate) is neither padded nor
+    // cut. Where even that fails, the next Open ends the line.
+    if (!synced && written > 0 && written < line.size()) {
+        struct stat after {};
+        rolledBack = ::fstat(fd_, &after) == 0 && after.st_size >= written &&
+                     ::ftruncate(fd_, after.st_size - written) == 0;
+    }
     ::flock(fd_, LOCK_UN);
     if (synced) return true;
     error_ = QStringLiteral("写入日志文件失败：") + path_;
