@@ -41,7 +41,8 @@ CommandResult NotAnImage(const AudioImageCheck& check, const QString& imagePath)
 // Opens and checks the image, leaving it at its ADPCM bytes: goes on, or fails with the check's
 // message naming the image.
 CommandResult OpenImage(QFile& image, const QString& imagePath, AudioImageCheck& check) {
-    if (image.open(QIODevice::ReadOnly)) check = CheckAudioImage(image);
+    // A pipe would wait for a writer for ever, a device might never end: regular files only.
+    if (OpenRegularFile(image, QIODevice::ReadOnly)) check = CheckAudioImage(image);
     return check.result == ImageCheck::Valid ? CommandResult{} : NotAnImage(check, imagePath);
 }
 

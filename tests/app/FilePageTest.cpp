@@ -93,12 +93,22 @@ TEST_F(FilePageTest, ImportAssignSaveClearAndLoad) {
 }
 
 TEST_F(FilePageTest, NothingSelectedMeansNothingHappens) {
+    // A filled slot, so that a delete that took slot 1 for the selection would show.
+    const QString image = form->AppDir() + QStringLiteral("bin/one.bin");
+    ASSERT_TRUE(fixtures::WriteValidImage(image, 40));
+    Select(1);
+    ui.openFiles = {image};
+    form->FileAddModify->trigger();
+    ASSERT_EQ(Cell(1, 1), image);
+    ui.dialogs.clear();
+    ui.messages.clear();
     form->ListFile->clearSelection();
     form->FileAddModify->trigger();
     form->ListFileDblClick();
     form->FileDeleteSingle->trigger();
     EXPECT_TRUE(ui.dialogs.empty());
     EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_EQ(Cell(1, 1), image);
 }
 
 TEST_F(FilePageTest, ABadImageLeavesTheRowAsItWas) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <cmath>
+#include <sys/stat.h>
 #include <vector>
 
 #include "AppDirFixture.h"
@@ -52,6 +53,8 @@ TEST_F(ImageDecodeTest, AnImportedRecordingComesBackAsTheModulePlaysIt) {
 TEST_F(ImageDecodeTest, RefusalsLeaveNoRecording) {
     ASSERT_TRUE(WriteImage(appDir + "bad.bin", 512, 5, 192));  // one page too long
     ASSERT_TRUE(WriteValidImage(appDir + "good.bin", 2));
+    // A pipe with no writer: opening it would wait for ever.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(appDir + "pipe.bin").constData(), 0600), 0);
     const QString out = appDir + "out.wav";
     const QString nowhere = appDir + "missing/out.wav";
     const struct {
@@ -59,6 +62,7 @@ TEST_F(ImageDecodeTest, RefusalsLeaveNoRecording) {
     } cases[] = {
         {appDir + "none.bin", out, "获取文件信息失败：" + appDir + "none.bin"},
         {appDir + "bad.bin", out, "发现文件数据异常：" + appDir + "bad.bin"},
+        {appDir + "pipe.bin", out, "获取文件信息失败：" + appDir + "pipe.bin"},
         {appDir + "good.bin", nowhere, ImageDecodeText::kWriteFailed + nowhere},
     };
     for (const auto& c : cases) {
@@ -66,6 +70,9 @@ TEST_F(ImageDecodeTest, RefusalsLeaveNoRecording) {
         EXPECT_EQ(result.outcome, CommandOutcome::kFileFailure);
         EXPECT_EQ(result.text, c.text);
     }
+    // What plot and listen read goes the same way.
+    DecodedImage decoded;
+    EXPECT_EQ(DecodeImage(appDir + "pipe.bin", decoded).outcome, CommandOutcome::kFileFailure);
     EXPECT_EQ(QDir(appDir).entryList({"*.wav"}), QStringList());
 }
 
