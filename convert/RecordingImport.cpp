@@ -464,20 +464,12 @@ RecordingOptions WindowRecordingOptions() {
 namespace {
 
 // The conversion's progress offered with 取消, which sets `stop`.
-class StoppableUi : public Ui {
+class StoppableUi : public ForwardingUi {
 public:
-    StoppableUi(Ui& ui, std::atomic<bool>& stop) : ui_(ui), stop_(stop) {}
-    void ShowMessage(const QString& text) override { ui_.ShowMessage(text); }
-    bool AskOkCancel(const QString& text) override { return ui_.AskOkCancel(text); }
-    QString ChooseOpenFile(const FileDialogRequest& request) override { return ui_.ChooseOpenFile(request); }
-    QString ChooseSaveFile(const FileDialogRequest& request) override { return ui_.ChooseSaveFile(request); }
-    void BeginLongOperation(int steps) override { ui_.BeginStoppableOperation(steps, stop_); }
-    void ShowProgress(int position) override { ui_.ShowProgress(position); }
-    void EndLongOperation() override { ui_.EndLongOperation(); }
-    void KeepServed() override { ui_.KeepServed(); }
+    StoppableUi(Ui& ui, std::atomic<bool>& stop) : ForwardingUi(ui), stop_(stop) {}
+    void BeginLongOperation(int steps) override { Inner().BeginStoppableOperation(steps, stop_); }
 
 private:
-    Ui& ui_;
     std::atomic<bool>& stop_;
 };
 

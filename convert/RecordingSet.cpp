@@ -13,44 +13,35 @@ namespace {
 constexpr int kStepsPerFile = 100;
 
 // Offers the file already chosen to the single-file import instead of a second dialog.
-class ChosenFileUi : public Ui {
+class ChosenFileUi : public ForwardingUi {
 public:
-    ChosenFileUi(Ui& ui, const QString& path) : ui_(ui), path_(path) {}
-    void ShowMessage(const QString& text) override { ui_.ShowMessage(text); }
-    bool AskOkCancel(const QString& text) override { return ui_.AskOkCancel(text); }
+    ChosenFileUi(Ui& ui, const QString& path) : ForwardingUi(ui), path_(path) {}
     QString ChooseOpenFile(const FileDialogRequest&) override { return path_; }
-    QString ChooseSaveFile(const FileDialogRequest& request) override { return ui_.ChooseSaveFile(request); }
-    void BeginLongOperation(int steps) override { ui_.BeginLongOperation(steps); }
-    void ShowProgress(int position) override { ui_.ShowProgress(position); }
-    void EndLongOperation() override { ui_.EndLongOperation(); }
-    void BeginStoppableOperation(int steps, std::atomic<bool>& stop) override {
-        ui_.BeginStoppableOperation(steps, stop);
-    }
-    void KeepServed() override { ui_.KeepServed(); }
 
 private:
-    Ui& ui_;
     QString path_;
 };
 
 // One file's conversion inside the run: its progress is a stretch of the run's one bar, and
-// the question about replacing its image was answered for all at the start.
-class RunFileUi : public Ui {
+// the question about replacing its image was answered for all at the start; the run's one
+// message says how it went.
+class RunFileUi : public ForwardingUi {
 public:
-    RunFileUi(Ui& ui, int index, bool replaceImages) : ui_(ui), base_(index * kStepsPerFile), replace_(replaceImages) {}
+    RunFileUi(Ui& ui, int index, bool replaceImages)
+        : ForwardingUi(ui), base_(index * kStepsPerFile), replace_(replaceImages) {}
     void ShowMessage(const QString&) override {}
     bool AskOkCancel(const QString&) override { return replace_; }
     QString ChooseOpenFile(const FileDialogRequest&) override { return QString(); }
     QString ChooseSaveFile(const FileDialogRequest&) override { return QString(); }
+    QStringList ChooseOpenFiles(const FileDialogRequest&) override { return {}; }
     void BeginLongOperation(int steps) override { steps_ = steps > 0 ? steps : 1; }
+    void BeginStoppableOperation(int steps, std::atomic<bool>&) override { BeginLongOperation(steps); }
     void ShowProgress(int position) override {
-        ui_.ShowProgress(base_ + static_cast<int>(qint64(position) * kStepsPerFile / steps_));
+        Inner().ShowProgress(base_ + static_cast<int>(qint64(position) * kStepsPerFile / steps_));
     }
     void EndLongOperation() override {}
-    void KeepServed() override { ui_.KeepServed(); }
 
 private:
-    Ui& ui_;
     int base_;
     bool replace_;
     int steps_ = 1;

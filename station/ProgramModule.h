@@ -45,11 +45,11 @@ struct PortRun {
     bool extraChecked = true;      // false: the module did not answer every question of the check
 };
 
-// The screen of one module's run: the messages are kept for the run's record, the progress goes
-// on to `screen` when there is one.
-class ModuleUi : public Ui {
+// The screen of one module's run: the messages are kept for the run's record, every question
+// gets `yes`, the progress goes on to `screen` when there is one.
+class ModuleUi : public ForwardingUi {
 public:
-    explicit ModuleUi(bool yes, Ui* screen = nullptr) : yes_(yes), screen_(screen) {}
+    explicit ModuleUi(bool yes, Ui* screen = nullptr) : ForwardingUi(screen ? *screen : nowhere_), yes_(yes) {}
 
     QStringList messages;
 
@@ -57,19 +57,11 @@ public:
     bool AskOkCancel(const QString&) override { return yes_; }
     QString ChooseOpenFile(const FileDialogRequest&) override { return {}; }
     QString ChooseSaveFile(const FileDialogRequest&) override { return {}; }
-    void BeginLongOperation(int steps) override {
-        if (screen_) screen_->BeginLongOperation(steps);
-    }
-    void ShowProgress(int position) override {
-        if (screen_) screen_->ShowProgress(position);
-    }
-    void EndLongOperation() override {
-        if (screen_) screen_->EndLongOperation();
-    }
+    QStringList ChooseOpenFiles(const FileDialogRequest&) override { return {}; }
 
 private:
+    static inline SilentUi nowhere_;
     bool yes_;
-    Ui* screen_;
 };
 
 // Programs and verifies one module on its own port and link, so that modules run side by side:

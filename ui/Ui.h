@@ -41,6 +41,43 @@ public:
     virtual void KeepServed() {}
 };
 
+// Hands every call to another Ui: a decorator derives from it and overrides only what it
+// changes, so a method added to Ui reaches the screen through every decorator.
+class ForwardingUi : public Ui {
+public:
+    explicit ForwardingUi(Ui& inner) : inner_(inner) {}
+    void ShowMessage(const QString& text) override { inner_.ShowMessage(text); }
+    bool AskOkCancel(const QString& text) override { return inner_.AskOkCancel(text); }
+    QString ChooseOpenFile(const FileDialogRequest& request) override { return inner_.ChooseOpenFile(request); }
+    QString ChooseSaveFile(const FileDialogRequest& request) override { return inner_.ChooseSaveFile(request); }
+    QStringList ChooseOpenFiles(const FileDialogRequest& request) override { return inner_.ChooseOpenFiles(request); }
+    void BeginLongOperation(int steps) override { inner_.BeginLongOperation(steps); }
+    void ShowProgress(int position) override { inner_.ShowProgress(position); }
+    void EndLongOperation() override { inner_.EndLongOperation(); }
+    void BeginStoppableOperation(int steps, std::atomic<bool>& stop) override {
+        inner_.BeginStoppableOperation(steps, stop);
+    }
+    void KeepServed() override { inner_.KeepServed(); }
+
+protected:
+    Ui& Inner() const { return inner_; }
+
+private:
+    Ui& inner_;
+};
+
+// A screen that shows nothing and answers no question.
+class SilentUi : public Ui {
+public:
+    void ShowMessage(const QString&) override {}
+    bool AskOkCancel(const QString&) override { return false; }
+    QString ChooseOpenFile(const FileDialogRequest&) override { return {}; }
+    QString ChooseSaveFile(const FileDialogRequest&) override { return {}; }
+    void BeginLongOperation(int) override {}
+    void ShowProgress(int) override {}
+    void EndLongOperation() override {}
+};
+
 // Before a command writes over an existing file: true when there is none, or the user agrees.
 inline bool AskToReplace(Ui& ui, const QString& path) {
     return !QFileInfo::exists(path) ||
