@@ -1,7 +1,5 @@
 // download: the same images into one module or into several at once, one worker per port.
 #include <QJsonArray>
-#include <QThread>
-#include <memory>
 #include <vector>
 
 #include "AudioImage.h"
@@ -11,6 +9,7 @@
 #include "QtSerialPort.h"
 #include "SlotList.h"
 #include "SlotListFile.h"
+#include "WorkerGroup.h"
 
 namespace {
 
@@ -62,20 +61,19 @@ Report RunDownload(CliContext& context, const QCommandLineParser& parser) {
                         context.stop, context.baud, context.yes};
     ProgressBoard board;
     std::vector<PortRun> runs(static_cast<size_t>(context.ports.size()));
-    std::vector<std::unique_ptr<QThread>> workers;
-    for (int i = 0; i < context.ports.size(); ++i) {
-        runs[i].port = context.ports[i];
-        workers.emplace_back(QThread::create(
-            [&, i] {
+    {
+        WorkerGroup workers;
+        for (int i = 0; i < context.ports.size(); ++i) {
+            runs[i].port = context.ports[i];
+            workers.Start([&, i] {
                 CliUi screen(context.yes, &board, runs[i].port);
                 QtSerialPort port(context.appDir);
                 ProgramModule(job, runs[i], port, 0, &screen);
                 if (runs[i].outcome == CommandOutcome::kPortFailure)
                     runs[i].messages << PortOpenErrorText(port, context.appDir, runs[i].port);
-            }));
-        workers.back()->start();
-    }
-    for (auto& worker : workers) worker->wait();
+            });
+        }
+    }  // every module's run has ended
     board.Finish();
 
     QJsonArray ports;

@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -20,6 +19,7 @@
 #include "SlotList.h"
 #include "Uart.h"
 #include "ExitStatus.h"
+#include "WorkerGroup.h"
 
 namespace {
 
@@ -131,8 +131,11 @@ struct Station {
     std::atomic<bool> logFailed{false};
     std::mutex tallyMutex;
     StationTally tally;
+    std::atomic<bool> ending{false};  // the station is going away: its workers end
 
-    bool Stopping() const { return (setup.stop && setup.stop->load()) || logFailed.load(); }
+    bool Stopping() const {
+        return (setup.stop && setup.stop->load()) || logFailed.load() || ending.load();
+    }
     // Counts a finished module and shows it, one at a time so that the counts shown only grow.
     void Finished(const ModuleRecord& record) {
         std::lock_guard<std::mutex> lock(tallyMutex);
@@ -310,8 +313,9 @@ QString RateHint(int baud) {
 }
 
 StationResult RunStationOn(StationHost& host, const StationSetup& setup) {
-    Station station{host, setup, {}, {}, {}, {}};
-    std::map<QString, std::unique_ptr<QThread>> workers;
+    Station station{host, setup, {}, {}, {}, {}, {}};
+    std::set<QString> served;  // names with a worker
+    WorkerGroup workers([&station] { station.ending.store(true); });
     std::set<QString> unusable;  // names said once, never served
     bool full = false;           // said that no more ports are served
     for (bool first = true; !station.Stopping(); first = false) {
@@ -319,7 +323,7 @@ StationResult RunStationOn(StationHost& host, const StationSetup& setup) {
         for (const QString& pattern : setup.patterns) {
             std::vector<std::pair<QString, QString>> noPorts;
             for (const QString& name : host.PortNames(pattern)) {
-                if (workers.count(name) != 0 || unusable.count(name) != 0 || fresh.contains(name)) continue;
+                if (served.count(name) != 0 || unusable.count(name) != 0 || fresh.contains(name)) continue;
                 QString why;
                 if (host.MayBePort(name, why)) {
                     // A name that leads nowhere yet (a link made when an adapter is plugged in)
@@ -332,11 +336,11 @@ StationResult RunStationOn(StationHost& host, const StationSetup& setup) {
             }
             if (!noPorts.empty()) SayUnusable(setup.observer, pattern, noPorts);
         }
-        const int room = kStationMaxPorts - static_cast<int>(workers.size());
+        const int room = kStationMaxPorts - static_cast<int>(served.size());
         if (fresh.size() > room) {
             const QString why = QStringLiteral("监视的串口超过%1个（%2个），请缩小--port的范围")
                                     .arg(kStationMaxPorts)
-                                    .arg(workers.size() + static_cast<size_t>(fresh.size()));
+                                    .arg(served.size() + static_cast<size_t>(fresh.size()));
             if (first) return {{}, true, why};
             if (!full) setup.observer.Note(why);
             full = true;
@@ -344,13 +348,12 @@ StationResult RunStationOn(StationHost& host, const StationSetup& setup) {
         }
         for (const QString& name : fresh) {
             setup.observer.PortFound(name);
-            auto& worker = workers[name];
-            worker.reset(QThread::create([&station, name, first] { ServePort(station, name, !first); }));
-            worker->start();
+            served.insert(name);
+            workers.Start([&station, name, first] { ServePort(station, name, !first); });
         }
         host.Sleep(kPresencePollMs);
     }
     setup.observer.Stopping();
-    for (auto& [name, worker] : workers) worker->wait();
+    workers.Join();  // the modules in progress finish
     return {station.tally, !station.logFailed.load(), {}};
 }

@@ -53,8 +53,9 @@ struct StationTally {
     int unrecorded = 0;  // written and verified, not in the log
 };
 
-// What the station reports as it works, for a front end to show; called from the ports'
-// workers, one call at a time.
+// What the station reports as it works, for a front end to show. Called from the ports'
+// workers, several at once: a front end serialises what it shares. Finished alone comes one
+// call at a time, so that the counts it is given only grow.
 class StationObserver {
 public:
     virtual ~StationObserver() = default;

@@ -266,7 +266,6 @@ TEST_F(StationSimTest, ModulesInTurnOnAnAdapterThatStays) {
         SCOPED_TRACE(m.fault.toStdString());
         ASSERT_TRUE(WaitForEvent("waiting", waiting));
         plugged.push_back(NewModule(m.fault));
-        const qint64 inserted = host.VirtualMs();
         host.Insert(plugged.back());
         ASSERT_TRUE(m.fault.isEmpty() ? WaitForEvent("pass", ++passed) : WaitForEvent("fail", ++failed));
         ASSERT_EQ(LogLines().size(), plugged.size());
@@ -284,12 +283,9 @@ TEST_F(StationSimTest, ModulesInTurnOnAnAdapterThatStays) {
         EXPECT_EQ(record.value("set").toString(), SetSha256(snapshot.Files()));
         EXPECT_EQ(record.value("device").toString(), "adapter SIM1");
         EXPECT_EQ(record.value("adapter").toString(), "usb-sim-1");
-        const qint64 removed = host.VirtualMs();
         host.Remove();
         ++waiting;
         ASSERT_TRUE(WaitForEvent("waiting", waiting));
-        EXPECT_LT(host.VirtualMs() - removed, 1000);  // the first probe unanswered: gone
-        EXPECT_GT(removed, inserted);
     }
     Stop();
     EXPECT_TRUE(recorded);
@@ -302,8 +298,8 @@ TEST_F(StationSimTest, ModulesInTurnOnAnAdapterThatStays) {
         }
 }
 
-// A module swapped on an adapter that stays plugged in: out for the time a hand needs (0.3 s),
-// the next one is new and served. One that stays in is asked, not written again.
+// A module swapped on an adapter that stays plugged in: once a probe goes unanswered the next
+// module is new and served. One that stays in is asked, not written again.
 TEST_F(StationSimTest, ASwappedModuleIsServedOneThatStaysIsNot) {
     const auto waitVirtual = [this](qint64 ms) {
         const qint64 until = host.VirtualMs() + ms;
@@ -317,7 +313,9 @@ TEST_F(StationSimTest, ASwappedModuleIsServedOneThatStaysIsNot) {
     waitVirtual(5000);
     EXPECT_EQ(FileBegins(*first), 2);  // once, though it stayed
     host.Remove();
-    waitVirtual(300);
+    // Its first unanswered probe: gone (the virtual clock runs with every thread's pauses, so
+    // the station's own word says when, not the clock).
+    ASSERT_TRUE(WaitForEvent("waiting", 2));
     auto second = NewModule();
     host.Insert(second);
     ASSERT_TRUE(WaitForEvent("pass", 2));
