@@ -345,12 +345,8 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
     const double readShare = options.encoder == AdpcmEncoderKind::kSearch ? 0.2 : 0.7;
     Progress progress(ui);
     progress.Step(0, readShare);
-    ui.BeginLongOperation(kProgressSteps);
-    auto failed = [&ui](const CommandResult& result) {
-        ui.EndLongOperation();
-        return result;
-    };
-    auto interrupted = [&] { return failed(FileFailure(RText::kInterrupted + path)); };
+    LongOperation operation(ui, kProgressSteps);
+    auto interrupted = [&] { return FileFailure(RText::kInterrupted + path); };
     LevelReport& level = report.levelling;
     level.maxGainDb = options.level.maxGain;
 
@@ -360,12 +356,12 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
     std::vector<float> samples;
     RecordingResult read;
     const CommandResult readIn = Read(path, options, report, progress, samples, read);
-    if (!readIn.GoesOn()) return failed(readIn);
+    if (!readIn.GoesOn()) return readIn;
     progress.Step(readShare, readShare + kMeasureShare);
     RemoveOffset(samples, read, options, progress, level);
     TrimRange keep;
     const CommandResult kept = FindKept(samples, path, options, progress, level, keep);
-    if (!kept.GoesOn()) return failed(kept);
+    if (!kept.GoesOn()) return kept;
     report.samples = keep.end - keep.start;
     if (levelling) level.decision = ChooseLevel(options.level, MeasureKept(samples, keep, progress));
     report.gainDb = level.decision.gainDb;
@@ -373,7 +369,7 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
 
     // Written under a temporary name and renamed when complete: a failure leaves the old image.
     QSaveFile image(report.image);
-    if (!image.open(QIODevice::WriteOnly)) return failed(WriteFailure(WavImportText::kCreateFailed, image));
+    if (!image.open(QIODevice::WriteOnly)) return WriteFailure(WavImportText::kCreateFailed, image);
     const LevelledSamples levelled(samples.data() + keep.start, static_cast<size_t>(report.samples),
                                    DbToGain(report.gainDb));
     // Sized before the meter follows them: they never move.
@@ -406,9 +402,8 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
     }
     ReportShortOfTarget(options.level, report, level.decision);
     if (!WriteAudioImage(image, codes, imageName) || !FlushAndCommit(image))
-        return failed(WriteFailure(WavImportText::kWriteFailed, image));
+        return WriteFailure(WavImportText::kWriteFailed, image);
     ui.ShowProgress(kProgressSteps);
-    ui.EndLongOperation();
     return {CommandOutcome::kSuccess, RText::kSuccess};
 }
 

@@ -121,8 +121,8 @@ bool ImportRecordingsCommand(Ui& ui, SlotList& slots, const QString& appDir, int
         existing > 0 &&
         ui.AskOkCancel(QStringLiteral("bin文件夹中已有%1个同名的音频文件，替换吗？").arg(existing));
 
-    std::atomic<bool> stop{false};
-    ui.BeginStoppableOperation(count * kStepsPerFile, stop);
+    LongOperation operation(ui, count * kStepsPerFile, LongOperation::kStoppable);
+    const std::atomic<bool>& stop = operation.Stop();
     QStringList lines;
     QSet<QString> taken;
     RunTally tally;
@@ -132,7 +132,7 @@ bool ImportRecordingsCommand(Ui& ui, SlotList& slots, const QString& appDir, int
         lines << ImportOne(ui, slots, folder, paths[done], slot + done, done, replaceImages, stop, taken, tally);
         ui.ShowProgress(++done * kStepsPerFile);
     }
-    ui.EndLongOperation();
+    operation.End();
     if (done < count) {
         const QString untouched = done + 1 == count
                                       ? QString::number(slot + done)

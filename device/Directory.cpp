@@ -64,7 +64,7 @@ CommandResult ReadEntries(Ui& ui, Uart& uart, Directory& directory, const ShowDi
     };
     directory.ClearAll();
     shown();
-    ui.BeginLongOperation(kSlotCount);
+    LongOperation operation(ui, kSlotCount);
     CommandResult result = StatusResult(kStatusOk);
     for (int number = 1; number <= kSlotCount; ++number) {
         const DirEntryResult found = DeviceReadDirEntry(uart, number);
@@ -79,7 +79,7 @@ CommandResult ReadEntries(Ui& ui, Uart& uart, Directory& directory, const ShowDi
         }
     }
     if (result.outcome == CommandOutcome::kSuccess) ui.ShowProgress(kSlotCount);
-    ui.EndLongOperation();
+    operation.End();
     directory.Recount();
     shown();
     return result;

@@ -52,7 +52,7 @@ public:
 
 private:
     CommandResult SendFiles(std::vector<DownloadFile>& files, int totalPages) {
-        ui_.BeginLongOperation(totalPages);
+        LongOperation operation(ui_, totalPages);
         CommandResult ending;
         for (DownloadFile& file : files) {
             ending = SendFile(file);
@@ -65,7 +65,7 @@ private:
         }
         if (ending.GoesOn()) ending = Check(transfer_.DeviceSync());
         if (ending.GoesOn()) ui_.ShowProgress(totalPages);
-        ui_.EndLongOperation();
+        operation.End();
         return ending.GoesOn() ? StatusResult(kStatusOk) : ending;
     }
 

@@ -41,6 +41,32 @@ public:
     virtual void KeepServed() {}
 };
 
+// Long work held by a token: begun when it is made, ended when it goes, on every path, so a
+// screen never waits on work that has returned. A stoppable one owns the flag that the
+// screen's 取消 sets; it lives as long as the operation.
+class LongOperation {
+public:
+    enum Kind { kFixed, kStoppable };
+    LongOperation(Ui& ui, int steps, Kind kind = kFixed) : ui_(ui) {
+        if (kind == kStoppable) ui_.BeginStoppableOperation(steps, stop_);
+        else ui_.BeginLongOperation(steps);
+    }
+    ~LongOperation() { End(); }
+    LongOperation(const LongOperation&) = delete;
+    LongOperation& operator=(const LongOperation&) = delete;
+
+    void End() {
+        if (!ended_) ui_.EndLongOperation();
+        ended_ = true;
+    }
+    std::atomic<bool>& Stop() { return stop_; }
+
+private:
+    Ui& ui_;
+    std::atomic<bool> stop_{false};
+    bool ended_ = false;
+};
+
 // Hands every call to another Ui: a decorator derives from it and overrides only what it
 // changes, so a method added to Ui reaches the screen through every decorator.
 class ForwardingUi : public Ui {
