@@ -47,9 +47,6 @@ const QColor kFormColour(0xD0, 0xE0, 0xF0);
 const QColor kDisabledComboColour(0xE3, 0xE3, 0xE3);  // the light 3-D face colour
 constexpr int kTimeItems = 256;
 constexpr int kTimeSelected = 20;
-constexpr int kCancelWidth = 75;
-constexpr int kMessageLines = 30;  // more go into the message's details
-constexpr int kServeMs = 20;  // the longest that stoppable work leaves clicks waiting, block to block
 
 QStringList BaudItems() {
     QStringList items;
@@ -379,110 +376,6 @@ int TForm1::CurrentBaud() const {
 
 PortSettings TForm1::Port() const {
     return {PortName(), CurrentBaud()};
-}
-
-// ---- Ui over Qt ----
-
-void TForm1::ShowMessage(const QString& text) {
-    // A long report (a run of many files with their warnings) would outgrow the screen: its
-    // first lines in the box, all of it in the details.
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    const bool longOne = lines.size() > kMessageLines;
-    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(),
-                    longOne ? lines.mid(0, kMessageLines).join(QLatin1Char('\n')) + QStringLiteral("\n……") : text,
-                    QMessageBox::Ok, this);
-    if (longOne) box.setDetailedText(text);
-    box.exec();
-}
-
-bool TForm1::AskOkCancel(const QString& text) {
-    QMessageBox box(QMessageBox::Question, ApplicationTitle(), text,
-                    QMessageBox::Ok | QMessageBox::Cancel, this);
-    box.setEscapeButton(QMessageBox::Cancel);
-    return box.exec() == QMessageBox::Ok;
-}
-
-QString TForm1::RunDialog(const FileDialogKind& kind, const FileDialogRequest& request) {
-    const std::unique_ptr<QFileDialog> dialog = NewFileDialog(this, kind, request);
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return QString();
-    return dialog->selectedFiles().first();
-}
-
-QString TForm1::ChooseOpenFile(const FileDialogRequest& request) {
-    return RunDialog(OpenDialog, request);
-}
-
-QStringList TForm1::ChooseOpenFiles(const FileDialogRequest& request) {
-    const std::unique_ptr<QFileDialog> dialog = NewFileDialog(this, OpenDialog, request);
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
-}
-
-QString TForm1::ChooseSaveFile(const FileDialogRequest& request) {
-    return RunDialog(SaveDialog, request);
-}
-
-void TForm1::DisableForWork() {
-    if (!disabledForWork_.empty()) return;
-    const QList<QWidget*> children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    for (QWidget* child : children) {
-        // Controls disabled on their own stay so, and are not enabled at the end.
-        if (child->isWindow() || child == BtnProgressCancel || child->testAttribute(Qt::WA_ForceDisabled))
-            continue;
-        child->setEnabled(false);
-        disabledForWork_.emplace_back(child);
-    }
-}
-
-void TForm1::EnableAfterWork() {
-    for (const QPointer<QWidget>& child : disabledForWork_)
-        if (child) child->setEnabled(true);
-    disabledForWork_.clear();
-}
-
-void TForm1::BeginLongOperation(int steps) {
-    // Work that cannot be stopped keeps the whole window still, the preview with it: a message
-    // of the preview's would otherwise hold up a transfer in the middle of its timing.
-    if (stop_) DisableForWork();
-    else setEnabled(false);
-    ProgressBar->setMaximum(steps > 0 ? steps : 1);
-    ProgressBar->setValue(0);
-    ShowProgress(0);
-}
-
-void TForm1::BeginStoppableOperation(int steps, std::atomic<bool>& stop) {
-    if (!stop_) ProgressBar->resize(ProgressBar->width() - kCancelWidth - 4, ProgressBar->height());
-    stop_ = &stop;
-    BtnProgressCancel->setEnabled(true);
-    BtnProgressCancel->setVisible(true);
-    lastServed_.start();
-    BeginLongOperation(steps);
-}
-
-void TForm1::ShowProgress(int position) {
-    ProgressBar->setValue(position);
-    LabelProgress->setText(QString::number(position * 100 / ProgressBar->maximum()) +
-                           QStringLiteral("%"));
-    QCoreApplication::processEvents();  // repaint; input stays blocked on the disabled controls
-    if (lastServed_.isValid()) lastServed_.restart();
-}
-
-void TForm1::KeepServed() {
-    // Only work that can be stopped has a button (and the preview) waiting for its clicks.
-    if (!stop_ || lastServed_.elapsed() < kServeMs) return;
-    QCoreApplication::processEvents();
-    lastServed_.restart();
-}
-
-void TForm1::EndLongOperation() {
-    if (stop_) {
-        stop_ = nullptr;
-        BtnProgressCancel->setVisible(false);
-        ProgressBar->resize(ProgressBar->width() + kCancelWidth + 4, ProgressBar->height());
-        lastServed_.invalidate();
-    }
-    EnableAfterWork();
-    setEnabled(true);
 }
 
 // ---- Connection and baud rate ----

@@ -40,6 +40,7 @@ class TForm1 : public QWidget, public Ui {
 public:
     static constexpr int kWidth = 1200;
     static constexpr int kHeight = 700;
+    static constexpr int kCancelWidth = 75;  // 取消 beside the progress bar
 
     // port: the serial device to use; the real one when none is given.
     explicit TForm1(const QString& appDir, std::unique_ptr<SerialPort> port = nullptr,

@@ -51,7 +51,7 @@ QStringList ConvertWarnings(const QString& wav, const QString& image) {
 
 
 // A number option within low..high, or a usage error.
-bool Decibels(const QCommandLineParser& parser, const QString& name, double low, double high,
+bool ParseDecibels(const QCommandLineParser& parser, const QString& name, double low, double high,
               double& value, Report& report) {
     bool ok = false;
     value = parser.value(name).toDouble(&ok);
@@ -66,11 +66,11 @@ bool ParseRecordingOptions(const QCommandLineParser& parser, RecordingOptions& o
     const bool loudness = parser.isSet(QStringLiteral("loudness"));
     const bool peak = parser.isSet(QStringLiteral("peak"));
     strict = parser.isSet(QStringLiteral("strict"));
-    if (loudness && !Decibels(parser, QStringLiteral("loudness"), -70, 0, options.level.loudness, report))
+    if (loudness && !ParseDecibels(parser, QStringLiteral("loudness"), -70, 0, options.level.loudness, report))
         return false;
-    if (peak && !Decibels(parser, QStringLiteral("peak"), -60, 0, options.level.peak, report)) return false;
+    if (peak && !ParseDecibels(parser, QStringLiteral("peak"), -60, 0, options.level.peak, report)) return false;
     if (parser.isSet(QStringLiteral("max-gain")) &&
-        !Decibels(parser, QStringLiteral("max-gain"), 0, 120, options.level.maxGain, report))
+        !ParseDecibels(parser, QStringLiteral("max-gain"), 0, 120, options.level.maxGain, report))
         return false;
     options.trim = parser.isSet(QStringLiteral("trim"));
     options.level.mode = loudness ? LevelRequest::Mode::kLoudness

@@ -212,9 +212,15 @@ Report RunStation(CliContext& context, const QCommandLineParser& parser) {
     // Ctrl-C lets a module in progress finish: a half-written module helps nobody.
     const StationSignals signals;
     if (context.stop && context.stop->load()) stationStop.store(true);
-    const StationSetup setup{{images.Slots(), parser.isSet(QStringLiteral("rapid")), true, &stationQuit,
-                              context.baud, context.yes, parser.isSet(QStringLiteral("format")), true},
-                             &stationStop, images.Files(), patterns, board,
+    ModuleJob job{images.Slots()};
+    job.rapid = parser.isSet(QStringLiteral("rapid"));
+    job.verify = true;
+    job.stop = &stationQuit;  // the second stop interrupts the modules in progress
+    job.baud = context.baud;
+    job.yes = context.yes;
+    job.format = parser.isSet(QStringLiteral("format"));
+    job.nameExtra = true;
+    const StationSetup setup{job, &stationStop, images.Files(), patterns, board,
                              parser.isSet(QStringLiteral("log")) ? &log : nullptr,
                              parser.isSet(QStringLiteral("station")) ? parser.value(QStringLiteral("station"))
                                                                      : QSysInfo::machineHostName(),

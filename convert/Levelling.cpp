@@ -9,7 +9,8 @@ namespace {
 // next encoding land under the ceiling rather than on it again.
 constexpr double kExcessSpareDb = 0.02;
 
-QString Decibels(double value) {
+// A figure with one decimal, as the report shows dB, LUFS and percentages.
+QString OneDecimal(double value) {
     return QString::number(value, 'f', 1);
 }
 
@@ -34,10 +35,10 @@ QStringList DescribeLevelling(const LevelReport& report, const LevelRequest& req
     if (report.nonNumbers > 0) lines << QStringLiteral("非数值采样：%1个，按零处理").arg(report.nonNumbers);
     if (report.trimRefused)
         lines << QStringLiteral("未裁剪：语音只比背景噪声高%1dB（需要%2dB以上），找不到语音的起止")
-                     .arg(Decibels(report.speechOverNoiseDb))
+                     .arg(OneDecimal(report.speechOverNoiseDb))
                      .arg(kTrimSpeechOverNoiseDb);
     if (report.dcRemoved)
-        lines << QStringLiteral("直流偏移：满刻度的%1%，已去除").arg(Decibels(std::fabs(report.dcOffset) * 100));
+        lines << QStringLiteral("直流偏移：满刻度的%1%，已去除").arg(OneDecimal(std::fabs(report.dcOffset) * 100));
     if (std::isnan(loudness))
         lines << (d.byPeak ? QStringLiteral("时长不足%1秒，无法测量响度，按峰值调整")
                            : QStringLiteral("时长不足%1秒，无法测量响度"))
@@ -45,13 +46,13 @@ QStringList DescribeLevelling(const LevelReport& report, const LevelRequest& req
     if (d.silence)
         lines << QStringLiteral("录音接近静音（峰值低于%1dBFS或低于响度门限），电平保持原样").arg(kSilenceFloorDb);
     const QString target = request.mode == LevelRequest::Mode::kLoudness && !d.byPeak
-                               ? QStringLiteral("响度目标%1LUFS").arg(Decibels(request.loudness))
-                               : QStringLiteral("峰值目标%1dBFS").arg(Decibels(request.peak));
+                               ? QStringLiteral("响度目标%1LUFS").arg(OneDecimal(request.loudness))
+                               : QStringLiteral("峰值目标%1dBFS").arg(OneDecimal(request.peak));
     if (d.limit == GainLimit::kCap)
         lines << QStringLiteral("增益上限+%1dB限制了增益，距%2还差%3dB")
-                     .arg(Decibels(report.maxGainDb), target, Decibels(d.shortDb));
+                     .arg(OneDecimal(report.maxGainDb), target, OneDecimal(d.shortDb));
     if (d.limit == GainLimit::kCeiling)
         lines << QStringLiteral("峰值上限%1dBFS限制了增益，距%2还差%3dB")
-                     .arg(Decibels(request.peak), target, Decibels(d.shortDb));
+                     .arg(OneDecimal(request.peak), target, OneDecimal(d.shortDb));
     return lines;
 }

@@ -7,9 +7,10 @@
 #include "Adpcm.h"
 
 // The search encoder: the same codes, predictor, step table and clamps as the standard encoder,
-// so the module plays its images unchanged, but each code is chosen by a trellis over the few
-// hundred cheapest decoder states, to minimise the error of what the decoder plays over a whole
-// stretch rather than of the next sample alone.
+// so the module plays its images unchanged, but each code is chosen by a trellis over the
+// cheapest decoder states (about 45 on speech: the cheapest path in each bucket of predictors),
+// to minimise the error of what the decoder plays over a whole stretch rather than of the next
+// sample alone.
 
 // Encodes `count` 16-bit samples into one code each (0..15) at `codes`, from `state` on, and
 // leaves `state` where the decoder will be after the last code. With `played`, also writes what
