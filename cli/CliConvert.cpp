@@ -202,7 +202,7 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
             break;
         }
         CliUi ui(context.yes, &board, QFileInfo(wav).fileName());
-        const bool exact = strict || (plain && CheckWavRecording(wav).GoesOn());
+        const bool exact = strict || (plain && CheckWavRecording(wav).kind == WavRefusalKind::kNone);
         RecordingReport converted;
         const CommandResult result = exact ? ConvertWavFileInto(wav, folder, ui)
                                            : ConvertRecordingInto(wav, folder, options, ui, converted);
