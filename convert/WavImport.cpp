@@ -75,11 +75,6 @@ struct PcmData {
     qint64 length = 0;  // whole sample pairs that are really in the file
 };
 
-// The file's own reason, none where no call of its failed (a name that is no regular file).
-QString FileReason(const QFileDevice& file) {
-    return file.error() == QFileDevice::NoError ? QString() : file.errorString();
-}
-
 WavRefusal Refused(WavRefusalKind kind, qint64 found = 0) {
     return {kind, found};
 }
@@ -129,17 +124,6 @@ WavRefusal FindPcmData(QFile& file, PcmData& data) {
     if (data.length < kMinPcmBytes) return Refused(WavRefusalKind::kTooShort, data.length);
     if (data.length > kMaxPcmBytes) return Refused(WavRefusalKind::kTooLong, data.length);
     return {};
-}
-
-// A short write is tried again for the rest: a full disk says so only on the call after it.
-bool WriteAll(QSaveFile& image, const char* data, qint64 size) {
-    while (size > 0) {
-        const qint64 written = image.write(data, size);
-        if (written <= 0) return false;
-        data += written;
-        size -= written;
-    }
-    return true;
 }
 
 constexpr qint64 kBlockBytes = 16 * kProgressBytes;  // PCM bytes read or written in one go
@@ -194,7 +178,7 @@ WavRefusalKind EncodePcm(QFile& wav, const PcmData& data, QSaveFile& image, Ui& 
     if (!writing.get()) return WavRefusalKind::kWriteFailed;
     const qint64 written = kImageHeaderSize + data.length / 4;
     const QByteArray fill((kPageSize - written % kPageSize) % kPageSize, '\0');
-    if (!WriteAll(image, fill.constData(), fill.size())) return WavRefusalKind::kWriteFailed;
+    if (!WriteAll(image, fill)) return WavRefusalKind::kWriteFailed;
     return WavRefusalKind::kNone;
 }
 
@@ -269,11 +253,12 @@ WavImportResult ImportWavInto(const QString& wavPath, const QString& imageFolder
 
     // Written under a temporary name and renamed at the end, so a failure leaves any old
     // image as it was and never a partial one.
+    // Unbuffered: blocks are large, and a write that fails says why at once, not at the commit.
     QSaveFile image(imagePath);
-    if (!image.open(QIODevice::WriteOnly)) return failed(WavRefusalKind::kCreateFailed, image);
+    if (!image.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return failed(WavRefusalKind::kCreateFailed, image);
     const auto dataLength = static_cast<uint32_t>(data.length / 4);
     const QByteArray header = AudioImageHeader::ForImage(imageName, dataLength).Write();
-    if (!WriteAll(image, header.constData(), header.size()))
+    if (!WriteAll(image, header))
         return failed(WavRefusalKind::kWriteFailed, image);
 
     const int steps = static_cast<int>(data.length / kProgressBytes) + 1;

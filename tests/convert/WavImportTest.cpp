@@ -291,11 +291,13 @@ TEST_F(WavImportTest, FileFaultsLeaveTheOldImage) {
     EXPECT_EQ(ReadFile(image), old);
     EXPECT_EQ(BinFiles(), QStringList("in.bin"));
 
-    // A small image is written out only when it is committed: the disk fills up right then.
+    // A small image, written in one block.
     ASSERT_TRUE(WriteFile(WavPath(QStringLiteral("in.wav")), Wav(SpeechPcm(4000))));
     {
         FileSizeLimit diskFull(1000);  // the new image needs 2304 bytes
-        EXPECT_EQ(Import(WavPath(QStringLiteral("in.wav"))), Refused(K::kWriteFailed));
+        const WavImportResult result = ImportResult(WavPath(QStringLiteral("in.wav")));
+        EXPECT_EQ(EndingOf(result), Refused(K::kWriteFailed));
+        EXPECT_TRUE(result.refusal.detail.contains(QStringLiteral("File too large"))) << result.refusal.detail.toStdString();
     }
     EXPECT_EQ(ReadFile(image), old);
     EXPECT_EQ(BinFiles(), QStringList("in.bin"));
