@@ -14,7 +14,7 @@ bool FirstSlot(const QCommandLineParser& parser, int& first, Report& report) {
     bool ok = false;
     first = parser.value(QStringLiteral("slot")).toInt(&ok);
     if (ok && first >= 1 && first <= kSlotCount) return true;
-    report.usageError = QStringLiteral("slot numbers run from 1 to 240: ") + parser.value(QStringLiteral("slot"));
+    report.RefuseUsage(QStringLiteral("slot numbers run from 1 to 240: ") + parser.value(QStringLiteral("slot")));
     return false;
 }
 
@@ -49,7 +49,7 @@ Report RunConvertCommand(CliContext& context, const QCommandLineParser& parser) 
     const bool toList = parser.isSet(QStringLiteral("list"));
     if (toList != parser.isSet(QStringLiteral("slot"))) {
         Report report;
-        report.usageError = QStringLiteral("--list and --slot go together");
+        report.RefuseUsage(QStringLiteral("--list and --slot go together"));
         return report;
     }
     if (!toList || context.recordings.isEmpty()) return RunConvert(context, parser);
