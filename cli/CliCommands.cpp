@@ -40,8 +40,8 @@ bool ParseBaud(CliContext& context, Report& report) {
     }
     context.baud = context.baudText.toInt();
     if (BaudRateIndex(context.baud) < 0) {
-        report.usageError = QStringLiteral("the rate must be 115200, 230400, 345600, 518400 or auto: ") +
-                            context.baudText;
+        report.RefuseUsage(QStringLiteral("the rate must be 115200, 230400, 345600, 518400 or auto: ") +
+                            context.baudText);
         return false;
     }
     return true;
@@ -50,6 +50,10 @@ bool ParseBaud(CliContext& context, Report& report) {
 QString PortOpenErrorText(const QtSerialPort& port, const QString& appDir, const QString& name) {
     const QString device = SerialDevicePath(appDir, name);
     const QString where = device == name ? name : name + QStringLiteral("（") + device + QStringLiteral("）");
+    // Where our words do not say why, Qt's do.
+    const QString detail = port.LastOpenDetail().isEmpty()
+                               ? QString()
+                               : QStringLiteral("（") + port.LastOpenDetail() + QStringLiteral("）");
     switch (port.LastOpenError()) {
     case QtSerialPort::OpenError::kMissing: return where + QStringLiteral("：设备不存在");
     case QtSerialPort::OpenError::kBusy:
@@ -57,10 +61,17 @@ QString PortOpenErrorText(const QtSerialPort& port, const QString& appDir, const
     case QtSerialPort::OpenError::kPermission:
         return where + QStringLiteral("：没有访问权限（把用户加入dialout组：sudo usermod -aG dialout $USER，再重新登录）");
     case QtSerialPort::OpenError::kNotSerial: return where + QStringLiteral("：不是串口设备");
+    case QtSerialPort::OpenError::kSetupFailed: return where + QStringLiteral("：无法设置串口参数") + detail;
     case QtSerialPort::OpenError::kOther:
     case QtSerialPort::OpenError::kNone: break;
     }
-    return where + QStringLiteral("：无法打开");
+    return where + QStringLiteral("：无法打开") + detail;
+}
+
+void AddPortOpenError(const QtSerialPort& port, const QString& appDir, const QString& name,
+                      QStringList& messages, QJsonObject& data) {
+    messages << PortOpenErrorText(port, appDir, name);
+    if (!port.LastOpenDetail().isEmpty()) data.insert(QStringLiteral("detail"), port.LastOpenDetail());
 }
 
 bool SameFile(const QString& a, const QString& b) {

@@ -32,8 +32,19 @@ struct Report {
     QStringList messages;  // the window's own texts
     QStringList lines;     // what the command prints besides (directory rows, a rate)
     QJsonObject data;      // the same for --json
-    QString usageError;
     bool interrupted = false;  // Ctrl-C or a termination request cut it short
+
+    // Arguments refused before the command ran: an ending of its own (exit status 2).
+    void RefuseUsage(const QString& why) {
+        usage = true;
+        usageError = why;
+    }
+    bool RefusedUsage() const { return usage; }
+    const QString& UsageError() const { return usageError; }
+
+private:
+    bool usage = false;
+    QString usageError;  // why, in orvelctl's words
 };
 
 // The position of `baud` among the module's rates, -1 when it is none of them.
@@ -52,6 +63,9 @@ int FindRate(const CliContext& context, Uart& uart, const QString& port, QString
 
 // Why `port` could not open `name`, for the line after the window's port failure text.
 QString PortOpenErrorText(const QtSerialPort& port, const QString& appDir, const QString& name);
+// That line into `messages`, and Qt's or the system's own words into `data` as "detail".
+void AddPortOpenError(const QtSerialPort& port, const QString& appDir, const QString& name,
+                      QStringList& messages, QJsonObject& data);
 
 // Two names of one file (links, another spelling of the folder): same device and inode.
 bool SameFile(const QString& a, const QString& b);

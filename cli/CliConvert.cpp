@@ -56,7 +56,7 @@ bool ParseDecibels(const QCommandLineParser& parser, const QString& name, double
     bool ok = false;
     value = parser.value(name).toDouble(&ok);
     if (ok && value >= low && value <= high) return true;
-    report.usageError = QStringLiteral("--%1 runs from %2 to %3: %4").arg(name).arg(low).arg(high).arg(parser.value(name));
+    report.RefuseUsage(QStringLiteral("--%1 runs from %2 to %3: %4").arg(name).arg(low).arg(high).arg(parser.value(name)));
     return false;
 }
 
@@ -79,13 +79,13 @@ bool ParseRecordingOptions(const QCommandLineParser& parser, RecordingOptions& o
     if (parser.isSet(QStringLiteral("encoder"))) {
         const QString encoder = parser.value(QStringLiteral("encoder"));
         if (encoder != QLatin1String("standard") && encoder != QLatin1String("search")) {
-            report.usageError = QStringLiteral("--encoder is standard or search: ") + encoder;
+            report.RefuseUsage(QStringLiteral("--encoder is standard or search: ") + encoder);
             return false;
         }
         if (encoder == QLatin1String("search")) options.encoder = AdpcmEncoderKind::kSearch;
     }
     if (strict && (loudness || peak || options.trim || options.encoder == AdpcmEncoderKind::kSearch)) {
-        report.usageError = QStringLiteral("--strict converts as the window's import does: no --loudness, --peak, --trim or --encoder search");
+        report.RefuseUsage(QStringLiteral("--strict converts as the window's import does: no --loudness, --peak, --trim or --encoder search"));
         return false;
     }
     return true;
@@ -152,9 +152,9 @@ bool OneImageEach(const QStringList& wavs, Report& report) {
     for (const QString& wav : wavs) {
         const QString name = ImageNameFor(wav);
         if (taken.contains(name)) {
-            report.usageError = QStringLiteral("%1 and %2 would both become %3: convert them into different "
+            report.RefuseUsage(QStringLiteral("%1 and %2 would both become %3: convert them into different "
                                                "folders (--out)")
-                                    .arg(taken.value(name), wav, name);
+                                    .arg(taken.value(name), wav, name));
             return false;
         }
         taken.insert(name, wav);
@@ -178,7 +178,7 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
     Report report;
     const QStringList wavs = context.recordings.isEmpty() ? parser.positionalArguments() : context.recordings;
     if (wavs.isEmpty()) {
-        report.usageError = QStringLiteral("convert needs at least one recording");
+        report.RefuseUsage(QStringLiteral("convert needs at least one recording"));
         return report;
     }
     RecordingOptions options;
@@ -202,7 +202,7 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
             break;
         }
         CliUi ui(context.yes, &board, QFileInfo(wav).fileName());
-        const bool exact = strict || (plain && CheckWavRecording(wav).GoesOn());
+        const bool exact = strict || (plain && CheckWavRecording(wav).kind == WavRefusalKind::kNone);
         RecordingReport converted;
         const CommandResult result = exact ? ConvertWavFileInto(wav, folder, ui)
                                            : ConvertRecordingInto(wav, folder, options, ui, converted);

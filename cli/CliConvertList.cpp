@@ -14,7 +14,7 @@ bool FirstSlot(const QCommandLineParser& parser, int& first, Report& report) {
     bool ok = false;
     first = parser.value(QStringLiteral("slot")).toInt(&ok);
     if (ok && first >= 1 && first <= kSlotCount) return true;
-    report.usageError = QStringLiteral("slot numbers run from 1 to 240: ") + parser.value(QStringLiteral("slot"));
+    report.RefuseUsage(QStringLiteral("slot numbers run from 1 to 240: ") + parser.value(QStringLiteral("slot")));
     return false;
 }
 
@@ -34,6 +34,13 @@ QJsonArray SetConverted(const QJsonArray& files, int first, SlotList& slots, Rep
     return set;
 }
 
+// The window's text for a list file that failed, the file's own reason beside it for --json.
+void ListFailure(const SlotListError& error, Report& report) {
+    report.outcome = CommandOutcome::kFileFailure;
+    report.messages << SlotListErrorText(error);
+    if (!error.detail.isEmpty()) report.data.insert(QStringLiteral("detail"), error.detail);
+}
+
 }  // namespace
 
 Report RunConvertCommand(CliContext& context, const QCommandLineParser& parser) {
@@ -42,7 +49,7 @@ Report RunConvertCommand(CliContext& context, const QCommandLineParser& parser) 
     const bool toList = parser.isSet(QStringLiteral("list"));
     if (toList != parser.isSet(QStringLiteral("slot"))) {
         Report report;
-        report.usageError = QStringLiteral("--list and --slot go together");
+        report.RefuseUsage(QStringLiteral("--list and --slot go together"));
         return report;
     }
     if (!toList || context.recordings.isEmpty()) return RunConvert(context, parser);
@@ -59,10 +66,9 @@ Report RunConvertCommand(CliContext& context, const QCommandLineParser& parser) 
     }
     const QString listPath = parser.value(QStringLiteral("list"));
     SlotList slots;
-    const QString unreadable = ReadSlotPaths(slots, listPath);
-    if (!unreadable.isEmpty()) {
-        report.outcome = CommandOutcome::kFileFailure;
-        report.messages << unreadable;
+    const SlotListError unreadable = ReadSlotPaths(slots, listPath);
+    if (unreadable.Failed()) {
+        ListFailure(unreadable, report);
         return report;
     }
 
@@ -71,10 +77,7 @@ Report RunConvertCommand(CliContext& context, const QCommandLineParser& parser) 
     report.data.insert(QStringLiteral("list"), listPath);
     report.data.insert(QStringLiteral("slots"), set);
     if (set.isEmpty()) return report;
-    const QString failed = SaveSlotList(slots, listPath);
-    if (!failed.isEmpty()) {
-        report.outcome = CommandOutcome::kFileFailure;
-        report.messages << failed;
-    }
+    const SlotListError failed = SaveSlotList(slots, listPath);
+    if (failed.Failed()) ListFailure(failed, report);
     return report;
 }

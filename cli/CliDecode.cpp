@@ -7,7 +7,7 @@ Report RunDecode(CliContext& context, const QCommandLineParser& parser) {
     Report report;
     const QStringList paths = parser.positionalArguments();
     if (paths.size() != 2) {
-        report.usageError = QStringLiteral("decode needs an image and the WAV file to write");
+        report.RefuseUsage(QStringLiteral("decode needs an image and the WAV file to write"));
         return report;
     }
     if (!MayWriteOutput(context, paths[0], paths[1],

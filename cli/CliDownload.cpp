@@ -19,7 +19,7 @@ bool DownloadSlots(const CliContext& context, const QCommandLineParser& parser, 
                    Report& report) {
     const bool fromList = parser.isSet(QStringLiteral("list"));
     if (fromList == !context.slots.empty()) {
-        report.usageError = QStringLiteral("download needs either --list or --slot");
+        report.RefuseUsage(QStringLiteral("download needs either --list or --slot"));
         return false;
     }
     if (fromList) return LoadDownloadList(parser.value(QStringLiteral("list")), slots, report);
@@ -61,6 +61,7 @@ Report RunDownload(CliContext& context, const QCommandLineParser& parser) {
                         context.stop, context.baud, context.yes};
     ProgressBoard board;
     std::vector<PortRun> runs(static_cast<size_t>(context.ports.size()));
+    std::vector<QJsonObject> details(runs.size());  // each port's own words for a failed open
     {
         WorkerGroup workers;
         for (int i = 0; i < context.ports.size(); ++i) {
@@ -70,7 +71,7 @@ Report RunDownload(CliContext& context, const QCommandLineParser& parser) {
                 QtSerialPort port(context.appDir);
                 ProgramModule(job, runs[i], port, 0, &screen);
                 if (runs[i].outcome == CommandOutcome::kPortFailure)
-                    runs[i].messages << PortOpenErrorText(port, context.appDir, runs[i].port);
+                    AddPortOpenError(port, context.appDir, runs[i].port, runs[i].messages, details[i]);
             });
         }
     }  // every module's run has ended
@@ -78,13 +79,16 @@ Report RunDownload(CliContext& context, const QCommandLineParser& parser) {
 
     QJsonArray ports;
     const bool several = runs.size() > 1;
-    for (const PortRun& run : runs) {
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const PortRun& run = runs[i];
         report.outcome = Worse(report.outcome, run.outcome);
         for (const QString& message : run.messages)
             report.messages << (several ? run.port + QStringLiteral(": ") + message : message);
-        ports.append(QJsonObject{{QStringLiteral("port"), run.port},
-                                 {QStringLiteral("outcome"), OutcomeName(run.outcome)},
-                                 {QStringLiteral("messages"), QJsonArray::fromStringList(run.messages)}});
+        QJsonObject port = details[i];
+        port.insert(QStringLiteral("port"), run.port);
+        port.insert(QStringLiteral("outcome"), OutcomeName(run.outcome));
+        port.insert(QStringLiteral("messages"), QJsonArray::fromStringList(run.messages));
+        ports.append(port);
     }
     if (several) {
         int succeeded = 0;

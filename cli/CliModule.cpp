@@ -22,7 +22,7 @@ namespace {
 void AddFailureHints(const CliContext& context, const QtSerialPort& port, const QString& name,
                      int baud, bool noAnswer, Report& report) {
     if (report.outcome == CommandOutcome::kPortFailure)
-        report.messages << PortOpenErrorText(port, context.appDir, name);
+        AddPortOpenError(port, context.appDir, name, report.messages, report.data);
     else if (baud != 0 && context.baud != 0 && noAnswer)
         report.messages << RateHint(context.baud);
 }
@@ -57,7 +57,7 @@ bool Number(const QString& text, int low, int high, const QString& what, int& va
     bool ok = false;
     value = text.toInt(&ok);
     if (ok && value >= low && value <= high) return true;
-    report.usageError = QStringLiteral("%1 runs from %2 to %3: %4").arg(what).arg(low).arg(high).arg(text);
+    report.RefuseUsage(QStringLiteral("%1 runs from %2 to %3: %4").arg(what).arg(low).arg(high).arg(text));
     return false;
 }
 
@@ -86,7 +86,7 @@ Report RunDetect(CliContext& context, const QCommandLineParser&) {
                          .outcome;
     report.messages << ui.messages;
     if (report.outcome == CommandOutcome::kPortFailure)
-        report.messages << PortOpenErrorText(port, context.appDir, context.ports.first());
+        AddPortOpenError(port, context.appDir, context.ports.first(), report.messages, report.data);
     return report;
 }
 
@@ -115,7 +115,7 @@ Report RunPlay(CliContext& context, const QCommandLineParser& parser) {
     Report report;
     const QStringList numbers = parser.positionalArguments();
     if (numbers.isEmpty() || numbers.size() > kPlaySlots) {
-        report.usageError = QStringLiteral("play needs one to eight file numbers");
+        report.RefuseUsage(QStringLiteral("play needs one to eight file numbers"));
         return report;
     }
     PlayRequest request;
@@ -146,7 +146,7 @@ Report RunDelete(CliContext& context, const QCommandLineParser& parser) {
     const QStringList numbers = parser.positionalArguments();
     int number = 0;
     if (numbers.size() != 1) {
-        report.usageError = QStringLiteral("delete needs one file number");
+        report.RefuseUsage(QStringLiteral("delete needs one file number"));
         return report;
     }
     if (!Number(numbers[0], 1, kSlotCount, QStringLiteral("a file number"), number, report))
@@ -200,7 +200,7 @@ Report RunSetBaud(CliContext& context, const QCommandLineParser& parser) {
     const QStringList rates = parser.positionalArguments();
     const int target = rates.size() == 1 ? BaudRateIndex(rates[0].toInt()) : -1;
     if (target < 0) {
-        report.usageError = QStringLiteral("set-baud needs one rate: 115200, 230400, 345600 or 518400");
+        report.RefuseUsage(QStringLiteral("set-baud needs one rate: 115200, 230400, 345600 or 518400"));
         return report;
     }
     return OnModule(context, false, [target](CliUi& ui, Uart& uart, const PortSettings& port, Report& report) {

@@ -58,7 +58,7 @@ bool ReadRoom(const CliContext& context, const SlotList& slots, SetRoom& room, R
     report.outcome = result.outcome;
     report.messages << kPlanCaption + result.text;
     if (result.outcome == CommandOutcome::kPortFailure)
-        report.messages << PortOpenErrorText(port, context.appDir, name);
+        AddPortOpenError(port, context.appDir, name, report.messages, report.data);
     return false;
 }
 
@@ -78,7 +78,7 @@ Report RunPlan(CliContext& context, const QCommandLineParser& parser) {
     Report report;
     const QStringList arguments = parser.positionalArguments();
     if (arguments.size() != 1) {
-        report.usageError = QStringLiteral("plan needs one list file");
+        report.RefuseUsage(QStringLiteral("plan needs one list file"));
         return report;
     }
     SlotList slots;

@@ -74,7 +74,7 @@ Played PlayToEnd(SoundPlayer& player, const SoundPlayer::Samples& samples,
 }
 
 // --size WIDTHxHEIGHT.
-bool PlotSize(const QCommandLineParser& parser, QSize& size, QString& error) {
+bool PlotSize(const QCommandLineParser& parser, QSize& size, Report& report) {
     size = kDefaultPlotSize;
     if (!parser.isSet(QStringLiteral("size"))) return true;
     const QString text = parser.value(QStringLiteral("size"));
@@ -84,11 +84,11 @@ bool PlotSize(const QCommandLineParser& parser, QSize& size, QString& error) {
     const auto fits = [](int side, int most) { return side >= kPictureMinSide && side <= most; };
     if (match.hasMatch() && fits(size.width(), kPictureMaxWidth) && fits(size.height(), kPictureMaxHeight))
         return true;
-    error = QStringLiteral("--size is WIDTHxHEIGHT, from %1x%1 to %2x%3 pixels: ")
-                .arg(kPictureMinSide)
-                .arg(kPictureMaxWidth)
-                .arg(kPictureMaxHeight) +
-            text;
+    report.RefuseUsage(QStringLiteral("--size is WIDTHxHEIGHT, from %1x%1 to %2x%3 pixels: ")
+                           .arg(kPictureMinSide)
+                           .arg(kPictureMaxWidth)
+                           .arg(kPictureMaxHeight) +
+                       text);
     return false;
 }
 
@@ -99,13 +99,13 @@ Report ListenCommand(CliContext& context, const QCommandLineParser& parser) {
     const QStringList images = parser.positionalArguments();
     if (parser.isSet(QStringLiteral("list-devices"))) {
         if (!images.isEmpty() || parser.isSet(QStringLiteral("device")))
-            report.usageError = QStringLiteral("--list-devices takes no images and no --device");
+            report.RefuseUsage(QStringLiteral("--list-devices takes no images and no --device"));
         else
             ListOutputs(report);
         return report;
     }
     if (images.isEmpty()) {
-        report.usageError = QStringLiteral("listen needs at least one image");
+        report.RefuseUsage(QStringLiteral("listen needs at least one image"));
         return report;
     }
     const QString name = parser.value(QStringLiteral("device"));
@@ -161,13 +161,13 @@ Report PlotCommand(CliContext& context, const QCommandLineParser& parser) {
     QSize size;
     QByteArray format;
     if (paths.size() != 2) {
-        report.usageError = QStringLiteral("plot needs an image and the picture file to write");
+        report.RefuseUsage(QStringLiteral("plot needs an image and the picture file to write"));
     } else if (format = PictureFormatFor(paths[1]); format.isEmpty()) {
-        report.usageError = QStringLiteral("plot writes PNG, JPEG or BMP (.png, .jpg, .jpeg, .bmp): ") + paths[1];
+        report.RefuseUsage(QStringLiteral("plot writes PNG, JPEG or BMP (.png, .jpg, .jpeg, .bmp): ") + paths[1]);
     } else {
-        PlotSize(parser, size, report.usageError);
+        PlotSize(parser, size, report);
     }
-    if (!report.usageError.isEmpty()) return report;
+    if (report.RefusedUsage()) return report;
     const QString writeFailed = QStringLiteral("写入%1文件失败：").arg(QString::fromLatin1(format)) + paths[1];
     if (!MayWriteOutput(context, paths[0], paths[1], writeFailed, report)) return report;
     DecodedImage decoded;

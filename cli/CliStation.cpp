@@ -112,10 +112,11 @@ public:
         switch (static_cast<const QtSerialPort&>(port).LastOpenError()) {
         case QtSerialPort::OpenError::kBusy:
         case QtSerialPort::OpenError::kPermission:
-        case QtSerialPort::OpenError::kNotSerial: return true;
+        case QtSerialPort::OpenError::kNotSerial:
+        case QtSerialPort::OpenError::kSetupFailed:
+        case QtSerialPort::OpenError::kOther: return true;
         case QtSerialPort::OpenError::kNone:
-        case QtSerialPort::OpenError::kMissing:
-        case QtSerialPort::OpenError::kOther: break;
+        case QtSerialPort::OpenError::kMissing: break;
         }
         return false;
     }
@@ -185,7 +186,7 @@ Report RunStation(CliContext& context, const QCommandLineParser& parser) {
         for (const QString& item : value.split(QLatin1Char(',')))
             if (!item.trimmed().isEmpty()) patterns << item.trimmed();
     if (patterns.isEmpty() || !parser.isSet(QStringLiteral("list"))) {
-        report.usageError = QStringLiteral("station needs --list and at least one --port");
+        report.RefuseUsage(QStringLiteral("station needs --list and at least one --port"));
         return report;
     }
     SlotList slots;

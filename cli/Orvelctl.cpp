@@ -91,6 +91,7 @@ struct Command {
     bool severalPorts = false;    // --port may name several modules at once
     bool printsData = false;      // standard output carries its data alone
     bool runsUntilStopped = false;  // Ctrl-C is its normal end; --json prints one line per event
+    bool takesSlotPairs = false;    // --slot N IMAGE, repeatable: taken out before the parser
 };
 
 const std::vector<Command>& Commands() {
@@ -146,7 +147,7 @@ const std::vector<Command>& Commands() {
           {QStringLiteral("slot"),
            QStringLiteral("Slot number (1..240) and image, as two arguments; repeatable."),
            QStringLiteral("N IMAGE")}},
-         RunDownload, kModuleOptions | kYesOption, false, true},
+         RunDownload, kModuleOptions | kYesOption, false, true, false, false, true},
         {QStringLiteral("plan"), QStringLiteral("LIST.lst"),
          QStringLiteral("Whether a list's files fit: per file its blocks, then the total against "
                         "an empty module's 254 blocks, or with --port against the module's free "
@@ -257,7 +258,7 @@ bool TakeSlots(QStringList& arguments, std::vector<std::pair<int, QString>>& slo
 }
 
 // The --port list: names trimmed, each device once, whatever names it goes by.
-bool TakePorts(const QString& list, const QString& appDir, QStringList& ports, QString& error) {
+bool TakePorts(const QString& list, const QString& appDir, QStringList& ports, Report& report) {
     QHash<QString, QString> devices;  // device -> the name that named it first
     for (const QString& item : list.split(QLatin1Char(','))) {
         const QString name = item.trimmed();
@@ -265,15 +266,15 @@ bool TakePorts(const QString& list, const QString& appDir, QStringList& ports, Q
         const QString device = QtSerialPort::DevicePath(appDir, name);
         if (devices.contains(device)) {
             const QString first = devices.value(device);
-            error = first == name ? QStringLiteral("port %1 is given twice").arg(name)
-                                  : QStringLiteral("ports %1 and %2 are the same device %3")
-                                        .arg(first, name, device);
+            report.RefuseUsage(first == name ? QStringLiteral("port %1 is given twice").arg(name)
+                                             : QStringLiteral("ports %1 and %2 are the same device %3")
+                                                   .arg(first, name, device));
             return false;
         }
         devices.insert(device, name);
         ports << name;
     }
-    if (ports.isEmpty()) error = QStringLiteral("--port names no port");
+    if (ports.isEmpty()) report.RefuseUsage(QStringLiteral("--port names no port"));
     return !ports.isEmpty();
 }
 
@@ -281,13 +282,12 @@ void Output(const CliContext& context, const Command& command, const Report& rep
     if (context.json) {
         QJsonObject document = report.data;
         document.insert(QStringLiteral("command"), command.name);
-        document.insert(QStringLiteral("outcome"), !report.usageError.isEmpty() ? QStringLiteral("usage")
+        document.insert(QStringLiteral("outcome"), report.RefusedUsage() ? QStringLiteral("usage")
                                                    : report.interrupted ? QStringLiteral("interrupted")
                                                                         : OutcomeName(report.outcome));
         document.insert(QStringLiteral("exitStatus"), status);
         document.insert(QStringLiteral("messages"), QJsonArray::fromStringList(report.messages));
-        if (!report.usageError.isEmpty())
-            document.insert(QStringLiteral("error"), report.usageError);
+        if (report.RefusedUsage()) document.insert(QStringLiteral("error"), report.UsageError());
         // A command that prints events as JSON lines ends with one line too.
         const auto format = command.runsUntilStopped ? QJsonDocument::Compact : QJsonDocument::Indented;
         std::fputs(QJsonDocument(document).toJson(format).constData(), stdout);
@@ -295,7 +295,7 @@ void Output(const CliContext& context, const Command& command, const Report& rep
         std::fflush(stdout);
         return;
     }
-    if (!report.usageError.isEmpty()) Usage(report.usageError);
+    if (report.RefusedUsage()) Usage(report.UsageError());
     for (const QString& line : report.lines) Print(stdout, line);
     // $(orvelctl dir) is the rows alone: a data command's messages go beside its data.
     const bool success = report.outcome == CommandOutcome::kSuccess && !report.interrupted;
@@ -309,13 +309,13 @@ int Refuse(const Command& command, bool json, const QString& error) {
     CliContext context;
     context.json = json;
     Report report;
-    report.usageError = error;
+    report.RefuseUsage(error);
     Output(context, command, report, kExitUsage);
     return kExitUsage;
 }
 
 int StatusOf(const Report& report) {
-    if (!report.usageError.isEmpty()) return kExitUsage;
+    if (report.RefusedUsage()) return kExitUsage;
     if (report.interrupted) return kExitInterrupted;
     return ExitStatusOf(report.outcome);
 }
@@ -324,21 +324,20 @@ int StatusOf(const Report& report) {
 Report CheckArguments(CliContext& context, const Command& command, const QCommandLineParser& parser) {
     Report report;
     if (!command.takesArguments && !parser.positionalArguments().isEmpty()) {
-        report.usageError = QStringLiteral("%1 takes no arguments: %2")
-                                .arg(command.name, parser.positionalArguments().join(QLatin1Char(' ')));
+        report.RefuseUsage(QStringLiteral("%1 takes no arguments: %2")
+                                .arg(command.name, parser.positionalArguments().join(QLatin1Char(' '))));
         return report;
     }
     if (command.common & kPortOption) {
         const QStringList given = parser.values(QStringLiteral("port"));
         if (given.size() > 1) {
-            report.usageError = QStringLiteral("--port is given more than once (several modules: --port A,B)");
+            report.RefuseUsage(QStringLiteral("--port is given more than once (several modules: --port A,B)"));
             return report;
         }
-        if (!TakePorts(given.value(0, QStringLiteral("COM1")), context.appDir, context.ports,
-                       report.usageError))
+        if (!TakePorts(given.value(0, QStringLiteral("COM1")), context.appDir, context.ports, report))
             return report;
         if (context.ports.size() > 1 && !command.severalPorts) {
-            report.usageError = QStringLiteral("several ports work for download only");
+            report.RefuseUsage(QStringLiteral("several ports work for download only"));
             return report;
         }
     }
@@ -392,7 +391,7 @@ int main(int argc, char* argv[]) {
     QString error;
     arguments.removeAt(1);
     const bool json = jsonAsked && (command->common & kJsonOption);
-    if (command->name == QLatin1String("download") && !TakeSlots(arguments, context.slots, error))
+    if (command->takesSlotPairs && !TakeSlots(arguments, context.slots, error))
         return Refuse(*command, json, error);
 
     QCommandLineParser parser;
@@ -416,7 +415,7 @@ int main(int argc, char* argv[]) {
     context.baudText = QStringLiteral("115200");
     context.stop = &stopRequested;
     Report report = CheckArguments(context, *command, parser);
-    if (report.usageError.isEmpty()) {
+    if (!report.RefusedUsage()) {
         CatchStopSignals();
         report = command->run(context, parser);
         // A request to stop during a command that ran to its end still ends as interrupted.

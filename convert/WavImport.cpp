@@ -75,57 +75,64 @@ struct PcmData {
     qint64 length = 0;  // whole sample pairs that are really in the file
 };
 
-// Checks the recording and finds its samples: the refusal text, or nothing with `data` set.
-QString FindPcmData(QFile& file, PcmData& data) {
+WavRefusal Refused(WavRefusalKind kind, qint64 found = 0) {
+    return {kind, found};
+}
+
+// Checks the recording and finds its samples: the refusal, kNone with `data` set.
+WavRefusal FindPcmData(QFile& file, PcmData& data) {
+    const WavRefusal notWav = Refused(WavRefusalKind::kNotWav);
     const qint64 fileSize = file.size();
     HeaderReader wav(file);
-    if (fileSize < kPageSize) return kNotWav;
+    if (fileSize < kPageSize) return notWav;
     char riff[kRiffHeaderSize];
     if (!wav.ReadAt(0, riff, kRiffHeaderSize) || memcmp(riff, "RIFF", 4) != 0 ||
         memcmp(riff + 8, "WAVE", 4) != 0)
-        return kNotWav;
+        return notWav;
 
     ChunkHeader chunk;
     qint64 offset = kRiffHeaderSize;
     for (;;) {
-        if (!ReadChunkHeader(wav, offset, chunk) || !EndsInside(chunk, fileSize)) return kNotWav;
+        if (!ReadChunkHeader(wav, offset, chunk) || !EndsInside(chunk, fileSize)) return notWav;
         if (chunk.Is("fmt ")) break;
         offset = chunk.End();
     }
     // Fields outside a short chunk belong to something else.
-    if (chunk.size < kFmtFieldsSize) return kNotWav;
+    if (chunk.size < kFmtFieldsSize) return notWav;
     char fmt[kFmtFieldsSize];
-    if (!wav.ReadAt(chunk.bodyOffset, fmt, kFmtFieldsSize)) return kNotWav;
-    if (qFromLittleEndian<quint16>(fmt) != kPcmFormat) return kNotPcm;
-    if (qFromLittleEndian<quint16>(fmt + 2) != 1) return kNotMono;
-    if (qFromLittleEndian<quint32>(fmt + 4) != kSampleRate) return kBadRate;
-    if (qFromLittleEndian<quint16>(fmt + 12) != 2) return kNot16Bit;
+    if (!wav.ReadAt(chunk.bodyOffset, fmt, kFmtFieldsSize)) return notWav;
+    const quint16 format = qFromLittleEndian<quint16>(fmt);
+    const quint16 channels = qFromLittleEndian<quint16>(fmt + 2);
+    const quint32 rate = qFromLittleEndian<quint32>(fmt + 4);
+    const quint16 frameBytes = qFromLittleEndian<quint16>(fmt + 12);
+    if (format != kPcmFormat) return Refused(WavRefusalKind::kNotPcm, format);
+    if (channels != 1) return Refused(WavRefusalKind::kNotMono, channels);
+    if (rate != kSampleRate) return Refused(WavRefusalKind::kBadRate, rate);
+    if (frameBytes != 2) return Refused(WavRefusalKind::kNot16Bit, frameBytes);
 
     offset = chunk.End();
     for (;;) {
-        if (!ReadChunkHeader(wav, offset, chunk)) return kNotWav;
+        if (!ReadChunkHeader(wav, offset, chunk)) return notWav;
         if (chunk.Is("data")) break;
-        if (!EndsInside(chunk, fileSize)) return kNotWav;
+        if (!EndsInside(chunk, fileSize)) return notWav;
         offset = chunk.End();
     }
     // Truncated recordings and streaming writers (size 0xFFFFFFFF) claim more than is there.
     const qint64 available = qMin(chunk.size, fileSize - chunk.bodyOffset);
     data.offset = chunk.bodyOffset;
     data.length = available & ~qint64(3);
-    if (data.length < kMinPcmBytes) return kTooShort;
-    if (data.length > kMaxPcmBytes) return kTooLong;
-    return QString();
+    if (data.length < kMinPcmBytes) return Refused(WavRefusalKind::kTooShort, data.length);
+    if (data.length > kMaxPcmBytes) return Refused(WavRefusalKind::kTooLong, data.length);
+    return {};
 }
-
-enum class EncodeResult { Done, ReadFailed, WriteFailed };
 
 constexpr qint64 kBlockBytes = 16 * kProgressBytes;  // PCM bytes read or written in one go
 
 // The ADPCM bytes and the fill, one progress step per 65,536 PCM bytes. Reading the next block
 // and writing the last one run on other threads while this one encodes, so the import takes
 // about as long as the encoder alone.
-EncodeResult EncodePcm(QFile& wav, const PcmData& data, QSaveFile& image, Ui& ui) {
-    if (!wav.seek(data.offset)) return EncodeResult::ReadFailed;
+WavRefusalKind EncodePcm(QFile& wav, const PcmData& data, QSaveFile& image, Ui& ui) {
+    if (!wav.seek(data.offset)) return WavRefusalKind::kReadFailed;
     std::vector<char> pcm[2] = {std::vector<char>(kBlockBytes), std::vector<char>(kBlockBytes)};
     std::vector<char> adpcm[2] = {std::vector<char>(kBlockBytes / 4),
                                   std::vector<char>(kBlockBytes / 4)};
@@ -139,7 +146,7 @@ EncodeResult EncodePcm(QFile& wav, const PcmData& data, QSaveFile& image, Ui& ui
     };
     auto write = [&](qint64 block) {
         const qint64 size = blockSize(block) / 4;
-        return image.write(adpcm[block % 2].data(), size) == size;
+        return WriteAll(image, adpcm[block % 2].data(), size);
     };
 
     AdpcmState state;
@@ -151,7 +158,7 @@ EncodeResult EncodePcm(QFile& wav, const PcmData& data, QSaveFile& image, Ui& ui
     for (qint64 block = 0; block < blocks; ++block) {
         if (!reading.get()) {
             if (writing.valid()) writing.wait();
-            return EncodeResult::ReadFailed;
+            return WavRefusalKind::kReadFailed;
         }
         if (block + 1 < blocks) reading = std::async(std::launch::async, read, block + 1);
         const auto* in = reinterpret_cast<const uint8_t*>(pcm[block % 2].data());
@@ -164,15 +171,15 @@ EncodeResult EncodePcm(QFile& wav, const PcmData& data, QSaveFile& image, Ui& ui
         }
         if (writing.valid() && !writing.get()) {
             if (reading.valid()) reading.wait();
-            return EncodeResult::WriteFailed;
+            return WavRefusalKind::kWriteFailed;
         }
         writing = std::async(std::launch::async, write, block);
     }
-    if (!writing.get()) return EncodeResult::WriteFailed;
+    if (!writing.get()) return WavRefusalKind::kWriteFailed;
     const qint64 written = kImageHeaderSize + data.length / 4;
     const QByteArray fill((kPageSize - written % kPageSize) % kPageSize, '\0');
-    if (image.write(fill) != fill.size()) return EncodeResult::WriteFailed;
-    return EncodeResult::Done;
+    if (!WriteAll(image, fill)) return WavRefusalKind::kWriteFailed;
+    return WavRefusalKind::kNone;
 }
 
 }  // namespace
@@ -184,13 +191,40 @@ QString ImageNameFor(const QString& wavPath) {
     return base + QStringLiteral(".bin");
 }
 
-CommandResult CheckWavRecording(const QString& wavPath) {
+QString WavRefusalText(WavRefusalKind kind) {
+    switch (kind) {
+    case WavRefusalKind::kNone: break;
+    case WavRefusalKind::kOpenFailed: return kOpenFailed;
+    case WavRefusalKind::kNotWav: return kNotWav;
+    case WavRefusalKind::kNotPcm: return kNotPcm;
+    case WavRefusalKind::kNotMono: return kNotMono;
+    case WavRefusalKind::kBadRate: return kBadRate;
+    case WavRefusalKind::kNot16Bit: return kNot16Bit;
+    case WavRefusalKind::kTooShort: return kTooShort;
+    case WavRefusalKind::kTooLong: return kTooLong;
+    case WavRefusalKind::kCreateFailed: return kCreateFailed;
+    case WavRefusalKind::kReadFailed: return kReadFailed;
+    case WavRefusalKind::kWriteFailed: return kWriteFailed;
+    }
+    return QString();
+}
+
+CommandResult WavImportMessage(const WavImportResult& result) {
+    switch (result.outcome) {
+    case CommandOutcome::kSuccess: return {CommandOutcome::kSuccess, kSuccess};
+    case CommandOutcome::kFileFailure: break;
+    default: return {result.outcome, QString()};
+    }
+    CommandResult failed{CommandOutcome::kFileFailure, WavRefusalText(result.refusal.kind)};
+    failed.detail = result.refusal.detail;
+    return failed;
+}
+
+WavRefusal CheckWavRecording(const QString& wavPath) {
     QFile wav(wavPath);
-    if (!OpenRegularFile(wav, QIODevice::ReadOnly)) return {CommandOutcome::kFileFailure, kOpenFailed};
+    if (!OpenRegularFile(wav, QIODevice::ReadOnly)) return {WavRefusalKind::kOpenFailed, 0, FileReason(wav)};
     PcmData data;
-    const QString refusal = FindPcmData(wav, data);
-    if (!refusal.isEmpty()) return {CommandOutcome::kFileFailure, refusal};
-    return {};
+    return FindPcmData(wav, data);
 }
 
 CommandResult ConvertWavFile(const QString& wavPath, const QString& appDir, Ui& ui) {
@@ -198,38 +232,51 @@ CommandResult ConvertWavFile(const QString& wavPath, const QString& appDir, Ui& 
 }
 
 CommandResult ConvertWavFileInto(const QString& wavPath, const QString& imageFolder, Ui& ui) {
-    auto failed = [](const QString& text) { return CommandResult{CommandOutcome::kFileFailure, text}; };
+    return WavImportMessage(ImportWavInto(wavPath, imageFolder, ui));
+}
+
+WavImportResult ImportWavInto(const QString& wavPath, const QString& imageFolder, Ui& ui) {
+    auto failed = [](WavRefusalKind kind, const QFileDevice& file) {
+        return WavImportResult{CommandOutcome::kFileFailure, {kind, 0, FileReason(file)}};
+    };
     QFile wav(wavPath);
     // Unbuffered: the PCM is read in large blocks of our own.
-    if (!OpenRegularFile(wav, QIODevice::ReadOnly | QIODevice::Unbuffered)) return failed(kOpenFailed);
+    if (!OpenRegularFile(wav, QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return failed(WavRefusalKind::kOpenFailed, wav);
     PcmData data;
-    const QString refusal = FindPcmData(wav, data);
-    if (!refusal.isEmpty()) return failed(refusal);
+    const WavRefusal refusal = FindPcmData(wav, data);
+    if (refusal.kind != WavRefusalKind::kNone) return {CommandOutcome::kFileFailure, refusal};
 
     const QString imageName = ImageNameFor(wavPath);
     const QString imagePath = imageFolder + imageName;
-    if (!AskToReplace(ui, imagePath)) return {CommandOutcome::kNothing, QString()};
+    if (!AskToReplace(ui, imagePath)) return {CommandOutcome::kNothing};
 
     // Written under a temporary name and renamed at the end, so a failure leaves any old
     // image as it was and never a partial one.
+    // Unbuffered: blocks are large, and a write that fails says why at once, not at the commit.
     QSaveFile image(imagePath);
-    if (!image.open(QIODevice::WriteOnly)) return failed(kCreateFailed);
+    if (!image.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return failed(WavRefusalKind::kCreateFailed, image);
     const auto dataLength = static_cast<uint32_t>(data.length / 4);
     const QByteArray header = AudioImageHeader::ForImage(imageName, dataLength).Write();
-    if (image.write(header) != header.size()) return failed(kWriteFailed);
+    if (!WriteAll(image, header))
+        return failed(WavRefusalKind::kWriteFailed, image);
 
     const int steps = static_cast<int>(data.length / kProgressBytes) + 1;
     ui.BeginLongOperation(steps);
-    const EncodeResult result = EncodePcm(wav, data, image, ui);
-    wav.close();
-    if (result == EncodeResult::Done && FlushAndCommit(image)) {
+    WavRefusalKind ended = EncodePcm(wav, data, image, ui);
+    if (ended == WavRefusalKind::kNone && !FlushAndCommit(image)) ended = WavRefusalKind::kWriteFailed;
+    if (ended == WavRefusalKind::kNone) {
         ui.ShowProgress(steps);
         ui.EndLongOperation();
-        return {CommandOutcome::kSuccess, kSuccess};
+        return {};
     }
+    // Taken before the cancel, which has a reason of its own.
+    const WavImportResult result = failed(ended, ended == WavRefusalKind::kReadFailed
+                                                     ? static_cast<const QFileDevice&>(wav)
+                                                     : image);
     image.cancelWriting();
     ui.EndLongOperation();
-    return failed(result == EncodeResult::ReadFailed ? kReadFailed : kWriteFailed);
+    return result;
 }
 
 CommandResult ImportWavCommand(Ui& ui, const QString& appDir, const QString& caption) {

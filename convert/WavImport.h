@@ -7,7 +7,7 @@
 
 class Ui;
 
-// Texts the import ends with.
+// Texts the import ends with; WavRefusalText picks the one for a refusal.
 namespace WavImportText {
 inline const QString kSuccess = QStringLiteral("成功导入WAV文件！");
 inline const QString kOpenFailed = QStringLiteral("打开WAV文件失败，请检查文件是否存在或正被使用！");
@@ -27,17 +27,53 @@ constexpr int kMinPcmBytes = 256;
 constexpr qint64 kMaxPcmBytes = kMaxImageData * 4;  // the most that fits the largest valid image
 constexpr int kProgressBytes = 65536;      // PCM bytes per progress step
 
+// Why the import refused a recording or made no image.
+enum class WavRefusalKind {
+    kNone,
+    kOpenFailed,    // no regular file we may read
+    kNotWav,        // no RIFF WAVE with a whole fmt and a data chunk
+    kNotPcm,        // found: the format tag
+    kNotMono,       // found: the channels
+    kBadRate,       // found: the sample rate
+    kNot16Bit,      // found: the bytes per sample frame
+    kTooShort,      // found: the whole sample pairs' bytes
+    kTooLong,       // found: as kTooShort
+    kCreateFailed,  // the image could not be created
+    kReadFailed,    // the recording failed part way
+    kWriteFailed,   // the image could not be written whole
+};
+
+struct WavRefusal {
+    WavRefusalKind kind = WavRefusalKind::kNone;
+    qint64 found = 0;  // the field's value that failed its test
+    QString detail{};  // the file's own reason, for logs and JSON
+};
+
+// How an import ended: kSuccess, kNothing (the user kept the old image), or kFileFailure with
+// its refusal.
+struct WavImportResult {
+    CommandOutcome outcome = CommandOutcome::kSuccess;
+    WavRefusal refusal{};
+};
+
+// The user's text for a refusal.
+QString WavRefusalText(WavRefusalKind kind);
+// The result with its text, the refusal's detail beside it.
+CommandResult WavImportMessage(const WavImportResult& result);
+
 // The image's file name for a recording: its base name (up to the last "." that is not the
 // first character, or the whole name when there is none) + ".bin".
 QString ImageNameFor(const QString& wavPath);
 
-// Whether the import takes the recording: kGoOn, or a file failure with the import's refusal.
-CommandResult CheckWavRecording(const QString& wavPath);
+// Whether the import takes the recording: kNone, or the refusal it would end with.
+WavRefusal CheckWavRecording(const QString& wavPath);
 
-// Converts the recording into AppDir + "bin/" + ImageNameFor(wavPath). Asks before replacing
-// an image and shows progress through `ui`. Returns how it ended with the text to show (a file
-// failure for a refused recording), or kNothing without text when the user kept the old image.
-// The image appears only when complete; on failure an old one stays.
+// Converts the recording into imageFolder (ending in a separator) + ImageNameFor(wavPath). Asks
+// before replacing an image and shows progress through `ui`. The image appears only when
+// complete; on failure an old one stays.
+WavImportResult ImportWavInto(const QString& wavPath, const QString& imageFolder, Ui& ui);
+
+// The same into AppDir + "bin/", with the text to show (none when the user kept the old image).
 CommandResult ConvertWavFile(const QString& wavPath, const QString& appDir, Ui& ui);
 // The same into another folder (ending in a separator).
 CommandResult ConvertWavFileInto(const QString& wavPath, const QString& imageFolder, Ui& ui);

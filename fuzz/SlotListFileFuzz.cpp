@@ -57,11 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int slot = 1; slot <= kSlotCount; ++slot)
         if (!found[slot - 1].isEmpty()) toSave.Fill(slot, found[slot - 1], 1);
     const QByteArray before = ReadAll(list);
-    if (SaveSlotList(toSave, list).isEmpty()) {
+    const SlotListError error = SaveSlotList(toSave, list);
+    if (!error.Failed()) {
         IniFile saved;
         FUZZ_CHECK(saved.Load(list));
         FUZZ_CHECK(saved.ReadStrings(QStringLiteral("fILES"), keys) == found);
     } else {
+        // The file it was read from takes it back: only a path it cannot hold stops the save.
+        FUZZ_CHECK(error.kind == SlotListErrorKind::kPathNotStorable);
         FUZZ_CHECK(ReadAll(list) == before);
     }
     return 0;

@@ -1,13 +1,11 @@
 // The WAV import from the recording's bytes to the finished image: it ends with one of its
-// texts, and leaves either a valid image or nothing at all in bin/.
+// refusals or none, and leaves either a valid image or nothing at all in bin/.
 #include <QDir>
 
 #include "AudioImage.h"
 #include "FuzzSupport.h"
 #include "ScriptedUi.h"
 #include "WavImport.h"
-
-using namespace WavImportText;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString& appDir = fuzz::Scratch();
@@ -18,22 +16,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteInput(wav, data, size);
 
     ScriptedUi ui;
-    const CommandResult result = ConvertWavFile(wav, appDir, ui);
+    const WavImportResult result = ImportWavInto(wav, appDir + QStringLiteral("bin/"), ui);
     FUZZ_CHECK(!ui.busy);
     const QStringList bin = QDir(appDir + QStringLiteral("bin")).entryList(QDir::Files | QDir::Hidden);
     if (result.outcome == CommandOutcome::kSuccess) {
-        FUZZ_CHECK(result.text == kSuccess);
+        FUZZ_CHECK(result.refusal.kind == WavRefusalKind::kNone);
         FUZZ_CHECK(bin == QStringList(QStringLiteral("in.bin")));
         const AudioImageCheck check = CheckAudioImage(image);
         FUZZ_CHECK(check.result == ImageCheck::Valid);
         FUZZ_CHECK(ui.progressPosition == ui.progressMax);
         FUZZ_CHECK(QFile::remove(image));
     } else {
-        static const QStringList refusals{kOpenFailed, kNotWav,   kNotPcm,        kNotMono,
-                                          kBadRate,    kNot16Bit, kTooShort,      kTooLong,
-                                          kReadFailed, kWriteFailed, kCreateFailed};
         FUZZ_CHECK(result.outcome == CommandOutcome::kFileFailure);
-        FUZZ_CHECK(refusals.contains(result.text));
+        // Only the recording itself is refused: its file opens, the image is written.
+        const WavRefusalKind kind = result.refusal.kind;
+        FUZZ_CHECK(kind >= WavRefusalKind::kNotWav && kind <= WavRefusalKind::kTooLong);
         FUZZ_CHECK(bin.isEmpty());
     }
     return 0;

@@ -56,7 +56,9 @@ QtSerialPort::OpenError QtSerialPort::ClassifyOpenFailure(const QString& device)
     if (::access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0) return OpenError::kPermission;
     // Qt reports a held lock as a permission error too; with access granted it is someone else.
     if (port_.error() == QSerialPort::PermissionError) return OpenError::kBusy;
-    return OpenError::kNotSerial;
+    // A character device that is no terminal (ENOTTY) turns down the terminal calls.
+    if (port_.error() == QSerialPort::UnsupportedOperationError) return OpenError::kNotSerial;
+    return OpenError::kOther;
 #else
     switch (port_.error()) {
     case QSerialPort::DeviceNotFoundError: return OpenError::kMissing;
@@ -66,35 +68,34 @@ QtSerialPort::OpenError QtSerialPort::ClassifyOpenFailure(const QString& device)
 #endif
 }
 
+bool QtSerialPort::OpenFailed(OpenError error, const QString& detail) {
+    if (port_.isOpen()) port_.close();
+    openError_ = error;
+    openDetail_ = detail;
+    return false;
+}
+
 bool QtSerialPort::Open(const QString& name, int baud) {
     if (port_.isOpen()) Close();
     openError_ = OpenError::kNone;
+    openDetail_.clear();
     const QString device = DevicePath(appDir_, name);
     port_.setPortName(device);
     // Qt restores the saved settings at close and opens the device exclusively (a lock file
     // named after the real device, whatever link led there, and TIOCEXCL on Unix; no sharing on
     // Windows).
-    if (!port_.open(QIODevice::ReadWrite)) {
-        openError_ = ClassifyOpenFailure(device);
-        return false;
-    }
+    if (!port_.open(QIODevice::ReadWrite)) return OpenFailed(ClassifyOpenFailure(device), port_.errorString());
 #ifdef Q_OS_UNIX
     // TIOCEXCL does not stop root, nor a program that keeps its lock files elsewhere: a lock on
     // the device itself does, held until the descriptor closes (also when the process dies).
-    if (flock(port_.handle(), LOCK_EX | LOCK_NB) != 0) {
-        port_.close();
-        openError_ = OpenError::kBusy;
-        return false;
-    }
+    if (flock(port_.handle(), LOCK_EX | LOCK_NB) != 0)
+        return OpenFailed(OpenError::kBusy, QString::fromLocal8Bit(std::strerror(errno)));
 #endif
     const bool configured = port_.setBaudRate(baud) && port_.setDataBits(QSerialPort::Data8) &&
                             port_.setParity(QSerialPort::NoParity) &&
                             port_.setStopBits(QSerialPort::OneStop) &&
                             port_.setFlowControl(QSerialPort::NoFlowControl);
-    if (!configured) {
-        port_.close();
-        return false;
-    }
+    if (!configured) return OpenFailed(OpenError::kSetupFailed, port_.errorString());
     port_.setReadBufferSize(kQueueBytes);
 #ifdef Q_OS_LINUX
     AskForLowLatency(port_.handle());

@@ -13,7 +13,15 @@ public:
     static constexpr int kQueueBytes = 16384;
 
     // Why the last Open failed.
-    enum class OpenError { kNone, kMissing, kBusy, kPermission, kNotSerial, kOther };
+    enum class OpenError {
+        kNone,
+        kMissing,
+        kBusy,
+        kPermission,
+        kNotSerial,    // no terminal device: a file, a pipe, /dev/null
+        kSetupFailed,  // it opened, but refused the rate or the line settings
+        kOther,        // anything else; the detail says what
+    };
 
     explicit QtSerialPort(QString appDir) : appDir_(std::move(appDir)) {}
 
@@ -27,11 +35,14 @@ public:
     void Close() override;
     bool IsOpen() const override { return port_.isOpen(); }
     OpenError LastOpenError() const { return openError_; }
+    // The system's or Qt's own words for the last failed Open, for logs and JSON; may be empty.
+    const QString& LastOpenDetail() const { return openDetail_; }
 
 private:
     // Hands over what the last read from the device brought and nobody took yet.
     int TakeBuffered(uint8_t* data, int size);
     OpenError ClassifyOpenFailure(const QString& device) const;
+    bool OpenFailed(OpenError error, const QString& detail);
 
     QString appDir_;
     QSerialPort port_;
@@ -39,4 +50,5 @@ private:
     int inboxAt_ = 0;
     int inboxSize_ = 0;
     OpenError openError_ = OpenError::kNone;
+    QString openDetail_;
 };

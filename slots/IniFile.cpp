@@ -49,15 +49,20 @@ bool IsBlank(const QString& line) {
     return std::all_of(line.begin(), line.end(), [](QChar c) { return c.isSpace(); });
 }
 
+bool Failed(const QFileDevice& file, QString* why) {
+    if (why) *why = FileReason(file);
+    return false;
+}
+
 }  // namespace
 
-bool IniFile::Load(const QString& path) {
+bool IniFile::Load(const QString& path, QString* why) {
     SetContent(QByteArray());
     if (!QFileInfo::exists(path)) return true;
     QFile file(path);
-    if (!OpenRegularFile(file, QIODevice::ReadOnly)) return false;
-    QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError) return false;
+    QByteArray content;
+    if (OpenRegularFile(file, QIODevice::ReadOnly)) content = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) return Failed(file, why);
     // Editors that save UTF-8 mark it; without the mark the file is GBK.
     utf8_ = content.startsWith(kUtf8Mark);
     if (utf8_) content.remove(0, sizeof kUtf8Mark - 1);
@@ -162,11 +167,13 @@ void IniFile::WriteSection(const QString& section, const Entries& entries) {
     SetContent(content);
 }
 
-bool IniFile::Save(const QString& path) const {
+bool IniFile::Save(const QString& path, QString* why) const {
+    // One write: unbuffered, so a full disk gives its reason there rather than at the commit.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return Failed(file, why);
     QByteArray content;
     content.reserve(content_.size() + lines_.size());
     for (int i = 0; i < lines_.size(); ++i) content.append(GbkLine(i)).append(kLineEnd);
-    return file.write(content) == content.size() && FlushAndCommit(file);
+    if (WriteAll(file, content) && FlushAndCommit(file)) return true;
+    return Failed(file, why);
 }

@@ -17,8 +17,9 @@ public:
     using Entries = QList<QPair<QString, QString>>;  // key, value
 
     // Reads `path`; a file that does not exist is empty. False when it exists but is no regular
-    // file (a folder, a device, a pipe) or cannot be read.
-    bool Load(const QString& path);
+    // file (a folder, a device, a pipe) or cannot be read; `why` then gets the file's own reason
+    // where it gave one.
+    bool Load(const QString& path, QString* why = nullptr);
     // The value of each key (the first line of its name), or the default for a missing one.
     QStringList ReadStrings(const QString& section, const QStringList& keys,
                             const QString& defaultValue = QString()) const;
@@ -26,8 +27,8 @@ public:
     // an existing key in place, a new one after the section's last non-blank line, a missing
     // section at the end.
     void WriteSection(const QString& section, const Entries& entries);
-    // Replaces the file as a whole, so a failure leaves the old one as it was.
-    bool Save(const QString& path) const;
+    // Replaces the file as a whole, so a failure leaves the old one as it was; `why` as for Load.
+    bool Save(const QString& path, QString* why = nullptr) const;
 
 private:
     struct Span {

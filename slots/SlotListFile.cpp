@@ -34,26 +34,41 @@ bool ReadsBackAs(const QString& path) {
 
 }  // namespace
 
-QString SaveSlotList(const SlotList& slots, const QString& path) {
+QString SlotListErrorText(const SlotListError& error) {
+    switch (error.kind) {
+    case SlotListErrorKind::kNone: break;
+    case SlotListErrorKind::kPathNotStorable:
+        return QStringLiteral("保存文件列表失败，文件列表无法保存此路径：") + error.path;
+    case SlotListErrorKind::kSaveFailed:
+        return QStringLiteral("保存文件列表失败，请检查文件是否只读或磁盘空间：") + error.path;
+    case SlotListErrorKind::kReadFailed:
+        return QStringLiteral("读取文件列表失败，请检查文件是否存在并可读：") + error.path;
+    case SlotListErrorKind::kNoList:
+        return QStringLiteral("读取文件列表失败，文件中没有文件列表：") + error.path;
+    }
+    return QString();
+}
+
+SlotListError SaveSlotList(const SlotList& slots, const QString& path) {
     for (int slot = 1; slot <= kSlotCount; ++slot) {
         const QString& imagePath = slots.Slot(slot).path;
-        if (!ReadsBackAs(imagePath))
-            return QStringLiteral("保存文件列表失败，文件列表无法保存此路径：") + imagePath;
+        if (!ReadsBackAs(imagePath)) return {SlotListErrorKind::kPathNotStorable, imagePath};
     }
-    const QString failed = QStringLiteral("保存文件列表失败，请检查文件是否只读或磁盘空间：") + path;
+    SlotListError failed{SlotListErrorKind::kSaveFailed, path};
     IniFile ini;
-    if (!ini.Load(path)) return failed;  // never drop what an unreadable file holds
+    if (!ini.Load(path, &failed.detail)) return failed;  // never drop what an unreadable file holds
     IniFile::Entries entries;
     for (int slot = 1; slot <= kSlotCount; ++slot)
         entries.append({SlotKey(slot), slots.Slot(slot).path});
     ini.WriteSection(kSection, entries);
-    return ini.Save(path) ? QString() : failed;
+    if (!ini.Save(path, &failed.detail)) return failed;
+    return {};
 }
 
-QString ReadSlotPaths(SlotList& slots, const QString& path) {
+SlotListError ReadSlotPaths(SlotList& slots, const QString& path) {
     IniFile ini;
-    if (!ini.Load(path))
-        return QStringLiteral("读取文件列表失败，请检查文件是否存在并可读：") + path;
+    SlotListError failed{SlotListErrorKind::kReadFailed, path};
+    if (!ini.Load(path, &failed.detail)) return failed;
     QStringList keys;
     for (int slot = 1; slot <= kSlotCount; ++slot) keys.append(SlotKey(slot));
     const QStringList paths = ini.ReadStrings(kSection, keys);
@@ -63,14 +78,14 @@ QString ReadSlotPaths(SlotList& slots, const QString& path) {
         else
             slots.Fill(slot, paths[slot - 1], 0);
     }
-    return QString();
+    return {};
 }
 
 bool LoadSlotList(Ui& ui, SlotList& slots, const QString& path) {
     IniFile ini;
     // A file that is gone, unreadable or no file at all leaves the list as it was.
     if (!QFileInfo::exists(path) || !ini.Load(path)) {
-        ui.ShowMessage(QStringLiteral("读取文件列表失败，请检查文件是否存在并可读：") + path);
+        ui.ShowMessage(SlotListErrorText({SlotListErrorKind::kReadFailed, path}));
         return false;
     }
     QStringList keys;
@@ -80,7 +95,7 @@ bool LoadSlotList(Ui& ui, SlotList& slots, const QString& path) {
     const QStringList paths = ini.ReadStrings(kSection, keys, missing);
     // Empty, binary or any other file without a single slot key is no list: keep the list.
     if (paths.count(missing) == kSlotCount) {
-        ui.ShowMessage(QStringLiteral("读取文件列表失败，文件中没有文件列表：") + path);
+        ui.ShowMessage(SlotListErrorText({SlotListErrorKind::kNoList, path}));
         return false;
     }
     bool valid = true;
@@ -102,8 +117,8 @@ void SaveSlotListCommand(Ui& ui, const SlotList& slots, const QString& appDir,
     // The load dialog shows *.lst only; a name typed with any extension is kept as typed.
     if (!QFileInfo(path).fileName().contains(QLatin1Char('.'))) path += QStringLiteral(".lst");
     if (!AskToReplace(ui, path)) return;
-    const QString message = SaveSlotList(slots, path);
-    if (!message.isEmpty()) ui.ShowMessage(message);
+    const SlotListError error = SaveSlotList(slots, path);
+    if (error.Failed()) ui.ShowMessage(SlotListErrorText(error));
 }
 
 bool LoadSlotListCommand(Ui& ui, SlotList& slots, const QString& appDir, const QString& caption) {

@@ -7,14 +7,33 @@ class Ui;
 
 // The list file: section Files, keys File1..File240 holding the slot paths, GBK, CR LF.
 
-// Writes the 240 keys into the file, keeping whatever else it holds. Returns the message to
-// show when nothing could be saved (the old file then stays as it was), else nothing.
-QString SaveSlotList(const SlotList& slots, const QString& path);
+// Why a list file could not be saved or read.
+enum class SlotListErrorKind {
+    kNone,
+    kPathNotStorable,  // path: a slot's image path the file cannot hold as it is
+    kSaveFailed,       // path: the list file, left as it was
+    kReadFailed,       // path: the list file, missing, unreadable or no file
+    kNoList,           // path: the list file, which holds no slot key at all
+};
+
+struct SlotListError {
+    SlotListErrorKind kind = SlotListErrorKind::kNone;
+    QString path{};
+    QString detail{};  // the file's own reason, for logs and JSON
+
+    bool Failed() const { return kind != SlotListErrorKind::kNone; }
+};
+
+// The user's text for an error.
+QString SlotListErrorText(const SlotListError& error);
+
+// Writes the 240 keys into the file, keeping whatever else it holds. On an error nothing is
+// saved and the old file stays as it was.
+SlotListError SaveSlotList(const SlotList& slots, const QString& path);
 
 // Fills the slots with the file's paths as they stand, images unchecked (a file that does not
-// exist is an empty list), so that a save keeps them. Returns the message when the file cannot
-// be read, else nothing.
-QString ReadSlotPaths(SlotList& slots, const QString& path);
+// exist is an empty list), so that a save keeps them.
+SlotListError ReadSlotPaths(SlotList& slots, const QString& path);
 
 // Empties every slot and fills it again from the file, checking each image; shows one message
 // per slot whose image fails, in slot order. True when the file was read and every image is valid.

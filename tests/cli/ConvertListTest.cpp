@@ -20,7 +20,7 @@ protected:
     }
     SlotList Slots(const QString& list) {
         SlotList slots;
-        EXPECT_EQ(ReadSlotPaths(slots, list), QString());
+        EXPECT_FALSE(ReadSlotPaths(slots, list).Failed());
         return slots;
     }
 };
@@ -42,7 +42,7 @@ TEST_F(ConvertListTest, SortedRunSetsTheSlotsItConverted) {
     before.Fill(1, "/prompts/kept.bin", 0);
     before.Fill(3, "/prompts/old3.bin", 0);
     before.Fill(4, "/prompts/old4.bin", 0);
-    ASSERT_EQ(SaveSlotList(before, list), QString());
+    ASSERT_FALSE(SaveSlotList(before, list).Failed());
     ASSERT_TRUE(fixtures::WriteFile(dir + "p1b.wav", "not a recording"));
     const CtlRun run = Ctl({"convert", Recording("p10.wav"), dir + "p1b.wav", Recording("P2.wav"),
                             "--sort", "--list", list, "--slot", "3"});

@@ -462,6 +462,23 @@ TEST_F(OrvelctlTest, ADeviceHeldUnderOneNameIsBusyUnderAnother) {
     EXPECT_EQ(Ctl({"info", "--baud", "230400", "--port", device}).status, 0);
 }
 
+// A port that cannot be opened says why in its line, in our words; Qt's own go to JSON only.
+TEST_F(OrvelctlTest, APortThatDoesNotOpenGivesQtsWordsAsDetail) {
+    const CtlRun info = Ctl({"info", "--baud", "230400", "--port", "/dev/null", "--json"});
+    EXPECT_EQ(info.status, 3);
+    const QJsonObject document = QJsonDocument::fromJson(info.out.toUtf8()).object();
+    EXPECT_EQ(document["messages"].toArray().toVariantList(),
+              QVariantList({"串口读存储信息失败：无法访问计算机串口/dev/null", "/dev/null：不是串口设备"}));
+    EXPECT_FALSE(document["detail"].toString().isEmpty()) << info.out.toStdString();
+
+    const CtlRun download = Ctl({"download", "--slot", "1", Image("hello", 3000), "--baud", "230400",
+                                 "--port", "/dev/null", "--json"});
+    EXPECT_EQ(download.status, 3);
+    const QJsonObject port = QJsonDocument::fromJson(download.out.toUtf8())["ports"][0].toObject();
+    EXPECT_EQ(port["messages"].toArray().last(), "/dev/null：不是串口设备");
+    EXPECT_EQ(port["detail"], document["detail"]);
+}
+
 // A write that fails after its begin was accepted leaves no file the directory calls whole; a
 // refused begin says that the earlier file is gone.
 TEST_F(OrvelctlTest, AFailedDownloadLeavesNoFileThatLooksWhole) {

@@ -25,7 +25,7 @@ protected:
             slots.Fill(slot, image, pages);
         }
         const QString path = dir + name + ".lst";
-        EXPECT_EQ(SaveSlotList(slots, path), QString());
+        EXPECT_FALSE(SaveSlotList(slots, path).Failed());
         return path;
     }
     // The module's own file `number` of `pages`, put in its store before it starts.

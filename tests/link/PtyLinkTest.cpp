@@ -120,4 +120,42 @@ TEST_F(PtyLinkTest, MissingPortFailsToOpen) {
     EXPECT_FALSE(uart.UartSetBaud(115200));
 }
 
+// Each failed open has its reason, and Qt's or the system's own words beside it.
+TEST_F(PtyLinkTest, AFailedOpenSaysWhy) {
+    using E = QtSerialPort::OpenError;
+    ASSERT_TRUE(QFile::link(QStringLiteral("/nonexistent/tty"), appDir + QStringLiteral("ports/COM9")));
+    ASSERT_TRUE(QFile(appDir + QStringLiteral("file")).open(QIODevice::WriteOnly));
+    QtSerialPort holder(appDir);
+    ASSERT_TRUE(holder.Open(QStringLiteral("COM1"), 115200));
+    QtSerialPort other(appDir);
+    EXPECT_FALSE(other.Open(QStringLiteral("COM1"), 115200));
+    EXPECT_EQ(other.LastOpenError(), E::kBusy);
+    holder.Close();
+
+    const struct {
+        QString name;
+        int baud;
+        E error;
+    } cases[] = {
+        {QStringLiteral("COM9"), 115200, E::kMissing},
+        {appDir + QStringLiteral("file"), 115200, E::kNotSerial},
+        {QStringLiteral("/dev/null"), 115200, E::kNotSerial},
+        {QStringLiteral("COM1"), -1, E::kSetupFailed},  // opens, then refuses the rate
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QtSerialPort port(appDir);
+        EXPECT_FALSE(port.Open(c.name, c.baud));
+        EXPECT_FALSE(port.IsOpen());
+        EXPECT_EQ(port.LastOpenError(), c.error);
+        EXPECT_FALSE(port.LastOpenDetail().isEmpty());
+    }
+    // A failure is not carried into the next open.
+    QtSerialPort port(appDir);
+    EXPECT_FALSE(port.Open(QStringLiteral("COM1"), -1));
+    ASSERT_TRUE(port.Open(QStringLiteral("COM1"), 115200));
+    EXPECT_EQ(port.LastOpenError(), E::kNone);
+    EXPECT_TRUE(port.LastOpenDetail().isEmpty());
+}
+
 }  // namespace

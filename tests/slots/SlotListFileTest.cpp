@@ -16,6 +16,25 @@ namespace {
 
 using namespace fixtures;
 
+// What the tests compare of an error: the file's own words aside.
+std::pair<SlotListErrorKind, QString> KindAndPath(const SlotListError& error) {
+    return {error.kind, error.path};
+}
+
+// The texts of the list file's errors, made in one place, byte for byte.
+TEST(SlotListErrorTextTest, EachErrorHasItsText) {
+    const QString path = QStringLiteral("/x/文件.lst");
+    const std::pair<SlotListErrorKind, QString> texts[] = {
+        {SlotListErrorKind::kPathNotStorable, QStringLiteral("保存文件列表失败，文件列表无法保存此路径：")},
+        {SlotListErrorKind::kSaveFailed, QStringLiteral("保存文件列表失败，请检查文件是否只读或磁盘空间：")},
+        {SlotListErrorKind::kReadFailed, QStringLiteral("读取文件列表失败，请检查文件是否存在并可读：")},
+        {SlotListErrorKind::kNoList, QStringLiteral("读取文件列表失败，文件中没有文件列表：")},
+    };
+    for (const auto& [kind, text] : texts)
+        EXPECT_EQ(SlotListErrorText({kind, path, QStringLiteral("Permission denied")}), text + path);
+    EXPECT_EQ(SlotListErrorText({}), QString());
+}
+
 class SlotListFileTest : public AppDirFixture {
 protected:
     void SetUp() override {
@@ -41,13 +60,13 @@ QByteArray FromScratch(const QMap<int, QByteArray>& values) {
 }
 
 TEST_F(SlotListFileTest, WritesEveryKeyInOrderInGbk) {
-    EXPECT_EQ(SaveSlotList(slots, list), QString());
+    EXPECT_FALSE(SaveSlotList(slots, list).Failed());
     EXPECT_EQ(ReadFile(list), FromScratch({}));
 
     const QString chinese = Image(QStringLiteral("你好.bin"), 2);
     slots.Fill(7, chinese, 2);
     QFile::remove(list);
-    EXPECT_EQ(SaveSlotList(slots, list), QString());
+    EXPECT_FALSE(SaveSlotList(slots, list).Failed());
     EXPECT_EQ(ReadFile(list), FromScratch({{7, ToGbk(chinese)}}));
 }
 
@@ -70,7 +89,7 @@ TEST_F(SlotListFileTest, SavedListLoadsBack) {
     slots.Fill(1, Image(QStringLiteral("a.bin"), 1), 1);
     slots.Fill(2, Image(QStringLiteral("b c.bin"), 3), 3);
     slots.Fill(240, slots.Slot(1).path, 1);
-    ASSERT_EQ(SaveSlotList(slots, list), QString());
+    ASSERT_FALSE(SaveSlotList(slots, list).Failed());
     SlotList loaded;
     LoadSlotList(ui, loaded, list);
     for (int n = 1; n <= 240; ++n) {
@@ -116,7 +135,7 @@ TEST_F(SlotListFileTest, AFileMarkedAsUtf8IsReadAsUtf8AndSavedAsGbk) {
     EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join('\n').toStdString();
     EXPECT_EQ(slots.Slot(4).path, image);
 
-    ASSERT_EQ(SaveSlotList(slots, list), QString());
+    ASSERT_FALSE(SaveSlotList(slots, list).Failed());
     const QByteArray saved = ReadFile(list);
     EXPECT_TRUE(saved.startsWith("[Files]\r\n" + ToGbk(QStringLiteral("; 注释")) + "\r\n")) << saved.left(40).toStdString();
     EXPECT_TRUE(saved.contains("File4=" + ToGbk(image) + "\r\n"));
@@ -134,7 +153,7 @@ TEST_F(SlotListFileTest, SavingOverAFileUpdatesItsKeysAndKeepsTheRest) {
     ASSERT_TRUE(WriteFile(list, before));
     const QString image = Image(QStringLiteral("a.bin"));
     slots.Fill(3, image, 1);
-    ASSERT_EQ(SaveSlotList(slots, list), QString());
+    ASSERT_FALSE(SaveSlotList(slots, list).Failed());
     QByteArray expected = "[Other]\r\nFile1=keep\r\n[files]\r\nFILE3=" + ToGbk(image) + "\r\nName=x\r\n";
     for (int n = 1; n <= 240; ++n)
         if (n != 3) expected += "File" + QByteArray::number(n) + "=\r\n";
@@ -150,7 +169,7 @@ TEST_F(SlotListFileTest, RefusesPathsThatWouldNotReadBack) {
         ASSERT_TRUE(WriteFile(list, before));
         SlotList one;
         one.Fill(4, path, 1);
-        EXPECT_EQ(SaveSlotList(one, list), QStringLiteral("保存文件列表失败，文件列表无法保存此路径：") + path);
+        EXPECT_EQ(KindAndPath(SaveSlotList(one, list)), KindAndPath({SlotListErrorKind::kPathNotStorable, path}));
         EXPECT_EQ(ReadFile(list), before);
     }
 }
@@ -168,8 +187,7 @@ TEST_F(SlotListFileTest, AFailedSaveReportsAndKeepsTheOldFile) {
         const QString path = appDir + QString::fromLatin1(name);
         SCOPED_TRACE(name);
         WithoutFileCapabilities asUser;
-        EXPECT_EQ(SaveSlotList(slots, path),
-                  QStringLiteral("保存文件列表失败，请检查文件是否只读或磁盘空间：") + path);
+        EXPECT_EQ(KindAndPath(SaveSlotList(slots, path)), KindAndPath({SlotListErrorKind::kSaveFailed, path}));
     }
     ASSERT_TRUE(SetWritable(readOnly, true));
     EXPECT_EQ(QDir(readOnly).entryList(QDir::Files | QDir::Hidden), QStringList("File.lst"));
@@ -181,8 +199,9 @@ TEST_F(SlotListFileTest, AFullDiskDuringASaveIsReportedAndKeepsTheOldFile) {
     slots.Fill(1, Image(QStringLiteral("a.bin")), 1);
     {
         FileSizeLimit full(1000);  // the 240 keys need more
-        EXPECT_EQ(SaveSlotList(slots, list),
-                  QStringLiteral("保存文件列表失败，请检查文件是否只读或磁盘空间：") + list);
+        const SlotListError error = SaveSlotList(slots, list);
+        EXPECT_EQ(KindAndPath(error), KindAndPath({SlotListErrorKind::kSaveFailed, list}));
+        EXPECT_TRUE(error.detail.contains(QStringLiteral("File too large"))) << error.detail.toStdString();
     }
     EXPECT_EQ(ReadFile(list), QByteArray("[Other]\r\na=b\r\n"));
     EXPECT_EQ(QDir(appDir).entryList({QStringLiteral("*.lst*")}, QDir::Files | QDir::Hidden),
