@@ -32,37 +32,65 @@ constexpr double kMeasureShare = 0.05;
 // Closer to the target than this, what the module plays has reached it (the report shows tenths).
 constexpr double kReachedDb = 0.05;
 
-CommandResult FileFailure(const QString& text, const QString& detail = QString()) {
-    CommandResult result{CommandOutcome::kFileFailure, text};
-    result.detail = detail;
-    return result;
+// A conversion that ends without its image: which refusal, the reason in the user's words where
+// it is a common one, and the library's or the file system's own words.
+struct Refusal {
+    Refusal() = default;
+    Refusal(RecordingRefusal k, QString w = {}, QString d = {}) : kind(k), why(std::move(w)), detail(std::move(d)) {}
+    RecordingRefusal kind = RecordingRefusal::kNone;
+    QString why;
+    QString detail;
+    bool GoesOn() const { return kind == RecordingRefusal::kNone; }
+};
+
+// The image could not be written: the file's own reason beside it.
+Refusal WriteFailure(RecordingRefusal kind, const QSaveFile& image) {
+    return {kind, {}, image.errorString()};
 }
 
-// The image could not be written: the import's text, and the file's own reason beside it.
-CommandResult WriteFailure(const QString& text, const QSaveFile& image) {
-    return FileFailure(text, image.errorString());
-}
-
-// Why the reading ended early, the reason in the user's words where it is a common one. A sink
-// that stopped because its output failed is reported by the pass, which knows the file.
-CommandResult RecordingFailure(const RecordingResult& read, const RecordingSource& source,
-                               const QString& path) {
-    const QString reason = CommonReason(read, source);
-    const QString why = reason.isEmpty() ? QString() : QStringLiteral("（") + reason + QStringLiteral("）");
+// Why the reading ended early. A sink that stopped because its output failed is reported by
+// the pass, which knows the file.
+Refusal RecordingFailure(const RecordingResult& read, const RecordingSource& source) {
+    using R = RecordingRefusal;
+    const QString why = CommonReason(read, source);
     switch (read.error) {
-    case RecordingError::kMissing: return FileFailure(RText::kMissing + path);
-    case RecordingError::kNoPermission: return FileFailure(RText::kNoPermission + path);
-    case RecordingError::kNotAFile: return FileFailure(RText::kNotAFile + path);
-    case RecordingError::kUnreadable: return FileFailure(RText::kUnreadable + path + why, read.detail);
-    case RecordingError::kNoAudio: return FileFailure(RText::kNoAudio + path);
-    case RecordingError::kNoConverter: return FileFailure(RText::kNoConverter + path, read.detail);
-    case RecordingError::kStopped:
-        return FileFailure((read.stop == SinkStop::kInterrupted ? RText::kInterrupted : RText::kTooLong) + path);
+    case RecordingError::kMissing: return {R::kMissing};
+    case RecordingError::kNoPermission: return {R::kNoPermission};
+    case RecordingError::kNotAFile: return {R::kNotAFile};
+    case RecordingError::kUnreadable: return {R::kUnreadable, why, read.detail};
+    case RecordingError::kNoAudio: return {R::kNoAudio};
+    case RecordingError::kNoConverter: return {R::kNoConverter, {}, read.detail};
+    case RecordingError::kStopped: return {read.stop == SinkStop::kInterrupted ? R::kInterrupted : R::kTooLong};
     case RecordingError::kReadFailed:
     case RecordingError::kNone: break;
     }
-    return FileFailure(RText::kReadFailed + path + why, read.detail);
+    return {R::kReadFailed, why, read.detail};
 }
+
+// The user's text for a refusal of the recording at `path`: the one table of them.
+QString RefusalText(const Refusal& refused, const QString& path) {
+    using R = RecordingRefusal;
+    const QString why = refused.why.isEmpty() ? QString() : QStringLiteral("（") + refused.why + QStringLiteral("）");
+    switch (refused.kind) {
+    case R::kMissing: return RText::kMissing + path;
+    case R::kNoPermission: return RText::kNoPermission + path;
+    case R::kNotAFile: return RText::kNotAFile + path;
+    case R::kUnreadable: return RText::kUnreadable + path + why;
+    case R::kNoAudio: return RText::kNoAudio + path;
+    case R::kNoSamples: return RText::kNoSamples + path;
+    case R::kTooLong: return RText::kTooLong + path;
+    case R::kReadFailed: return RText::kReadFailed + path + why;
+    case R::kNoConverter: return RText::kNoConverter + path;
+    case R::kInterrupted: return RText::kInterrupted + path;
+    case R::kAllSilence: return RText::kAllSilence + path;
+    case R::kCreateFailed: return WavImportText::kCreateFailed;
+    case R::kWriteFailed: return WavImportText::kWriteFailed;
+    case R::kKeptOldImage:
+    case R::kNone: break;
+    }
+    return QString();
+}
+
 
 bool Stopped(const RecordingOptions& options) {
     return options.stop && options.stop->load();
@@ -104,8 +132,8 @@ void InBlocks(qint64 from, qint64 to, Progress& progress, Pass pass) {
 
 // Reads the whole recording as 16 kHz mono into `samples`: at most an image's worth. The
 // reader counts the source's own clipping on the way.
-CommandResult Read(const QString& path, const RecordingOptions& options, RecordingReport& report, Progress& progress,
-                   std::vector<float>& samples, RecordingResult& read) {
+Refusal Read(const QString& path, const RecordingOptions& options, RecordingReport& report, Progress& progress,
+             std::vector<float>& samples, RecordingResult& read) {
     const qint64 expected = report.source.EstimatedSamples();
     if (expected > 0) samples.reserve(static_cast<size_t>(std::min(expected + kSampleRate, kMaxRecordingSamples + 1)));
     qint64 nonNumbers = 0;
@@ -119,8 +147,8 @@ CommandResult Read(const QString& path, const RecordingOptions& options, Recordi
         return SinkStop::kGoOn;
     };
     read = ReadRecording(path, report.source, sink, [&](double done) { progress(done); });
-    if (read.error != RecordingError::kNone) return RecordingFailure(read, report.source, path);
-    if (samples.empty()) return FileFailure(RText::kNoSamples + path);
+    if (read.error != RecordingError::kNone) return RecordingFailure(read, report.source);
+    if (samples.empty()) return {RecordingRefusal::kNoSamples};
     report.levelling.nonNumbers = read.nonNumbers + nonNumbers;
     report.skippedPackets = read.skippedPackets;
     report.endedEarly = read.endedEarly;
@@ -160,8 +188,8 @@ void RemoveOffset(std::vector<float>& samples, const RecordingResult& read, cons
 
 // The part to keep: the speech and its margins when trimming, found against the recording's
 // own background; everything otherwise, or when the speech cannot be told from the noise.
-CommandResult FindKept(const std::vector<float>& samples, const QString& path, const RecordingOptions& options,
-                       Progress& progress, LevelReport& level, TrimRange& keep) {
+Refusal FindKept(const std::vector<float>& samples, const RecordingOptions& options, Progress& progress,
+                 LevelReport& level, TrimRange& keep) {
     const qint64 count = static_cast<qint64>(samples.size());
     keep = {0, count};
     if (!options.trim) return {};
@@ -169,7 +197,7 @@ CommandResult FindKept(const std::vector<float>& samples, const QString& path, c
     InBlocks(0, count, progress, [&](size_t at, size_t n) { finder.Add(samples.data() + at, n); });
     const SpeechFound found = finder.Result(kSilenceFloorDb);
     switch (found.outcome) {
-    case SpeechFound::Outcome::kSilent: return FileFailure(RText::kAllSilence + path);
+    case SpeechFound::Outcome::kSilent: return {RecordingRefusal::kAllSilence};
     case SpeechFound::Outcome::kNoisy:
         level.trimRefused = true;
         level.speechOverNoiseDb = found.overNoiseDb;
@@ -327,18 +355,20 @@ void ReportShortOfTarget(const LevelRequest& request, const RecordingReport& rep
 
 }  // namespace
 
-CommandResult ConvertRecordingInto(const QString& path, const QString& imageFolder,
-                                   const RecordingOptions& options, Ui& ui, RecordingReport& report) {
+namespace {
+
+Refusal Convert(const QString& path, const QString& imageFolder, const RecordingOptions& options, Ui& ui,
+                RecordingReport& report) {
     report = RecordingReport{};
     report.encoder = options.encoder;
     const RecordingResult probe = ProbeRecording(path, report.source);
-    if (probe.error != RecordingError::kNone) return RecordingFailure(probe, report.source, path);
+    if (probe.error != RecordingError::kNone) return RecordingFailure(probe, report.source);
     // Said before the question, when the container already knows.
-    if (report.source.EstimatedSamples() > kMaxRecordingSamples) return FileFailure(RText::kTooLong + path);
+    if (report.source.EstimatedSamples() > kMaxRecordingSamples) return {RecordingRefusal::kTooLong};
 
     const QString imageName = ImageNameFor(path);
     report.image = imageFolder + imageName;
-    if (!AskToReplace(ui, report.image)) return {CommandOutcome::kNothing, QString()};
+    if (!AskToReplace(ui, report.image)) return {RecordingRefusal::kKeptOldImage};
 
     const bool levelling = options.level.mode != LevelRequest::Mode::kNone;
     // The search encoder takes most of the time, the standard one little of it.
@@ -346,7 +376,7 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
     Progress progress(ui);
     progress.Step(0, readShare);
     LongOperation operation(ui, kProgressSteps);
-    auto interrupted = [&] { return FileFailure(RText::kInterrupted + path); };
+    const Refusal interrupted{RecordingRefusal::kInterrupted};
     LevelReport& level = report.levelling;
     level.maxGainDb = options.level.maxGain;
 
@@ -355,21 +385,21 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
     // encode, measuring what the module plays as the codes become final, and hold its peaks.
     std::vector<float> samples;
     RecordingResult read;
-    const CommandResult readIn = Read(path, options, report, progress, samples, read);
+    const Refusal readIn = Read(path, options, report, progress, samples, read);
     if (!readIn.GoesOn()) return readIn;
     progress.Step(readShare, readShare + kMeasureShare);
     RemoveOffset(samples, read, options, progress, level);
     TrimRange keep;
-    const CommandResult kept = FindKept(samples, path, options, progress, level, keep);
+    const Refusal kept = FindKept(samples, options, progress, level, keep);
     if (!kept.GoesOn()) return kept;
     report.samples = keep.end - keep.start;
     if (levelling) level.decision = ChooseLevel(options.level, MeasureKept(samples, keep, progress));
     report.gainDb = level.decision.gainDb;
-    if (Stopped(options)) return interrupted();
+    if (Stopped(options)) return interrupted;
 
     // Written under a temporary name and renamed when complete: a failure leaves the old image.
     QSaveFile image(report.image);
-    if (!image.open(QIODevice::WriteOnly)) return WriteFailure(WavImportText::kCreateFailed, image);
+    if (!image.open(QIODevice::WriteOnly)) return WriteFailure(RecordingRefusal::kCreateFailed, image);
     const LevelledSamples levelled(samples.data() + keep.start, static_cast<size_t>(report.samples),
                                    DbToGain(report.gainDb));
     // Sized before the meter follows them: they never move.
@@ -387,7 +417,7 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
     if (!EncodeAll(levelled, options, progress, codes, holder ? &*holder : nullptr, played, level) ||
         (holder && !holder->Finish(codes, level))) {
         image.cancelWriting();
-        return interrupted();
+        return interrupted;
     }
     if (const DecodedMeter* measured = played.Meter([&progress] { progress.Serve(); })) {
         ReportPlayed(*measured, report);
@@ -402,9 +432,22 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
     }
     ReportShortOfTarget(options.level, report, level.decision);
     if (!WriteAudioImage(image, codes, imageName) || !FlushAndCommit(image))
-        return WriteFailure(WavImportText::kWriteFailed, image);
+        return WriteFailure(RecordingRefusal::kWriteFailed, image);
     ui.ShowProgress(kProgressSteps);
-    return {CommandOutcome::kSuccess, RText::kSuccess};
+    return {};
+}
+
+}  // namespace
+
+CommandResult ConvertRecordingInto(const QString& path, const QString& imageFolder,
+                                   const RecordingOptions& options, Ui& ui, RecordingReport& report) {
+    const Refusal refused = Convert(path, imageFolder, options, ui, report);
+    report.refusal = refused.kind;
+    if (refused.GoesOn()) return {CommandOutcome::kSuccess, RText::kSuccess};
+    if (refused.kind == RecordingRefusal::kKeptOldImage) return {CommandOutcome::kNothing, QString()};
+    CommandResult result{CommandOutcome::kFileFailure, RefusalText(refused, path)};
+    result.detail = refused.detail;
+    return result;
 }
 
 QStringList ConversionWarnings(const RecordingReport& report, const LevelRequest& request) {

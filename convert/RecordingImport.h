@@ -39,6 +39,17 @@ inline const QString kFilter = QStringLiteral(
     "录音文件|*.wav *.mp3 *.m4a *.aac *.flac *.ogg *.oga *.opus *.amr *.3gp|所有文件(*.*)|*.*");
 }  // namespace RecordingImportText
 
+// Why a conversion wrote no image.
+enum class RecordingRefusal {
+    kNone,
+    kMissing, kNoPermission, kNotAFile,  // the recording
+    kUnreadable, kNoAudio, kNoSamples, kTooLong, kReadFailed, kAllSilence,
+    kNoConverter,   // the conversion plug-in could not be loaded
+    kInterrupted,   // 取消 or Ctrl-C
+    kKeptOldImage,  // the user chose to keep the image there
+    kCreateFailed, kWriteFailed,  // the image
+};
+
 struct RecordingOptions {
     LevelRequest level;
     AdpcmEncoderKind encoder = AdpcmEncoderKind::kStandard;
@@ -65,6 +76,7 @@ struct RecordingReport {
     bool endedEarly = false;    // the file ends before its stated length, or in damage
     AdpcmEncoderKind encoder = AdpcmEncoderKind::kStandard;
     QString image;        // the image's path
+    RecordingRefusal refusal = RecordingRefusal::kNone;  // why no image was written
 };
 
 // Converts the recording into imageFolder (ending in a separator) + ImageNameFor(path). Asks

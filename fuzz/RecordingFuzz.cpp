@@ -32,16 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(report.peakDb <= -1 + 0.01 || report.gainDb == 0);
         FUZZ_CHECK(QFile::remove(image));
     } else {
-        namespace T = RecordingImportText;
-        static const QStringList refusals{T::kMissing,   T::kNoPermission, T::kNotAFile, T::kUnreadable,
-                                          T::kNoAudio,   T::kNoSamples,    T::kTooLong,  T::kReadFailed,
-                                          T::kAllSilence};
+        // Anything a file can be refused for, or its image not written; never a user's choice.
+        using R = RecordingRefusal;
         FUZZ_CHECK(result.outcome == CommandOutcome::kFileFailure);
-        bool known = false;
-        for (const QString& refusal : refusals) known = known || result.text.startsWith(refusal + input);
-        known = known || result.text.startsWith(WavImportText::kCreateFailed) ||
-                result.text.startsWith(WavImportText::kWriteFailed);
-        FUZZ_CHECK(known);
+        FUZZ_CHECK(report.refusal != R::kNone && report.refusal != R::kKeptOldImage &&
+                   report.refusal != R::kInterrupted && report.refusal != R::kNoConverter);
+        FUZZ_CHECK(!result.text.isEmpty());
         FUZZ_CHECK(bin.isEmpty());
     }
     return 0;

@@ -782,24 +782,27 @@ TEST_F(RecordingImportTest, BadInputIsNamedAndNothingIsWritten) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(header) == header.size());
         ASSERT_TRUE(file.resize(header.size() + bytes + 1));
     }
+    using R = RecordingRefusal;
     struct Case {
         QString path;
+        R refusal;
         QString text;
     };
     const std::vector<Case> cases = {
-        {missing, Text::kMissing + missing},
-        {dangling, Text::kMissing + dangling},
-        {folder, Text::kNotAFile + folder},
-        {pipe, Text::kNotAFile + pipe},
-        {garbage, Text::kUnreadable + garbage + QStringLiteral("（不是可识别的录音文件）")},
-        {video, Text::kNoAudio + video},
-        {empty, Text::kNoSamples + empty},
-        {tooLong, Text::kTooLong + tooLong},
+        {missing, R::kMissing, Text::kMissing + missing},
+        {dangling, R::kMissing, Text::kMissing + dangling},
+        {folder, R::kNotAFile, Text::kNotAFile + folder},
+        {pipe, R::kNotAFile, Text::kNotAFile + pipe},
+        {garbage, R::kUnreadable, Text::kUnreadable + garbage + QStringLiteral("（不是可识别的录音文件）")},
+        {video, R::kNoAudio, Text::kNoAudio + video},
+        {empty, R::kNoSamples, Text::kNoSamples + empty},
+        {tooLong, R::kTooLong, Text::kTooLong + tooLong},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         const CommandResult result = Convert(c.path, {{LevelRequest::Mode::kLoudness, -16, -1}, {}});
         EXPECT_EQ(result.outcome, CommandOutcome::kFileFailure);
+        EXPECT_EQ(report.refusal, c.refusal);
         EXPECT_EQ(result.text, c.text) << result.text.toStdString();
         EXPECT_TRUE(BinFiles().isEmpty());
         EXPECT_FALSE(ui.busy);
