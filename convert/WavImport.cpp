@@ -1,7 +1,6 @@
 #include "WavImport.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QtEndian>
 #include <cstring>
@@ -11,6 +10,8 @@
 #include "Adpcm.h"
 #include "AudioImage.h"
 #include "Files.h"
+#include "ImageName.h"
+#include "ImageWriter.h"
 #include "Ui.h"
 
 namespace {
@@ -169,20 +170,11 @@ EncodeResult EncodePcm(QFile& wav, const PcmData& data, QSaveFile& image, Ui& ui
         writing = std::async(std::launch::async, write, block);
     }
     if (!writing.get()) return EncodeResult::WriteFailed;
-    const qint64 written = kImageHeaderSize + data.length / 4;
-    const QByteArray fill((kPageSize - written % kPageSize) % kPageSize, '\0');
-    if (image.write(fill) != fill.size()) return EncodeResult::WriteFailed;
+    if (!WriteImageFill(image, data.length / 4)) return EncodeResult::WriteFailed;
     return EncodeResult::Done;
 }
 
 }  // namespace
-
-QString ImageNameFor(const QString& wavPath) {
-    const QString fileName = QFileInfo(wavPath).fileName();
-    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot > 0 ? fileName.left(dot) : fileName;
-    return base + QStringLiteral(".bin");
-}
 
 CommandResult CheckWavRecording(const QString& wavPath) {
     QFile wav(wavPath);
@@ -214,9 +206,7 @@ CommandResult ConvertWavFileInto(const QString& wavPath, const QString& imageFol
     // image as it was and never a partial one.
     QSaveFile image(imagePath);
     if (!image.open(QIODevice::WriteOnly)) return failed(kCreateFailed);
-    const auto dataLength = static_cast<uint32_t>(data.length / 4);
-    const QByteArray header = AudioImageHeader::ForImage(imageName, dataLength).Write();
-    if (image.write(header) != header.size()) return failed(kWriteFailed);
+    if (!WriteImageHeader(image, imageName, static_cast<uint32_t>(data.length / 4))) return failed(kWriteFailed);
 
     const int steps = static_cast<int>(data.length / kProgressBytes) + 1;
     ui.BeginLongOperation(steps);

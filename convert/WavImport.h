@@ -27,10 +27,6 @@ constexpr int kMinPcmBytes = 256;
 constexpr qint64 kMaxPcmBytes = kMaxImageData * 4;  // the most that fits the largest valid image
 constexpr int kProgressBytes = 65536;      // PCM bytes per progress step
 
-// The image's file name for a recording: its base name (up to the last "." that is not the
-// first character, or the whole name when there is none) + ".bin".
-QString ImageNameFor(const QString& wavPath);
-
 // Whether the import takes the recording: kGoOn, or a file failure with the import's refusal.
 CommandResult CheckWavRecording(const QString& wavPath);
 
