@@ -7,7 +7,6 @@
 #endif
 
 #include "Baud.h"
-#include "BaudCommand.h"
 #include "Captions.h"
 #include "CliUi.h"
 #include "PortName.h"
@@ -21,16 +20,6 @@ int BaudRateIndex(int baud) {
 
 CommandOutcome Worse(CommandOutcome a, CommandOutcome b) {
     return a == CommandOutcome::kSuccess ? b : a;
-}
-
-int FindRate(const CliContext& context, Uart& uart, const QString& port, QStringList& messages,
-             CommandOutcome& outcome) {
-    if (context.baud != 0) return context.baud;
-    CliUi ui(false);
-    const int baud = FindModuleRate(ui, uart, port, outcome);
-    // Only a failure is worth saying before the command itself.
-    if (baud == 0) messages << ui.messages;
-    return baud;
 }
 
 bool ParseBaud(CliContext& context, Report& report) {

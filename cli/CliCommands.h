@@ -45,11 +45,6 @@ bool ParseBaud(CliContext& context, Report& report);
 // The outcome of several steps: the first that was not a success.
 CommandOutcome Worse(CommandOutcome a, CommandOutcome b);
 
-// The rate of the module on `port`: the one given, or the one detection finds (0 when none;
-// detection's messages then go into `messages` and its outcome into `outcome`).
-int FindRate(const CliContext& context, Uart& uart, const QString& port, QStringList& messages,
-             CommandOutcome& outcome);
-
 // Why `port` could not open `name`, for the line after the window's port failure text.
 QString PortOpenErrorText(const QtSerialPort& port, const QString& appDir, const QString& name);
 

@@ -35,7 +35,7 @@ Report OnModule(const CliContext& context, bool answerYes, Run run) {
     QtSerialPort port(context.appDir);
     Uart uart(port);
     const QString name = context.ports.first();
-    const int baud = FindRate(context, uart, name, report.messages, report.outcome);
+    const int baud = FindModuleRate(context.baud, uart, name, report.messages, report.outcome);
     bool noAnswer = false;
     if (baud != 0) {
         CliUi ui(answerYes || context.yes);
