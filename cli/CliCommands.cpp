@@ -18,6 +18,19 @@ int BaudRateIndex(int baud) {
     return -1;
 }
 
+QString BaudRatesText(const QString& beforeLast) {
+    QString text;
+    for (size_t i = 0; i < kModuleBaudRates.size(); ++i) {
+        if (i > 0) text += i + 1 == kModuleBaudRates.size() ? beforeLast : QStringLiteral(", ");
+        text += QString::number(kModuleBaudRates[i]);
+    }
+    return text;
+}
+
+QString DefaultBaudText() {
+    return QString::number(kModuleBaudRates[0]);
+}
+
 CommandOutcome Worse(CommandOutcome a, CommandOutcome b) {
     return a == CommandOutcome::kSuccess ? b : a;
 }
@@ -29,8 +42,8 @@ bool ParseBaud(CliContext& context, Report& report) {
     }
     context.baud = context.baudText.toInt();
     if (BaudRateIndex(context.baud) < 0) {
-        report.usageError = QStringLiteral("the rate must be 115200, 230400, 345600, 518400 or auto: ") +
-                            context.baudText;
+        report.usageError =
+            QStringLiteral("the rate must be ") + BaudRatesText() + QStringLiteral(" or auto: ") + context.baudText;
         return false;
     }
     return true;

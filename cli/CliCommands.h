@@ -39,6 +39,11 @@ struct Report {
 // The position of `baud` among the module's rates, -1 when it is none of them.
 int BaudRateIndex(int baud);
 
+// The module's rates for a help text, "115200, 230400, ...", with `beforeLast` between the last two.
+QString BaudRatesText(const QString& beforeLast = QStringLiteral(", "));
+// The rate a command uses when none is given.
+QString DefaultBaudText();
+
 // Reads --baud into the context; false with a usage error in the report.
 bool ParseBaud(CliContext& context, Report& report);
 

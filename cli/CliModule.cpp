@@ -200,7 +200,7 @@ Report RunSetBaud(CliContext& context, const QCommandLineParser& parser) {
     const QStringList rates = parser.positionalArguments();
     const int target = rates.size() == 1 ? BaudRateIndex(rates[0].toInt()) : -1;
     if (target < 0) {
-        report.usageError = QStringLiteral("set-baud needs one rate: 115200, 230400, 345600 or 518400");
+        report.usageError = QStringLiteral("set-baud needs one rate: ") + BaudRatesText(QStringLiteral(" or "));
         return report;
     }
     return OnModule(context, false, [target](CliUi& ui, Uart& uart, const PortSettings& port, Report& report) {
