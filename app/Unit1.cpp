@@ -21,6 +21,7 @@
 #include <exception>
 
 #include "AppDir.h"
+#include "AudioImage.h"
 #include "Baud.h"
 #include "BaudCommand.h"
 #include "Captions.h"
@@ -183,9 +184,10 @@ void TForm1::CreateUartPage() {
     CreatePlaybackGroup();
     BtnUartMemory =
         MakeButton(TabUart, "BtnUartMemory", Caption::kBtnUartMemory, 43, 384, 150, 27);
-    Label15 = MakeLabel(TabUart, "Label15", QStringLiteral("总计：254个存储块"), 24, 416, 163, 19);
+    Label15 = MakeLabel(TabUart, "Label15", QStringLiteral("总计：%1个存储块").arg(kEmptyModuleBlocks), 24, 416,
+                        163, 19);
     LabelUartMemory =
-        MakeLabel(TabUart, "LabelUartMemory", QStringLiteral("剩余：254个存储块"), 24, 440, 180, 19);
+        MakeLabel(TabUart, "LabelUartMemory", QStringLiteral("剩余：%1个存储块").arg(kEmptyModuleBlocks), 24, 440, 180, 19);
     LabelUartFile = MakeLabel(TabUart, "LabelUartFile", QStringLiteral("音频文件：0个"), 24, 464,
                               180, 19);
     BtnUartDirFat =

@@ -28,7 +28,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kLineBaud = 518400;
 constexpr double kBitsPerByte = 10;  // start, 8 data, stop
-constexpr int kLargestStored = 254 * 256;
 
 // Counts the bytes that cross the line in each direction.
 class CountingPort : public SerialPort {
@@ -90,7 +89,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: orvel_download_bench <orvel-module-sim> [pages]\n");
         return 2;
     }
-    const int pages = argc > 2 ? std::atoi(argv[2]) : kLargestStored;
+    const int pages = argc > 2 ? std::atoi(argv[2]) : kEmptyModulePages;
     QTemporaryDir folder;
     const QString appDir = folder.path() + QLatin1Char('/');
     const QString image = appDir + QStringLiteral("bench.bin");

@@ -7,7 +7,6 @@
 #endif
 
 #include "Baud.h"
-#include "BaudCommand.h"
 #include "Captions.h"
 #include "CliUi.h"
 #include "PortName.h"
@@ -19,18 +18,21 @@ int BaudRateIndex(int baud) {
     return -1;
 }
 
-CommandOutcome Worse(CommandOutcome a, CommandOutcome b) {
-    return a == CommandOutcome::kSuccess ? b : a;
+QString BaudRatesText(const QString& beforeLast) {
+    QString text;
+    for (size_t i = 0; i < kModuleBaudRates.size(); ++i) {
+        if (i > 0) text += i + 1 == kModuleBaudRates.size() ? beforeLast : QStringLiteral(", ");
+        text += QString::number(kModuleBaudRates[i]);
+    }
+    return text;
 }
 
-int FindRate(const CliContext& context, Uart& uart, const QString& port, QStringList& messages,
-             CommandOutcome& outcome) {
-    if (context.baud != 0) return context.baud;
-    CliUi ui(false);
-    const int baud = FindModuleRate(ui, uart, port, outcome);
-    // Only a failure is worth saying before the command itself.
-    if (baud == 0) messages << ui.messages;
-    return baud;
+QString DefaultBaudText() {
+    return QString::number(kModuleBaudRates[0]);
+}
+
+CommandOutcome Worse(CommandOutcome a, CommandOutcome b) {
+    return a == CommandOutcome::kSuccess ? b : a;
 }
 
 bool ParseBaud(CliContext& context, Report& report) {
@@ -40,8 +42,8 @@ bool ParseBaud(CliContext& context, Report& report) {
     }
     context.baud = context.baudText.toInt();
     if (BaudRateIndex(context.baud) < 0) {
-        report.RefuseUsage(QStringLiteral("the rate must be 115200, 230400, 345600, 518400 or auto: ") +
-                            context.baudText);
+        report.RefuseUsage(QStringLiteral("the rate must be ") + BaudRatesText() + QStringLiteral(" or auto: ") +
+                           context.baudText);
         return false;
     }
     return true;

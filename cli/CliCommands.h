@@ -50,16 +50,16 @@ private:
 // The position of `baud` among the module's rates, -1 when it is none of them.
 int BaudRateIndex(int baud);
 
+// The module's rates for a help text, "115200, 230400, ...", with `beforeLast` between the last two.
+QString BaudRatesText(const QString& beforeLast = QStringLiteral(", "));
+// The rate a command uses when none is given.
+QString DefaultBaudText();
+
 // Reads --baud into the context; false with a usage error in the report.
 bool ParseBaud(CliContext& context, Report& report);
 
 // The outcome of several steps: the first that was not a success.
 CommandOutcome Worse(CommandOutcome a, CommandOutcome b);
-
-// The rate of the module on `port`: the one given, or the one detection finds (0 when none;
-// detection's messages then go into `messages` and its outcome into `outcome`).
-int FindRate(const CliContext& context, Uart& uart, const QString& port, QStringList& messages,
-             CommandOutcome& outcome);
 
 // Why `port` could not open `name`, for the line after the window's port failure text.
 QString PortOpenErrorText(const QtSerialPort& port, const QString& appDir, const QString& name);

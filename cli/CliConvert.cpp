@@ -11,6 +11,7 @@
 #include "AudioImage.h"
 #include "CliUi.h"
 #include "Gbk.h"
+#include "ImageName.h"
 #include "RecordingImport.h"
 #include "WavImport.h"
 

@@ -35,7 +35,7 @@ Report OnModule(const CliContext& context, bool answerYes, Run run) {
     QtSerialPort port(context.appDir);
     Uart uart(port);
     const QString name = context.ports.first();
-    const int baud = FindRate(context, uart, name, report.messages, report.outcome);
+    const int baud = FindModuleRate(context.baud, uart, name, report.messages, report.outcome);
     bool noAnswer = false;
     if (baud != 0) {
         CliUi ui(answerYes || context.yes);
@@ -200,7 +200,7 @@ Report RunSetBaud(CliContext& context, const QCommandLineParser& parser) {
     const QStringList rates = parser.positionalArguments();
     const int target = rates.size() == 1 ? BaudRateIndex(rates[0].toInt()) : -1;
     if (target < 0) {
-        report.RefuseUsage(QStringLiteral("set-baud needs one rate: 115200, 230400, 345600 or 518400"));
+        report.RefuseUsage(QStringLiteral("set-baud needs one rate: ") + BaudRatesText(QStringLiteral(" or ")));
         return report;
     }
     return OnModule(context, false, [target](CliUi& ui, Uart& uart, const PortSettings& port, Report& report) {

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 
 #include "AudioImage.h"
+#include "BaudCommand.h"
 #include "CliPlan.h"
 #include "CliUi.h"
 #include "QtSerialPort.h"
@@ -46,7 +47,7 @@ bool ReadRoom(const CliContext& context, const SlotList& slots, SetRoom& room, R
     const QString name = context.ports.first();
     QtSerialPort port(context.appDir);
     Uart uart(port);
-    const int baud = FindRate(context, uart, name, report.messages, report.outcome);
+    const int baud = FindModuleRate(context.baud, uart, name, report.messages, report.outcome);
     if (baud == 0) return false;
     const CommandResult result = OnPort(uart, {name, baud}, [&]() -> CommandResult {
         const std::optional<SetRoom> read = DeviceReadSetRoom(uart, slots);

@@ -17,6 +17,7 @@
 #include "CliUi.h"
 #include "ListSnapshot.h"
 #include "QtSerialPort.h"
+#include "SlotCapacity.h"
 #include "SlotList.h"
 #include "Station.h"
 #include "StationBoard.h"
@@ -194,7 +195,7 @@ Report RunStation(CliContext& context, const QCommandLineParser& parser) {
     // What every module gets is read now, and refused now when no module can hold it.
     ListSnapshot images;
     QString why;
-    if (!images.Take(slots, why) || !FitsOneModule(images.Files(), why)) {
+    if (!images.Take(slots, why) || !FitsOneModule(images.Slots(), why)) {
         report.outcome = CommandOutcome::kFileFailure;
         report.messages << why;
         return report;

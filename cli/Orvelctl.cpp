@@ -16,6 +16,7 @@
 #include "CliCommands.h"
 #include "CliSound.h"
 #include "CliConvertList.h"
+#include "AudioImage.h"
 #include "CliPlan.h"
 #include "QtSerialPort.h"
 #include "SlotList.h"
@@ -66,9 +67,9 @@ QList<QCommandLineOption> CommonOptions(int which, bool eventLines = false) {
                         "modules at once (download only). Default COM1."),
          QStringLiteral("port"), QStringLiteral("COM1")},
         {QStringLiteral("baud"),
-         QStringLiteral("The module's rate: 115200, 230400, 345600, 518400, or auto to find it "
-                        "first. Default 115200."),
-         QStringLiteral("rate"), QStringLiteral("115200")},
+         QStringLiteral("The module's rate: %1, or auto to find it first. Default %2.")
+             .arg(BaudRatesText(), DefaultBaudText()),
+         QStringLiteral("rate"), DefaultBaudText()},
         {QStringLiteral("json"), eventLines ? QStringLiteral("Print one JSON line per event, the last with the outcome.")
                                             : QStringLiteral("Print one JSON document with the outcome.")},
         {QStringLiteral("yes"), QStringLiteral("Answer OK to every question.")},
@@ -150,9 +151,10 @@ const std::vector<Command>& Commands() {
          RunDownload, kModuleOptions | kYesOption, false, true, false, false, true},
         {QStringLiteral("plan"), QStringLiteral("LIST.lst"),
          QStringLiteral("Whether a list's files fit: per file its blocks, then the total against "
-                        "an empty module's 254 blocks, or with --port against the module's free "
+                        "an empty module's %1 blocks, or with --port against the module's free "
                         "blocks plus those of the files the list replaces. Exit status 1 when "
-                        "they do not fit."),
+                        "they do not fit.")
+             .arg(kEmptyModuleBlocks),
          {}, RunPlan, kModuleOptions, true},
         {QStringLiteral("station"), QString(),
          QStringLiteral("A production station: program and verify every module plugged into the "
@@ -412,7 +414,7 @@ int main(int argc, char* argv[]) {
     context.appDir = QDir::currentPath() + QLatin1Char('/');
     context.json = (command->common & kJsonOption) && parser.isSet(QStringLiteral("json"));
     context.yes = (command->common & kYesOption) && parser.isSet(QStringLiteral("yes"));
-    context.baudText = QStringLiteral("115200");
+    context.baudText = DefaultBaudText();
     context.stop = &stopRequested;
     Report report = CheckArguments(context, *command, parser);
     if (!report.RefusedUsage()) {

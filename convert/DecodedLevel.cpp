@@ -1,14 +1,6 @@
 #include "DecodedLevel.h"
 
-namespace {
-
-// The decoder's output runs between the predictor's limits on the 16-bit scale.
-constexpr int kDecodedScale = 4;
-constexpr int kDecodedLow = kAdpcmPredictorMin * kDecodedScale;
-constexpr int kDecodedHigh = kAdpcmPredictorMax * kDecodedScale;
-constexpr float kDecodedFullScale = 32768.0f;
-
-}  // namespace
+#include "FullScale.h"
 
 DecodedMeter::DecodedMeter(int rate) : meter_(rate) {
     AdpcmReset(state_);
@@ -20,8 +12,8 @@ void DecodedMeter::Add(const uint8_t* codes, size_t bytes) {
     samples_.resize(pcm_.size());
     for (size_t i = 0; i < pcm_.size(); ++i) {
         const int v = pcm_[i];
-        if (v <= kDecodedLow || v >= kDecodedHigh) ++clipped_;
-        samples_[i] = static_cast<float>(v) / kDecodedFullScale;
+        if (AtFullScale(v)) ++clipped_;
+        samples_[i] = static_cast<float>(v) / kFullScale;
     }
     meter_.Add(samples_.data(), samples_.size());
 }

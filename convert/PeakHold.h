@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "Adpcm.h"
+#include "AdpcmEncoder.h"
 #include "AdpcmSearch.h"
-#include "ImageWriter.h"
+#include "FullScale.h"
 #include "Levelling.h"
+#include "RoundedSample.h"
 
 // Keeping what the module plays under a peak ceiling without encoding the whole image again:
 // where the decoded codes go over, those few milliseconds are encoded again with the samples
@@ -49,12 +51,12 @@ private:
 class PeakCeiling {
 public:
     explicit PeakCeiling(double db) : db_(db) {
-        while (highest_ > 0 && GainToDb(static_cast<float>(highest_) / 32768.0f) > db_) --highest_;
+        while (highest_ > 0 && GainToDb(static_cast<float>(highest_) / kFullScale) > db_) --highest_;
     }
     // dB, with PlayedPeakExcessDb's spare; 0 when it is not over.
     double Excess(int16_t played) const {
         const int v = std::abs(int{played});
-        return v <= highest_ ? 0 : PlayedPeakExcessDb(GainToDb(static_cast<float>(v) / 32768.0f), db_);
+        return v <= highest_ ? 0 : PlayedPeakExcessDb(GainToDb(static_cast<float>(v) / kFullScale), db_);
     }
 
 private:

@@ -4,9 +4,9 @@
 #include <atomic>
 #include <limits>
 
+#include "AdpcmEncoder.h"
 #include "AudioImage.h"
 #include "CommandResult.h"
-#include "ImageWriter.h"
 #include "Levelling.h"
 #include "Loudness.h"
 #include "Recording.h"

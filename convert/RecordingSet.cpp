@@ -2,11 +2,11 @@
 
 #include <QSet>
 
+#include "ImageName.h"
 #include "RecordingImport.h"
 #include "SlotList.h"
 #include "SlotRun.h"
 #include "Ui.h"
-#include "WavImport.h"
 
 namespace {
 

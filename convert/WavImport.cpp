@@ -1,7 +1,6 @@
 #include "WavImport.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QtEndian>
 #include <cstring>
@@ -11,6 +10,8 @@
 #include "Adpcm.h"
 #include "AudioImage.h"
 #include "Files.h"
+#include "ImageName.h"
+#include "ImageWriter.h"
 #include "Ui.h"
 
 namespace {
@@ -176,20 +177,11 @@ WavRefusalKind EncodePcm(QFile& wav, const PcmData& data, QSaveFile& image, Ui& 
         writing = std::async(std::launch::async, write, block);
     }
     if (!writing.get()) return WavRefusalKind::kWriteFailed;
-    const qint64 written = kImageHeaderSize + data.length / 4;
-    const QByteArray fill((kPageSize - written % kPageSize) % kPageSize, '\0');
-    if (!WriteAll(image, fill)) return WavRefusalKind::kWriteFailed;
+    if (!WriteImageFill(image, data.length / 4)) return WavRefusalKind::kWriteFailed;
     return WavRefusalKind::kNone;
 }
 
 }  // namespace
-
-QString ImageNameFor(const QString& wavPath) {
-    const QString fileName = QFileInfo(wavPath).fileName();
-    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot > 0 ? fileName.left(dot) : fileName;
-    return base + QStringLiteral(".bin");
-}
 
 QString WavRefusalText(WavRefusalKind kind) {
     switch (kind) {

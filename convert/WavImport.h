@@ -61,10 +61,6 @@ QString WavRefusalText(WavRefusalKind kind);
 // The result with its text, the refusal's detail beside it.
 CommandResult WavImportMessage(const WavImportResult& result);
 
-// The image's file name for a recording: its base name (up to the last "." that is not the
-// first character, or the whole name when there is none) + ".bin".
-QString ImageNameFor(const QString& wavPath);
-
 // Whether the import takes the recording: kNone, or the refusal it would end with.
 WavRefusal CheckWavRecording(const QString& wavPath);
 

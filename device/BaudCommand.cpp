@@ -4,6 +4,7 @@
 
 #include "Baud.h"
 #include "Captions.h"
+#include "ModuleUi.h"
 #include "Ui.h"
 
 CommandResult DetectBaudCommand(Ui& ui, Uart& uart, const DeviceCommand& command,
@@ -37,10 +38,16 @@ CommandResult SetBaudCommand(Ui& ui, Uart& uart, const DeviceCommand& command, i
     return command.Show(ui, StatusResult(kStatusOk));
 }
 
-int FindModuleRate(Ui& ui, Uart& uart, const QString& port, CommandOutcome& outcome) {
+int FindModuleRate(int given, Uart& uart, const QString& port, QStringList& messages, CommandOutcome& outcome) {
+    if (given != 0) return given;
+    ModuleUi ui(false);
     int baud = 0;
     const CommandResult result = DetectBaudCommand(ui, uart, {Caption::kBtnUartSearch, {port, 0}},
                                                    [&baud](int index) { baud = kModuleBaudRates[index]; });
-    if (baud == 0) outcome = result.outcome;
+    // Only a failure is worth saying before the command itself.
+    if (baud == 0) {
+        outcome = result.outcome;
+        messages << ui.messages;
+    }
     return baud;
 }

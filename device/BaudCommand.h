@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "DeviceCommand.h"
@@ -21,9 +22,10 @@ using ShowRate = std::function<void(int index)>;
 CommandResult DetectBaudCommand(Ui& ui, Uart& uart, const DeviceCommand& command,
                                 const ShowRate& found = nullptr);
 
-// The module's rate on `port` for a command that needs one: the search of the button under its
-// caption, the rate found, or 0 with how the search ended in `outcome` and its words in `ui`.
-int FindModuleRate(Ui& ui, Uart& uart, const QString& port, CommandOutcome& outcome);
+// The module's rate on `port` for a command that needs one: `given` unless it is 0, else the
+// rate the search of the button finds; 0 when none answers, with the search's words added to
+// `messages` and how it ended in `outcome`.
+int FindModuleRate(int given, Uart& uart, const QString& port, QStringList& messages, CommandOutcome& outcome);
 
 // BtnBaudSetupClick: tells the module at command.port.baud to switch to the rate of
 // targetIndex; on success hands that index to `switched` before the message.

@@ -102,6 +102,35 @@ struct Candidates {
     alignas(32) int32_t bucket[2 * kRoom];
 };
 
+// AdpcmDelta and AdpcmClampPredictor written out with masks and no branch on the code, which GCC
+// vectorizes; checked against them below.
+ALWAYS_INLINE constexpr int CandidateDelta(int step, int magnitude) {
+    return (step >> 3) + (-(magnitude >> 2 & 1) & step) + (-(magnitude >> 1 & 1) & (step >> 1)) +
+           (-(magnitude & 1) & (step >> 2));
+}
+
+ALWAYS_INLINE constexpr int CandidatePredictor(int predictor, int negative, int delta) {
+    return std::clamp(predictor + (negative ? -delta : delta), kAdpcmPredictorMin, kAdpcmPredictorMax);
+}
+
+// Every step index and code, from a predictor in the middle and from either limit and a step
+// inside it, where the clamp comes in.
+constexpr bool CandidatesDecodeAlike() {
+    for (int i = 0; i < kAdpcmSteps; ++i) {
+        const int step = AdpcmStepTable[i];
+        for (unsigned code = 0; code < 16; ++code) {
+            const int delta = CandidateDelta(step, code & 7);
+            for (int predictor : {kAdpcmPredictorMin, kAdpcmPredictorMin + step, 0, kAdpcmPredictorMax - step,
+                                  kAdpcmPredictorMax})
+                if (CandidatePredictor(predictor, code >> 3, delta) !=
+                    AdpcmClampPredictor(predictor + AdpcmDelta(i, code)))
+                    return false;
+        }
+    }
+    return true;
+}
+static_assert(CandidatesDecodeAlike(), "the candidates' delta and clamp");
+
 // One code's candidate from survivor i, as candidate r.
 ALWAYS_INLINE inline void Candidate(int x, int i, int r, int v, int predictor, int stepIndex, int step,
                                     uint32_t cost, Candidates& __restrict out) {
@@ -110,9 +139,7 @@ ALWAYS_INLINE inline void Candidate(int x, int i, int r, int v, int predictor, i
     v = v < -8 ? -8 : (v > 7 ? 7 : v);
     const int negative = static_cast<unsigned>(v) >> 31;
     const int magnitude = v ^ (v >> 31);  // -1 - v below zero
-    const int delta = (step >> 3) + (-(magnitude >> 2 & 1) & step) + (-(magnitude >> 1 & 1) & (step >> 1)) +
-                      (-(magnitude & 1) & (step >> 2));
-    const int p = std::clamp(predictor + (negative ? -delta : delta), kAdpcmPredictorMin, kAdpcmPredictorMax);
+    const int p = CandidatePredictor(predictor, negative, CandidateDelta(step, magnitude));
     const int e = x - kAdpcmOutputScale * p;
     // Below 2^32 as |e| <= 2^16 - 1, so exact in unsigned arithmetic.
     const uint32_t square = static_cast<uint32_t>(e) * static_cast<uint32_t>(e);

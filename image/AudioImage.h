@@ -39,6 +39,11 @@ constexpr qint64 ExpectedImageSize(uint32_t dataLength) {
     return (static_cast<qint64>(dataLength) + kImageHeaderSize + kPageSize - 1) & 0xFFFF00;
 }
 
+// Zeros after the ADPCM bytes to the end of the last page.
+constexpr int ImageFillSize(qint64 dataLength) {
+    return static_cast<int>((kPageSize - (kImageHeaderSize + dataLength) % kPageSize) % kPageSize);
+}
+
 constexpr int PageCount(qint64 fileSize) {
     return static_cast<int>(fileSize / kPageSize);
 }

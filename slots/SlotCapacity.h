@@ -33,6 +33,10 @@ struct SetRoom {
 // The set against an empty module.
 SetRoom EmptyModuleRoom(const SlotList& slots);
 
+// Whether the set fits one empty module: each file within its pages, and all within its blocks.
+// False with the numbers in `why`.
+bool FitsOneModule(const SlotList& slots, QString& why);
+
 // The set against a module with `freeBlocks` free whose file `number` takes heldBlocks(number)
 // blocks (0 when it holds none); only the numbers of the set's filled slots are asked.
 SetRoom ModuleRoom(const SlotList& slots, int freeBlocks, const std::function<int(int)>& heldBlocks);

@@ -32,7 +32,7 @@ std::pair<size_t, size_t> ColumnRange(int c, size_t count, int columns) {
 // Screen row of a sample value in `area`: full scale at the edges.
 int RowOf(int sample, const QRect& area) {
     const double half = (area.height() - 1) / 2.0;
-    return area.top() + static_cast<int>(std::lround(half - sample / 32768.0 * half));
+    return area.top() + static_cast<int>(std::lround(half - sample / kFullScale * half));
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ std::vector<WaveColumn> WaveformColumns(const int16_t* samples, size_t count, in
         WaveColumn& column = result[static_cast<size_t>(c)];
         column.min = *low;
         column.max = *high;
-        column.clipped = column.min <= kFullScaleLow || column.max >= kFullScaleHigh;
+        column.clipped = AtFullScale(column.min) || AtFullScale(column.max);
     }
     return result;
 }
@@ -55,7 +55,7 @@ std::vector<WaveColumn> WaveformColumns(const int16_t* samples, size_t count, in
 double PeakDbfs(const int16_t* samples, size_t count) {
     int peak = 0;
     for (size_t i = 0; i < count; ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
-    return GainToDb(peak / 32768.0);
+    return GainToDb(peak / kFullScale);
 }
 
 QString PeakText(double dbfs) {

@@ -8,18 +8,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "Adpcm.h"
+#include "FullScale.h"
 
 class QPainter;
 
 // What an image will sound like, drawn: the decoded samples as one min/max bar per pixel column,
 // with the stretches at full scale marked.
-
-// The decoder's output runs between the 14-bit predictor's limits, back on the 16-bit scale. A
-// sample there was clipped in the recording or clamped by the decoder: the module cannot play
-// it any louder.
-constexpr int kFullScaleLow = kAdpcmPredictorMin * kAdpcmOutputScale;
-constexpr int kFullScaleHigh = kAdpcmPredictorMax * kAdpcmOutputScale;
 
 struct WaveColumn {
     int16_t min = 0;

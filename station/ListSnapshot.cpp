@@ -11,7 +11,6 @@
 #include "AudioImage.h"
 #include "Files.h"
 #include "Gbk.h"
-#include "SlotCapacity.h"
 
 namespace {
 
@@ -63,25 +62,4 @@ bool ListSnapshot::Take(const SlotList& slots, QString& error) {
                           QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()});
     }
     return true;
-}
-
-bool FitsOneModule(const std::vector<ListedFile>& files, QString& why) {
-    int blocks = 0;
-    for (const ListedFile& file : files) {
-        if (file.pages > kEmptyModulePages) {
-            why = QStringLiteral("文件序号%1的音频文件有%2页，超过空模块可容纳的%3页")
-                      .arg(file.number)
-                      .arg(file.pages)
-                      .arg(kEmptyModulePages);
-            return false;
-        }
-        blocks += BlocksFor(file.pages);
-    }
-    if (blocks <= kEmptyModuleBlocks) return true;
-    why = QStringLiteral("文件列表中的%1个文件共占%2块，超过空模块的%3块（每块%4页，每个文件至少占1块）")
-              .arg(files.size())
-              .arg(blocks)
-              .arg(kEmptyModuleBlocks)
-              .arg(kPagesPerBlock);
-    return false;
 }

@@ -29,7 +29,3 @@ private:
     std::vector<ListedFile> files_;
     std::vector<int> fds_;
 };
-
-// Whether the images fit one empty module: each within its pages, and all within its blocks of
-// 256 pages, where a file takes at least one block. False with the numbers in `why`.
-bool FitsOneModule(const std::vector<ListedFile>& files, QString& why);

@@ -17,15 +17,6 @@
 
 namespace {
 
-// The rate detection finds on `port`; 0 when none answers, with detection's messages and
-// outcome in the run.
-int DetectRate(Uart& uart, PortRun& run) {
-    ModuleUi ui(false);
-    const int baud = FindModuleRate(ui, uart, run.port, run.outcome);
-    if (baud == 0) run.messages << ui.messages;
-    return baud;
-}
-
 // Which of the slots' numbers the module holds a file of before the download deletes them;
 // empty when the module could not be asked (the download will say why).
 std::vector<bool> HeldFiles(Uart& uart, const PortSettings& port, const SlotList& slots) {
@@ -89,7 +80,7 @@ bool ExtraFiles(Uart& uart, const PortSettings& port, const SlotList& slots, std
 void ProgramModule(const ModuleJob& job, PortRun& run, SerialPort& port, int baud, Ui* screen) {
     const SlotList& slots = job.slots;
     Uart uart(port);
-    if (baud == 0) baud = job.baud != 0 ? job.baud : DetectRate(uart, run);
+    if (baud == 0) baud = FindModuleRate(job.baud, uart, run.port, run.messages, run.outcome);
     run.baud = baud;
     if (baud == 0) {
         run.reason = run.messages.value(0);

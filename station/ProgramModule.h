@@ -8,7 +8,7 @@
 
 #include "CommandOutcome.h"
 #include "Download.h"
-#include "Ui.h"
+#include "ModuleUi.h"
 
 class SerialPort;
 class SlotList;
@@ -43,25 +43,6 @@ struct PortRun {
     DownloadAftermath aftermath;   // where a failed download stopped
     std::vector<ExtraFile> extra;  // after a good run without formatting
     bool extraChecked = true;      // false: the module did not answer every question of the check
-};
-
-// The screen of one module's run: the messages are kept for the run's record, every question
-// gets `yes`, the progress goes on to `screen` when there is one.
-class ModuleUi : public ForwardingUi {
-public:
-    explicit ModuleUi(bool yes, Ui* screen = nullptr) : ForwardingUi(screen ? *screen : nowhere_), yes_(yes) {}
-
-    QStringList messages;
-
-    void ShowMessage(const QString& text) override { messages << text; }
-    bool AskOkCancel(const QString&) override { return yes_; }
-    QString ChooseOpenFile(const FileDialogRequest&) override { return {}; }
-    QString ChooseSaveFile(const FileDialogRequest&) override { return {}; }
-    QStringList ChooseOpenFiles(const FileDialogRequest&) override { return {}; }
-
-private:
-    static inline SilentUi nowhere_;
-    bool yes_;
 };
 
 // Programs and verifies one module on its own port and link, so that modules run side by side:

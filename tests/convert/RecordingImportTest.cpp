@@ -6,15 +6,16 @@
 #include <vector>
 
 #include "Adpcm.h"
+#include "AdpcmEncoder.h"
 #include "AdpcmSearch.h"
 #include "AppDirFixture.h"
 #include "AudioFixtures.h"
 #include "AudioImage.h"
 #include "FileFaults.h"
-#include "ImageWriter.h"
 #include "Loudness.h"
 #include "Recording.h"
 #include "RecordingImport.h"
+#include "RoundedSample.h"
 #include "ScriptedUi.h"
 #include "WavImport.h"
 

@@ -11,6 +11,7 @@
 #include "AudioImage.h"
 #include "FileFaults.h"
 #include "Gbk.h"
+#include "ImageName.h"
 #include "ScriptedUi.h"
 #include "WavImport.h"
 

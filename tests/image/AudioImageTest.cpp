@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include "AppDirFixture.h"
 #include "AudioFixtures.h"
 #include "FileFaults.h"
 #include "AudioImage.h"
+#include "ImageWriter.h"
 #include "ScriptedUi.h"
 #include "SlotList.h"
 
@@ -37,6 +39,31 @@ TEST(AudioImageHeaderTest, WritesAndReadsTheHeader) {
     EXPECT_EQ(ExpectedImageSize(193), 512);
     EXPECT_EQ(ExpectedImageSize(16776896), 16776960);
     EXPECT_EQ(ExpectedImageSize(16776897), 0);  // 24 bits wide
+}
+
+// Header, codes two a byte and fill to the page: the checker takes what the writer writes.
+TEST_F(AudioImageTest, WritesImagesThatPassTheCheck) {
+    struct Case { size_t bytes; int size; };
+    const Case cases[] = {{1, 256}, {192, 256}, {193, 512}, {448, 512}, {449, 768}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        std::vector<uint8_t> codes(2 * c.bytes);
+        for (size_t i = 0; i < codes.size(); ++i) codes[i] = static_cast<uint8_t>(i % 16);
+        QSaveFile file(Path("w.bin"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(WriteAudioImage(file, codes, QStringLiteral("w.bin")));
+        ASSERT_TRUE(file.commit());
+        const AudioImageCheck check = CheckAudioImage(Path("w.bin"));
+        EXPECT_EQ(check.result, ImageCheck::Valid);
+        EXPECT_EQ(check.size, c.size);
+        EXPECT_EQ(check.header.DataLength, c.bytes);
+        QFile written(Path("w.bin"));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = written.readAll();
+        QByteArray data(c.size - 64, '\0');
+        for (size_t k = 0; k < c.bytes; ++k) data[static_cast<int>(k)] = static_cast<char>(codes[2 * k] | codes[2 * k + 1] << 4);
+        EXPECT_EQ(bytes.mid(64), data);
+    }
 }
 
 TEST_F(AudioImageTest, ChecksSizeAndHeader) {

@@ -23,18 +23,24 @@ SlotList Set(std::initializer_list<std::pair<int, int>> runs) {
     return slots;
 }
 
+// The room and the verdict with its reason agree.
 TEST(SlotCapacityTest, SetAgainstAnEmptyModule) {
     const struct {
         const char* what;
         SlotList slots;
         int needed;
+        QString why;  // empty when it fits
     } cases[] = {
-        {"empty list", Set({}), 0},
-        {"exactly full", Set({{1, 253 * 256}, {1, 1}}), 254},
-        {"240 one-page prompts", Set({{240, 1}}), 240},
-        {"one block over", Set({{14, 256}, {1, 240 * 256 + 1}}), 255},
+        {"empty list", Set({}), 0, {}},
+        {"exactly full", Set({{1, 253 * 256}, {1, 1}}), 254, {}},
+        {"240 one-page prompts", Set({{240, 1}}), 240, {}},
+        {"one block over", Set({{14, 256}, {1, 240 * 256 + 1}}), 255,
+         QStringLiteral("文件列表中的15个文件共占255块，超过空模块的254块（每块256页，每个文件至少占1块）")},
         // 51,400 pages would fit easily if pages were what counts
-        {"over by rounding alone", Set({{200, 257}}), 400},
+        {"over by rounding alone", Set({{200, 257}}), 400,
+         QStringLiteral("文件列表中的200个文件共占400块，超过空模块的254块（每块256页，每个文件至少占1块）")},
+        {"one file beyond an empty module's pages", Set({{2, 1}, {1, kEmptyModulePages + 1}}), 257,
+         QStringLiteral("文件序号3的音频文件有65025页，超过空模块可容纳的65024页")},
     };
     for (const auto& c : cases) {
         const SetRoom room = EmptyModuleRoom(c.slots);
@@ -42,6 +48,9 @@ TEST(SlotCapacityTest, SetAgainstAnEmptyModule) {
         EXPECT_EQ(room.available, 254) << c.what;
         EXPECT_EQ(room.Fits(), c.needed <= 254) << c.what;
         EXPECT_EQ(room.Over(), std::max(0, c.needed - 254)) << c.what;
+        QString why;
+        EXPECT_EQ(FitsOneModule(c.slots, why), room.Fits()) << c.what;
+        EXPECT_EQ(why, c.why) << c.what;
     }
 }
 
