@@ -31,7 +31,7 @@ QString DefaultBaudText() {
     return QString::number(kModuleBaudRates[0]);
 }
 
-CommandOutcome Worse(CommandOutcome a, CommandOutcome b) {
+CommandOutcome FirstFailure(CommandOutcome a, CommandOutcome b) {
     return a == CommandOutcome::kSuccess ? b : a;
 }
 

@@ -59,7 +59,7 @@ QString DefaultBaudText();
 bool ParseBaud(CliContext& context, Report& report);
 
 // The outcome of several steps: the first that was not a success.
-CommandOutcome Worse(CommandOutcome a, CommandOutcome b);
+CommandOutcome FirstFailure(CommandOutcome a, CommandOutcome b);
 
 // Why `port` could not open `name`, for the line after the window's port failure text.
 QString PortOpenErrorText(const QtSerialPort& port, const QString& appDir, const QString& name);

@@ -232,7 +232,7 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
             }
             report.messages << ConvertWarnings(wav, image);
         }
-        report.outcome = Worse(report.outcome, result.outcome);
+        report.outcome = FirstFailure(report.outcome, result.outcome);
         files.append(file);
     }
     board.Finish();

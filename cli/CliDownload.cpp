@@ -81,7 +81,7 @@ Report RunDownload(CliContext& context, const QCommandLineParser& parser) {
     const bool several = runs.size() > 1;
     for (size_t i = 0; i < runs.size(); ++i) {
         const PortRun& run = runs[i];
-        report.outcome = Worse(report.outcome, run.outcome);
+        report.outcome = FirstFailure(report.outcome, run.outcome);
         for (const QString& message : run.messages)
             report.messages << (several ? run.port + QStringLiteral(": ") + message : message);
         QJsonObject port = details[i];

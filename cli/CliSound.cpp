@@ -129,7 +129,7 @@ Report ListenCommand(CliContext& context, const QCommandLineParser& parser) {
         const CommandResult loaded = DecodeImage(image, decoded);
         if (loaded.outcome != CommandOutcome::kSuccess) {
             report.messages << loaded.text;
-            report.outcome = Worse(report.outcome, loaded.outcome);
+            report.outcome = FirstFailure(report.outcome, loaded.outcome);
             continue;
         }
         CliUi ui(false, &board, QFileInfo(image).fileName());
