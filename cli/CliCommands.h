@@ -75,6 +75,9 @@ bool SameFile(const QString& a, const QString& b);
 // the outcome and message in the report.
 bool MayWriteOutput(const CliContext& context, const QString& input, const QString& output,
                     const QString& sameFileText, Report& report);
+// The same for an output made of several inputs.
+bool MayWriteOutput(const CliContext& context, const QStringList& inputs, const QString& output,
+                    const QString& sameFileText, Report& report);
 
 Report RunConvert(CliContext& context, const QCommandLineParser& parser);
 Report RunDecode(CliContext& context, const QCommandLineParser& parser);

@@ -8,11 +8,14 @@
 #include <cmath>
 #include <memory>
 
+#include "AudioImage.h"
 #include "CliCommands.h"
+#include "CliDownload.h"
 #include "CliSound.h"
 #include "CliUi.h"
 #include "Files.h"
 #include "ImageDecode.h"
+#include "SlotList.h"
 #include "SoundPlayer.h"
 #include "Waveform.h"
 #include "WavImport.h"
@@ -94,18 +97,108 @@ bool PlotSize(const QCommandLineParser& parser, QSize& size, Report& report) {
 
 }  // namespace
 
+namespace {
+
+constexpr int kMostSentenceFiles = 8;  // what the module's multi-file play takes
+constexpr int kMostGapMs = 10000;
+
+// The images a sentence is made of: the arguments, or with --list the files of the numbers given,
+// as the module's multi-file play would take them. False with a refusal in the report.
+bool SentenceImages(CliContext& context, const QCommandLineParser& parser, QStringList& images, Report& report) {
+    (void)context;
+    const QStringList arguments = parser.positionalArguments();
+    if (!parser.isSet(QStringLiteral("list"))) {
+        images = arguments;
+        if (images.isEmpty()) report.RefuseUsage(QStringLiteral("listen needs at least one image"));
+        return !images.isEmpty();
+    }
+    if (arguments.isEmpty() || arguments.size() > kMostSentenceFiles) {
+        report.RefuseUsage(QStringLiteral("listen --list takes 1 to %1 file numbers").arg(kMostSentenceFiles));
+        return false;
+    }
+    SlotList slots;
+    if (!LoadDownloadList(parser.value(QStringLiteral("list")), slots, report)) return false;
+    for (const QString& argument : arguments) {
+        bool ok = false;
+        const int number = argument.toInt(&ok);
+        if (!ok || number < 1 || number > kSlotCount) {
+            report.RefuseUsage(QStringLiteral("a file number is 1 to %1: ").arg(kSlotCount) + argument);
+            return false;
+        }
+        if (slots.Slot(number).IsEmpty()) {
+            report.outcome = CommandOutcome::kFileFailure;
+            report.messages << QStringLiteral("文件序号%1没有音频文件：").arg(number) + parser.value(QStringLiteral("list"));
+            return false;
+        }
+        images << slots.Slot(number).path;
+    }
+    return true;
+}
+
+// --gap MS between the images of a sentence, in samples.
+bool GapSamples(const QCommandLineParser& parser, size_t& gap, Report& report) {
+    gap = 0;
+    if (!parser.isSet(QStringLiteral("gap"))) return true;
+    bool ok = false;
+    const int ms = parser.value(QStringLiteral("gap")).toInt(&ok);
+    if (!ok || ms < 0 || ms > kMostGapMs) {
+        report.RefuseUsage(QStringLiteral("--gap is 0 to %1 milliseconds: ").arg(kMostGapMs) +
+                           parser.value(QStringLiteral("gap")));
+        return false;
+    }
+    gap = static_cast<size_t>(ms) * kSampleRate / 1000;
+    return true;
+}
+
+// The sentence of the images that decode, each that does not said and left out.
+DecodedSentence DecodeWhatDecodes(const QStringList& images, size_t gap, QStringList& decodedImages, Report& report) {
+    DecodedSentence sentence;
+    for (const QString& image : images) {
+        DecodedImage decoded;
+        const CommandResult loaded = DecodeImage(image, decoded);
+        if (loaded.outcome != CommandOutcome::kSuccess) {
+            report.messages << loaded.text;
+            report.outcome = FirstFailure(report.outcome, loaded.outcome);
+            continue;
+        }
+        if (!decodedImages.isEmpty()) sentence.samples.insert(sentence.samples.end(), gap, 0);
+        sentence.starts.push_back(sentence.samples.size());
+        sentence.samples.insert(sentence.samples.end(), decoded.samples.begin(), decoded.samples.end());
+        sentence.pages += decoded.pages;
+        decodedImages << image;
+    }
+    return sentence;
+}
+
+}  // namespace
+
 Report ListenCommand(CliContext& context, const QCommandLineParser& parser) {
     Report report;
-    const QStringList images = parser.positionalArguments();
     if (parser.isSet(QStringLiteral("list-devices"))) {
-        if (!images.isEmpty() || parser.isSet(QStringLiteral("device")))
+        if (!parser.positionalArguments().isEmpty() || parser.isSet(QStringLiteral("device")))
             report.RefuseUsage(QStringLiteral("--list-devices takes no images and no --device"));
         else
             ListOutputs(report);
         return report;
     }
-    if (images.isEmpty()) {
-        report.RefuseUsage(QStringLiteral("listen needs at least one image"));
+    QStringList images;
+    size_t gap = 0;
+    if (!SentenceImages(context, parser, images, report) || !GapSamples(parser, gap, report)) return report;
+    const QString out = parser.value(QStringLiteral("out"));
+    if (!out.isEmpty() &&
+        !MayWriteOutput(context, images, out, QStringLiteral("写入WAV文件失败：输出文件就是音频文件本身：") + out, report))
+        return report;
+    QStringList decodedImages;
+    const DecodedSentence sentence = DecodeWhatDecodes(images, gap, decodedImages, report);
+    if (decodedImages.isEmpty()) return report;
+    if (!out.isEmpty()) {
+        const CommandResult written = WriteSamplesToWav(sentence.samples, out);
+        report.outcome = FirstFailure(report.outcome, written.outcome);
+        report.messages << (written.outcome == CommandOutcome::kSuccess ? written.text + QStringLiteral("：") + out
+                                                                        : written.text);
+        report.lines << QStringLiteral("%1个文件，时长：%2").arg(decodedImages.size()).arg(DurationText(sentence.samples.size()));
+        report.data.insert(QStringLiteral("wav"), out);
+        report.data.insert(QStringLiteral("seconds"), static_cast<double>(sentence.samples.size()) / kSampleRate);
         return report;
     }
     const QString name = parser.value(QStringLiteral("device"));
@@ -116,41 +209,41 @@ Report ListenCommand(CliContext& context, const QCommandLineParser& parser) {
                                                                        : SoundText::kNoSuchOutput + name);
         return report;
     }
+    if (context.stop && context.stop->load()) {
+        report.interrupted = true;
+        report.messages << QStringLiteral("已中断：%1及其后的文件未播放").arg(decodedImages.first());
+        return report;
+    }
+    // One stream, as the module plays several files in a row: no gap but the images' own and --gap.
     ProgressBoard board;
     SoundPlayer player;
-    QJsonArray played;
-    for (const QString& image : images) {
-        if (context.stop && context.stop->load()) {
-            report.interrupted = true;
-            report.messages << QStringLiteral("已中断：%1及其后的文件未播放").arg(image);
-            break;
-        }
-        DecodedImage decoded;
-        const CommandResult loaded = DecodeImage(image, decoded);
-        if (loaded.outcome != CommandOutcome::kSuccess) {
-            report.messages << loaded.text;
-            report.outcome = FirstFailure(report.outcome, loaded.outcome);
-            continue;
-        }
-        CliUi ui(false, &board, QFileInfo(image).fileName());
-        QString error;
-        const auto samples = std::make_shared<const std::vector<int16_t>>(std::move(decoded.samples));
-        const Played how = PlayToEnd(player, samples, output, ui, context, error);
-        if (how == Played::kRefused || how == Played::kBroken) {  // so would the next image
-            report.messages << error;
-            report.outcome = CommandOutcome::kDeviceFailure;
-            break;
-        }
-        if (how == Played::kStopped) {
-            report.interrupted = true;
-            report.messages << QStringLiteral("已中断：%1未播放完").arg(image);
-            break;
-        }
-        report.messages << image + QStringLiteral(": 播放完毕（") + DurationText(samples->size()) +
-                               QStringLiteral("）");
-        played.append(image);
-    }
+    CliUi ui(false, &board,
+             decodedImages.size() == 1 ? QFileInfo(decodedImages.first()).fileName()
+                                       : QStringLiteral("%1个文件").arg(decodedImages.size()));
+    QString error;
+    const auto samples = std::make_shared<const std::vector<int16_t>>(sentence.samples);
+    const Played how = PlayToEnd(player, samples, output, ui, context, error);
     board.Finish();
+    if (how == Played::kRefused || how == Played::kBroken) {
+        report.messages << error;
+        report.outcome = CommandOutcome::kDeviceFailure;
+        return report;
+    }
+    const size_t reached = how == Played::kStopped ? static_cast<size_t>(player.PlayedSamples()) : samples->size();
+    QJsonArray played;
+    for (int i = 0; i < decodedImages.size(); ++i) {
+        const size_t from = sentence.starts[static_cast<size_t>(i)];
+        const size_t to = i + 1 < decodedImages.size() ? sentence.starts[static_cast<size_t>(i) + 1] - gap
+                                                       : sentence.samples.size();
+        if (how == Played::kStopped && reached < to) {
+            report.interrupted = true;
+            report.messages << QStringLiteral("已中断：%1未播放完").arg(decodedImages[i]);
+            break;
+        }
+        report.messages << decodedImages[i] + QStringLiteral(": 播放完毕（") + DurationText(to - from) +
+                               QStringLiteral("）");
+        played.append(decodedImages[i]);
+    }
     report.data.insert(QStringLiteral("played"), played);
     return report;
 }
@@ -160,39 +253,43 @@ Report PlotCommand(CliContext& context, const QCommandLineParser& parser) {
     const QStringList paths = parser.positionalArguments();
     QSize size;
     QByteArray format;
-    if (paths.size() != 2) {
-        report.RefuseUsage(QStringLiteral("plot needs an image and the picture file to write"));
-    } else if (format = PictureFormatFor(paths[1]); format.isEmpty()) {
-        report.RefuseUsage(QStringLiteral("plot writes PNG, JPEG or BMP (.png, .jpg, .jpeg, .bmp): ") + paths[1]);
+    if (paths.size() < 2) {
+        report.RefuseUsage(QStringLiteral("plot needs at least one image and the picture file to write"));
+    } else if (format = PictureFormatFor(paths.last()); format.isEmpty()) {
+        report.RefuseUsage(QStringLiteral("plot writes PNG, JPEG or BMP (.png, .jpg, .jpeg, .bmp): ") + paths.last());
     } else {
         PlotSize(parser, size, report);
     }
     if (report.RefusedUsage()) return report;
-    const QString writeFailed = QStringLiteral("写入%1文件失败：").arg(QString::fromLatin1(format)) + paths[1];
-    if (!MayWriteOutput(context, paths[0], paths[1], writeFailed, report)) return report;
-    DecodedImage decoded;
-    const CommandResult loaded = DecodeImage(paths[0], decoded);
+    const QString pictureFile = paths.last();
+    const QStringList images = paths.mid(0, paths.size() - 1);
+    const QString writeFailed = QStringLiteral("写入%1文件失败：").arg(QString::fromLatin1(format)) + pictureFile;
+    if (!MayWriteOutput(context, images, pictureFile, writeFailed, report)) return report;
+    // Several images are one sentence, as the module plays them in a row, a mark at each join.
+    DecodedSentence decoded;
+    const CommandResult loaded = DecodeSentence(images, 0, decoded);
     if (loaded.outcome != CommandOutcome::kSuccess) {
         report.outcome = loaded.outcome;
         report.messages << loaded.text;
         return report;
     }
     const std::vector<int16_t>& samples = decoded.samples;
-    QSaveFile picture(paths[1]);
+    const std::vector<size_t> joins(decoded.starts.begin() + 1, decoded.starts.end());
+    QSaveFile picture(pictureFile);
     if (!picture.open(QIODevice::WriteOnly) ||
-        !WaveformImage(samples.data(), samples.size(), size).save(&picture, format.constData()) ||
+        !WaveformImage(samples.data(), samples.size(), size, joins).save(&picture, format.constData()) ||
         !FlushAndCommit(picture)) {
         report.outcome = CommandOutcome::kFileFailure;
         report.messages << writeFailed;
         return report;
     }
     const double peak = PeakDbfs(samples.data(), samples.size());
-    report.messages << QStringLiteral("成功：已生成波形图：") + paths[1];
+    report.messages << QStringLiteral("成功：已生成波形图：") + pictureFile;
     report.lines << QStringLiteral("时长：%1  存储页：%2  峰值：%3")
                         .arg(DurationText(samples.size()))
                         .arg(decoded.pages)
                         .arg(PeakText(peak));
-    report.data.insert(QStringLiteral("picture"), paths[1]);
+    report.data.insert(QStringLiteral("picture"), pictureFile);
     report.data.insert(QStringLiteral("seconds"), static_cast<double>(samples.size()) / kSampleRate);
     report.data.insert(QStringLiteral("pages"), decoded.pages);
     if (!std::isinf(peak)) report.data.insert(QStringLiteral("peakDbfs"), peak);

@@ -199,16 +199,25 @@ const std::vector<Command>& Commands() {
          QStringLiteral("Save the module's index table (512 bytes) as DirFat.bin or --out."),
          {{QStringLiteral("out"), QStringLiteral("The file to write."), QStringLiteral("file")}},
          RunIndex},
-        {QStringLiteral("listen"), QStringLiteral("IMAGE... | --list-devices"),
-         QStringLiteral("Play images one after another through the sound output, as the module "
-                        "will play them."),
+        {QStringLiteral("listen"), QStringLiteral("IMAGE... | --list LIST N... | --list-devices"),
+         QStringLiteral("Play images as one sentence through the sound output, back to back as the "
+                        "module plays several files in a row (or write it as a WAV recording with --out)."),
          {{QStringLiteral("device"),
            QStringLiteral("The sound output, by the id or description --list-devices shows."),
            QStringLiteral("name")},
-          {QStringLiteral("list-devices"), QStringLiteral("List the sound outputs (* the default).")}},
-         RunListen, kJsonOption, true},
-        {QStringLiteral("plot"), QStringLiteral("IMAGE OUT.png|.jpg|.bmp"),
-         QStringLiteral("Draw an image's waveform as a PNG, JPEG or BMP picture (by the name's suffix), "
+          {QStringLiteral("list-devices"), QStringLiteral("List the sound outputs (* the default).")},
+          {QStringLiteral("list"),
+           QStringLiteral("Take the files of these numbers (1 to 8 of them) from this list, as the module's "
+                          "multi-file play would."),
+           QStringLiteral("file")},
+          {QStringLiteral("gap"), QStringLiteral("Silence between two images (default 0)."), QStringLiteral("ms")},
+          {QStringLiteral("out"),
+           QStringLiteral("Write the sentence to this WAV file instead of playing it (asks before replacing it)."),
+           QStringLiteral("file")}},
+         RunListen, kJsonOption | kYesOption, true},
+        {QStringLiteral("plot"), QStringLiteral("IMAGE... OUT.png|.jpg|.bmp"),
+         QStringLiteral("Draw the waveform of an image, or of several as one sentence with a mark at each "
+                        "join, as a PNG, JPEG or BMP picture (by the name's suffix), "
                         "clipped stretches in red (asks before replacing a file: confirm with --yes)."),
          {{QStringLiteral("size"), QStringLiteral("Picture size in pixels (default 1000x250)."),
            QStringLiteral("WIDTHxHEIGHT")}},

@@ -100,3 +100,30 @@ CommandResult DecodeImage(const QString& imagePath, DecodedImage& decoded) {
                      static_cast<size_t>(adpcm.size()), decoded.samples.data());
     return {CommandOutcome::kSuccess, QString()};
 }
+
+CommandResult DecodeSentence(const QStringList& imagePaths, size_t gapSamples, DecodedSentence& sentence) {
+    sentence = DecodedSentence{};
+    for (const QString& path : imagePaths) {
+        DecodedImage decoded;
+        const CommandResult loaded = DecodeImage(path, decoded);
+        if (loaded.outcome != CommandOutcome::kSuccess) return loaded;
+        if (!sentence.starts.empty()) sentence.samples.insert(sentence.samples.end(), gapSamples, 0);
+        sentence.starts.push_back(sentence.samples.size());
+        sentence.samples.insert(sentence.samples.end(), decoded.samples.begin(), decoded.samples.end());
+        sentence.pages += decoded.pages;
+    }
+    return {CommandOutcome::kSuccess, QString()};
+}
+
+CommandResult WriteSamplesToWav(const std::vector<int16_t>& samples, const QString& wavPath) {
+    const CommandResult failed{CommandOutcome::kFileFailure, ImageDecodeText::kWriteFailed + wavPath};
+    QSaveFile wav(wavPath);
+    if (!wav.open(QIODevice::WriteOnly)) return failed;
+    const qint64 pcmBytes = static_cast<qint64>(samples.size()) * 2;
+    QByteArray little(static_cast<int>(pcmBytes), '\0');
+    qToLittleEndian<qint16>(samples.data(), static_cast<qsizetype>(samples.size()), little.data());
+    if (wav.write(WavHeader(pcmBytes)) != kWavHeaderSize || wav.write(little) != little.size() ||
+        !FlushAndCommit(wav))
+        return failed;
+    return {CommandOutcome::kSuccess, ImageDecodeText::kSuccess};
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <vector>
 
@@ -28,3 +29,18 @@ struct DecodedImage {
 
 // Success without text, or a file failure with the check message naming the image.
 CommandResult DecodeImage(const QString& imagePath, DecodedImage& decoded);
+
+// Images played one after another as the module plays several files in a row: the samples
+// end to end, `gapSamples` of silence between two, and where each image begins.
+struct DecodedSentence {
+    std::vector<int16_t> samples;
+    std::vector<size_t> starts;  // of each image, in order
+    int pages = 0;               // of all the images
+};
+
+// Success without text, or the first image's failure (the check message naming it).
+CommandResult DecodeSentence(const QStringList& imagePaths, size_t gapSamples, DecodedSentence& sentence);
+
+// Writes 16 kHz mono samples as a WAV recording: success with kSuccess, or a file failure
+// with kWriteFailed + path (no part of it left).
+CommandResult WriteSamplesToWav(const std::vector<int16_t>& samples, const QString& wavPath);

@@ -18,6 +18,7 @@ const QColor kWave(0x1A, 0x2E, 0x50);
 const QColor kClipBand(0xFF, 0xD8, 0xD8);
 const QColor kClipWave(0xD0, 0x10, 0x10);
 const QColor kCursor(0x00, 0xA0, 0x40);
+const QColor kJoin(0xE0, 0x80, 0x00);  // where one file of a sentence meets the next
 constexpr int kCursorWidth = 2;
 
 // The samples under column c: [first, end), at least one.
@@ -93,10 +94,17 @@ void PaintCursor(QPainter& painter, const QRect& area, qint64 played, qint64 tot
     painter.fillRect(QRect(x, area.top(), kCursorWidth, area.height()) & area, kCursor);
 }
 
-QImage WaveformImage(const int16_t* samples, size_t count, const QSize& size) {
+void PaintJoin(QPainter& painter, const QRect& area, qint64 at, qint64 total) {
+    if (total <= 0) return;
+    const int x = area.left() + static_cast<int>(std::min(at, total) * (area.width() - 1) / total);
+    painter.fillRect(QRect(x, area.top(), 1, area.height()) & area, kJoin);
+}
+
+QImage WaveformImage(const int16_t* samples, size_t count, const QSize& size, const std::vector<size_t>& joins) {
     QImage image(size, QImage::Format_RGB32);
     QPainter painter(&image);
     PaintWaveform(painter, image.rect(), WaveformColumns(samples, count, size.width()));
+    for (const size_t at : joins) PaintJoin(painter, image.rect(), static_cast<qint64>(at), static_cast<qint64>(count));
     return image;
 }
 

@@ -37,8 +37,13 @@ void PaintWaveform(QPainter& painter, const QRect& area, const std::vector<WaveC
 // A play cursor over the waveform: `played` of `total` samples.
 void PaintCursor(QPainter& painter, const QRect& area, qint64 played, qint64 total);
 
-// The whole picture as an image of `size`, for a file.
-QImage WaveformImage(const int16_t* samples, size_t count, const QSize& size);
+// Where one file of a sentence ends and the next begins: a thin line at sample `at` of `total`.
+void PaintJoin(QPainter& painter, const QRect& area, qint64 at, qint64 total);
+
+// The whole picture as an image of `size`, for a file; a line at each of `joins` (samples where
+// another file of a sentence begins).
+QImage WaveformImage(const int16_t* samples, size_t count, const QSize& size,
+                     const std::vector<size_t>& joins = {});
 
 // A picture for a file is at most what a 4K screen or a printed page shows: a larger one takes
 // seconds and gigabytes and shows no more.

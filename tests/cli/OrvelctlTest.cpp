@@ -13,13 +13,17 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <QFileInfo>
 #include <utility>
 
 #include "AudioFixtures.h"
 #include "CliFixtures.h"
+#include "ImageDecode.h"
 #include "QtSerialPort.h"
+#include "SlotList.h"
+#include "SlotListFile.h"
 #include "SoundFixtures.h"
 
 namespace {
@@ -202,6 +206,59 @@ TEST_F(OrvelctlTest, DecodeNeverWritesOverItsInputAndAsksBeforeReplacing) {
 }
 
 // plot draws what the decoder gives: the burst dark, silence light, the clipped stretch red.
+// A sentence as the module plays several files in a row: the images' samples end to end, a gap
+// between them when asked, from the arguments or from a list's numbers as the multi-file play
+// takes them.
+TEST_F(OrvelctlTest, ListenWritesASentenceEndToEnd) {
+    const QStringList images{Image("one", 3000), Image("two", 5001), Image("three", 2000)};
+    std::vector<int16_t> whole[3];
+    for (int i = 0; i < 3; ++i) {
+        DecodedImage decoded;
+        ASSERT_EQ(DecodeImage(images[i], decoded).outcome, CommandOutcome::kSuccess);
+        whole[i] = decoded.samples;
+    }
+    SlotList slots;
+    slots.Fill(3, images[0], 1);
+    slots.Fill(7, images[1], 1);
+    slots.Fill(9, images[2], 1);
+    const QString list = dir + "sentence.lst";
+    ASSERT_FALSE(SaveSlotList(slots, list).Failed());
+    const QString wav = dir + "sentence.wav";
+    struct Case {
+        QStringList arguments;
+        int gapMs;
+        std::vector<int> order;  // of the images
+    };
+    const std::vector<Case> cases = {
+        {images, 0, {0, 1, 2}},
+        {QStringList{"--gap", "40"} + images, 40, {0, 1, 2}},
+        {{"--list", list, "9", "3", "7", "3"}, 0, {2, 0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CtlRun run = Ctl(QStringList{"listen", "--yes", "--out", wav} + c.arguments);
+        ASSERT_EQ(run.status, 0) << run.err.toStdString();
+        std::vector<int16_t> expected;
+        for (size_t i = 0; i < c.order.size(); ++i) {
+            if (i > 0) expected.insert(expected.end(), static_cast<size_t>(c.gapMs) * 16, 0);
+            expected.insert(expected.end(), whole[c.order[i]].begin(), whole[c.order[i]].end());
+        }
+        const QByteArray bytes = fixtures::ReadFile(wav);
+        ASSERT_EQ(bytes.size(), 44 + static_cast<qsizetype>(expected.size() * 2));
+        std::vector<int16_t> written(expected.size());
+        std::memcpy(written.data(), bytes.constData() + 44, written.size() * 2);
+        EXPECT_EQ(written, expected);
+    }
+    // What the module's multi-file play would refuse is refused here too.
+    EXPECT_EQ(Ctl({"listen", "--list", list, "1", "2", "3", "4", "5", "6", "7", "8", "9"}).status, 2);
+    EXPECT_EQ(Ctl({"listen", "--list", list, "241"}).status, 2);
+    const CtlRun empty = Ctl({"listen", "--list", list, "3", "4"});
+    EXPECT_EQ(empty.status, 5);
+    EXPECT_EQ(empty.err.trimmed(), "文件序号4没有音频文件：" + list);
+    // And the picture of a sentence.
+    EXPECT_EQ(Ctl({"plot", "--yes", images[0], images[1], dir + "sentence.png"}).status, 0);
+}
+
 TEST_F(OrvelctlTest, PlotDrawsTheWaveformAsAPicture) {
     ASSERT_TRUE(fixtures::WriteFile(dir + "shape.wav", fixtures::Wav(fixtures::ShapePcm())));
     ASSERT_EQ(Ctl({"convert", dir + "shape.wav"}).status, 0);
