@@ -87,6 +87,8 @@ Report RunDownload(CliContext& context, const QCommandLineParser& parser);
 Report RunStation(CliContext& context, const QCommandLineParser& parser);
 Report RunDir(CliContext& context, const QCommandLineParser& parser);
 Report RunPlay(CliContext& context, const QCommandLineParser& parser);
+// frame play: the bytes of the play command the module receives, printed, not sent.
+Report RunFrame(CliContext& context, const QCommandLineParser& parser);
 Report RunDelete(CliContext& context, const QCommandLineParser& parser);
 Report RunFormat(CliContext& context, const QCommandLineParser& parser);
 Report RunInfo(CliContext& context, const QCommandLineParser& parser);

@@ -111,34 +111,74 @@ Report RunDir(CliContext& context, const QCommandLineParser&) {
     });
 }
 
-Report RunPlay(CliContext& context, const QCommandLineParser& parser) {
-    Report report;
-    const QStringList numbers = parser.positionalArguments();
+namespace {
+
+// play's and frame play's options and file numbers; false with a usage error in the report.
+bool ReadPlayRequest(const QCommandLineParser& parser, const QStringList& numbers,
+                     const QString& refusal, PlayRequest& request, Report& report) {
     if (numbers.isEmpty() || numbers.size() > kPlaySlots) {
-        report.RefuseUsage(QStringLiteral("play needs one to eight file numbers"));
-        return report;
+        report.RefuseUsage(refusal);
+        return false;
     }
-    PlayRequest request;
     int value = 0;
     if (!Number(parser.value(QStringLiteral("volume")), 0, 3, QStringLiteral("--volume"), value, report))
-        return report;
+        return false;
     request.volume = static_cast<uint8_t>(value);
     if (!Number(parser.value(QStringLiteral("repeat")), 0, 10, QStringLiteral("--repeat"), value, report))
-        return report;
+        return false;
     request.repeat = static_cast<uint8_t>(value);
     if (!Number(parser.value(QStringLiteral("interval")), 0, 255, QStringLiteral("--interval"), value,
                 report))
-        return report;
+        return false;
     request.interval = static_cast<uint8_t>(value);
     request.files.fill(kPlayNothing);
     for (int i = 0; i < numbers.size(); ++i) {
         if (!Number(numbers[i], 1, kSlotCount, QStringLiteral("a file number"), value, report))
-            return report;
+            return false;
         request.files[i] = static_cast<uint8_t>(value);
     }
+    return true;
+}
+
+}  // namespace
+
+Report RunPlay(CliContext& context, const QCommandLineParser& parser) {
+    Report report;
+    PlayRequest request;
+    if (!ReadPlayRequest(parser, parser.positionalArguments(),
+                         QStringLiteral("play needs one to eight file numbers"), request, report))
+        return report;
     return OnModule(context, false, [&request](CliUi& ui, Uart& uart, const PortSettings& port, Report&) {
         return PlayCommand(ui, uart, request, {Caption::kBtnUartPlay, port});
     });
+}
+
+Report RunFrame(CliContext&, const QCommandLineParser& parser) {
+    Report report;
+    QStringList arguments = parser.positionalArguments();
+    if (arguments.isEmpty() || arguments.takeFirst() != QLatin1String("play")) {
+        report.RefuseUsage(QStringLiteral("frame needs the frame to build: play"));
+        return report;
+    }
+    PlayRequest request;
+    if (!ReadPlayRequest(parser, arguments, QStringLiteral("frame play needs one to eight file numbers"),
+                         request, report))
+        return report;
+    const PlayFrame frame = PlayRequestFrame(request);
+    QStringList hex, array;
+    QJsonArray bytes;
+    for (const uint8_t byte : frame) {
+        hex << QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+        array << QStringLiteral("0x") + hex.last();
+        bytes.append(byte);
+    }
+    report.lines << hex.join(QLatin1Char(' '))
+                 << QStringLiteral("const unsigned char play_frame[%1] = {%2};")
+                        .arg(kPlayFrameLength)
+                        .arg(array.join(QStringLiteral(", ")));
+    report.data.insert(QStringLiteral("hex"), hex.join(QLatin1Char(' ')));
+    report.data.insert(QStringLiteral("bytes"), bytes);
+    return report;
 }
 
 Report RunDelete(CliContext& context, const QCommandLineParser& parser) {

@@ -18,6 +18,7 @@
 #include "CliConvertList.h"
 #include "AudioImage.h"
 #include "CliPlan.h"
+#include "CliExport.h"
 #include "QtSerialPort.h"
 #include "SlotList.h"
 #include "ProgramExit.h"
@@ -78,6 +79,17 @@ QList<QCommandLineOption> CommonOptions(int which, bool eventLines = false) {
     for (int i = 0; i < options.size(); ++i)
         if (which & (1 << i)) taken << options[i];
     return taken;
+}
+
+// play's and frame play's options, defaults as the window's controls start.
+QList<QCommandLineOption> PlayOptions() {
+    return {{QStringLiteral("volume"), QStringLiteral("0 loudest .. 3 softest (default 0)."),
+             QStringLiteral("0-3"), QStringLiteral("0")},
+            {QStringLiteral("repeat"), QStringLiteral("0 stop, 1..9 times, 10 endless (default 1)."),
+             QStringLiteral("0-10"), QStringLiteral("1")},
+            {QStringLiteral("interval"),
+             QStringLiteral("Pause between repeats in tenths of a second (default 20)."),
+             QStringLiteral("0-255"), QStringLiteral("20")}};
 }
 
 // One command of the table: its options, and what it does with them.
@@ -156,6 +168,16 @@ const std::vector<Command>& Commands() {
                         "they do not fit.")
              .arg(kEmptyModuleBlocks),
          {}, RunPlan, kModuleOptions, true},
+        {QStringLiteral("export"), QStringLiteral("LIST.lst"),
+         QStringLiteral("Describe a list's set for firmware: per file its number, name, pages, "
+                        "blocks, seconds and SHA-256, and the set's SHA-256 (as the station "
+                        "records it). CSV (UTF-8, a header row, the set in the last row), JSON "
+                        "or a C header of #defines; to standard output or --out (asks before "
+                        "replacing a file: confirm with --yes)."),
+         {{QStringLiteral("format"), QStringLiteral("csv, json or c (default csv)."),
+           QStringLiteral("csv|json|c"), QStringLiteral("csv")},
+          {QStringLiteral("out"), QStringLiteral("The file to write."), QStringLiteral("file")}},
+         RunExport, kYesOption, true, false, true},
         {QStringLiteral("station"), QString(),
          QStringLiteral("A production station: program and verify every module plugged into the "
                         "ports, log each, until Ctrl-C. --json: one JSON line per event."),
@@ -179,14 +201,11 @@ const std::vector<Command>& Commands() {
          RunDir, kModuleOptions, false, false, true},
         {QStringLiteral("play"), QStringLiteral("N..."),
          QStringLiteral("Play up to eight of the module's files, one after another."),
-         {{QStringLiteral("volume"), QStringLiteral("0 loudest .. 3 softest (default 0)."),
-           QStringLiteral("0-3"), QStringLiteral("0")},
-          {QStringLiteral("repeat"), QStringLiteral("0 stop, 1..9 times, 10 endless (default 1)."),
-           QStringLiteral("0-10"), QStringLiteral("1")},
-          {QStringLiteral("interval"),
-           QStringLiteral("Pause between repeats in tenths of a second (default 20)."),
-           QStringLiteral("0-255"), QStringLiteral("20")}},
-         RunPlay, kModuleOptions, true},
+         PlayOptions(), RunPlay, kModuleOptions, true},
+        {QStringLiteral("frame"), QStringLiteral("play N..."),
+         QStringLiteral("Print the bytes of the play command the module receives for up to eight "
+                        "files, checksum included, as hex and as a C array (nothing is sent)."),
+         PlayOptions(), RunFrame, kJsonOption, true, false, true},
         {QStringLiteral("delete"), QStringLiteral("N"), QStringLiteral("Delete the module's file N."),
          {}, RunDelete, kModuleOptions, true},
         {QStringLiteral("format"), QString(),

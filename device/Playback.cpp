@@ -1,5 +1,7 @@
 #include "Playback.h"
 
+#include <algorithm>
+
 #include "Captions.h"
 #include "SlotList.h"
 #include "Ui.h"
@@ -23,11 +25,19 @@ PlayRequest SingleFilePlay(int number, int volume) {
     return request;
 }
 
-DeviceStatus DevicePlay(Uart& uart, const PlayRequest& request) {
+PlayFrame PlayRequestFrame(const PlayRequest& request) {
     uint8_t payload[3 + kPlaySlots] = {request.volume, request.repeat, request.interval};
     for (int i = 0; i < kPlaySlots; ++i) payload[3 + i] = request.files[i];
+    PlayFrame frame{};
+    FillFrame(frame.data(), CMD_PLAY, payload, static_cast<int>(sizeof payload));
+    frame.back() = FrameChecksum(frame.data(), kPlayFrameLength);
+    return frame;
+}
+
+DeviceStatus DevicePlay(Uart& uart, const PlayRequest& request) {
+    const PlayFrame bytes = PlayRequestFrame(request);
     uint8_t* frame = uart.CommandFrame.data();
-    FillFrame(frame, CMD_PLAY, payload, static_cast<int>(sizeof payload));
+    std::copy(bytes.begin(), bytes.end(), frame);
     if (!UartExchange(uart, frame, kPlayAnswerLength, kDeviceFirstByteMs, kDeviceInterByteMs))
         return kStatusCommFailure;
     return AnswerStatus(frame);

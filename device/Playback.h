@@ -36,6 +36,13 @@ constexpr uint8_t kSingleFileInterval = 20;  // 2.0 seconds
 // ListUartDblClick's request: file `number` once at `volume`, the other slots 0.
 PlayRequest SingleFilePlay(int number, int volume);
 
+constexpr int kPlayFrameLength = 3 + kPlaySlots + kFrameOverhead;  // 16
+using PlayFrame = std::array<uint8_t, kPlayFrameLength>;
+
+// The CMD_PLAY frame the module receives for `request`, checksum included: what DevicePlay
+// sends and what `orvelctl frame play` prints.
+PlayFrame PlayRequestFrame(const PlayRequest& request);
+
 // One CMD_PLAY exchange in CommandFrame on the open port: the module's status, or
 // kStatusCommFailure.
 DeviceStatus DevicePlay(Uart& uart, const PlayRequest& request);
