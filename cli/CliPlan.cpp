@@ -1,11 +1,18 @@
 // plan: the blocks a list's set takes, file by file, against the room it has.
 #include <QFileInfo>
 #include <QJsonArray>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
 
 #include "AudioImage.h"
 #include "BaudCommand.h"
 #include "CliPlan.h"
 #include "CliUi.h"
+#include "FullScale.h"
+#include "ImageDecode.h"
+#include "Loudness.h"
 #include "QtSerialPort.h"
 #include "SetRoom.h"
 #include "SlotCapacity.h"
@@ -16,30 +23,120 @@ namespace {
 
 const QString kPlanCaption = QStringLiteral("检查文件列表容量");
 
-// One row per filled slot: number, name, seconds, pages, blocks.
-void ListSet(const SlotList& slots, Report& report) {
-    QJsonArray files;
+// A file this few pages over a block boundary takes a whole block more for them: worth a lead.
+constexpr int kNearBlockPages = 8;
+// A file's loudness this far from the set's median is heard beside the others.
+constexpr double kLoudnessMarkLu = 1.0;
+constexpr int kPageMs = kPageSize * 2 * 1000 / kSampleRate;  // two samples a byte
+
+// What the module plays for one image: integrated loudness (NaN when too short) and peak.
+struct PlayedLevel {
+    double loudness = std::numeric_limits<double>::quiet_NaN();
+    double peakDb = -std::numeric_limits<double>::infinity();
+};
+
+PlayedLevel MeasurePlayed(const QString& image) {
+    PlayedLevel level;
+    DecodedImage decoded;
+    if (DecodeImage(image, decoded).outcome != CommandOutcome::kSuccess) return level;
+    std::vector<float> samples(decoded.samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = decoded.samples[i] / kFullScale;
+    LoudnessMeter meter(kSampleRate);
+    meter.Add(samples.data(), samples.size());
+    const LevelMeasure measure = meter.Result();
+    level.loudness = measure.loudness;
+    level.peakDb = GainToDb(measure.peak);
+    return level;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return std::numeric_limits<double>::quiet_NaN();
+    const size_t middle = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + static_cast<ptrdiff_t>(middle), values.end());
+    if (values.size() % 2 == 1) return values[middle];
+    const double upper = values[middle];
+    return (*std::max_element(values.begin(), values.begin() + static_cast<ptrdiff_t>(middle)) + upper) / 2;
+}
+
+QString LevelText(double value, const char* unit) {
+    return std::isfinite(value) ? QString::number(value, 'f', 1) + QLatin1String(unit) : QStringLiteral("静音");
+}
+
+// One row per filled slot: number, name, seconds, pages, blocks, then the loudness and peak of
+// what the module plays, marked where it stands apart from the set's median. After the rows,
+// the files a few pages over a block boundary, with what shortening them would free.
+QStringList ListSet(const SlotList& slots, Report& report) {
+    struct Row {
+        int number;
+        QString name;
+        double seconds;
+        int pages;
+        PlayedLevel level;
+    };
+    std::vector<Row> rows;
+    std::vector<double> measured;
     for (int number = 1; number <= kSlotCount; ++number) {
         const FileSlot& slot = slots.Slot(number);
         if (slot.IsEmpty()) continue;
         const AudioImageCheck check = CheckAudioImage(slot.path);
         // Two samples a byte of ADPCM data.
-        const double seconds = 2.0 * check.header.DataLength / kSampleRate;
-        const QString name = QFileInfo(slot.path).fileName();
-        report.lines << QStringLiteral("%1\t%2\t%3秒\t%4页\t%5块")
-                            .arg(number)
-                            .arg(name)
-                            .arg(seconds, 0, 'f', 2)
-                            .arg(slot.pages)
-                            .arg(BlocksFor(slot.pages));
-        files.append(QJsonObject{{QStringLiteral("number"), number},
-                                 {QStringLiteral("name"), name},
-                                 {QStringLiteral("path"), slot.path},
-                                 {QStringLiteral("seconds"), seconds},
-                                 {QStringLiteral("pages"), slot.pages},
-                                 {QStringLiteral("blocks"), BlocksFor(slot.pages)}});
+        rows.push_back({number, QFileInfo(slot.path).fileName(), 2.0 * check.header.DataLength / kSampleRate,
+                        slot.pages, MeasurePlayed(slot.path)});
+        if (std::isfinite(rows.back().level.loudness)) measured.push_back(rows.back().level.loudness);
+    }
+    const double median = Median(measured);
+    QJsonArray files;
+    QJsonArray near;
+    int nearMs = 0;
+    QStringList leads;
+    for (const Row& row : rows) {
+        const bool measurable = std::isfinite(row.level.loudness);
+        const bool marked = measurable && std::fabs(row.level.loudness - median) > kLoudnessMarkLu;
+        QString line = QStringLiteral("%1\t%2\t%3秒\t%4页\t%5块")
+                           .arg(row.number)
+                           .arg(row.name)
+                           .arg(row.seconds, 0, 'f', 2)
+                           .arg(row.pages)
+                           .arg(BlocksFor(row.pages));
+        line += QLatin1Char('\t') + (measurable ? LevelText(row.level.loudness, "LUFS")
+                                                 : std::isnan(row.level.loudness) ? QStringLiteral("过短，无法测量响度")
+                                                                                  : QStringLiteral("静音"));
+        line += QStringLiteral("\t峰值") + LevelText(row.level.peakDb, "dBFS");
+        if (marked)
+            line += QStringLiteral("\t与中位响度相差%1LU").arg(row.level.loudness - median, 0, 'f', 1);
+        report.lines << line;
+        QJsonObject file{{QStringLiteral("number"), row.number},
+                         {QStringLiteral("name"), row.name},
+                         {QStringLiteral("seconds"), row.seconds},
+                         {QStringLiteral("pages"), row.pages},
+                         {QStringLiteral("blocks"), BlocksFor(row.pages)},
+                         {QStringLiteral("loudnessLufs"), measurable ? QJsonValue(row.level.loudness) : QJsonValue()},
+                         {QStringLiteral("peakDbfs"),
+                          std::isfinite(row.level.peakDb) ? QJsonValue(row.level.peakDb) : QJsonValue()},
+                         {QStringLiteral("loudnessMarked"), marked}};
+        files.append(file);
+        const int over = row.pages - (BlocksFor(row.pages) - 1) * kPagesPerBlock;
+        if (row.pages > kPagesPerBlock && over <= kNearBlockPages) {
+            near.append(QJsonObject{{QStringLiteral("number"), row.number},
+                                    {QStringLiteral("pagesOver"), over},
+                                    {QStringLiteral("shortenMs"), over * kPageMs}});
+            nearMs += over * kPageMs;
+        }
     }
     report.data.insert(QStringLiteral("files"), files);
+    report.data.insert(QStringLiteral("medianLufs"), std::isfinite(median) ? QJsonValue(median) : QJsonValue());
+    report.data.insert(QStringLiteral("nearBlock"), near);
+    for (const QJsonValue& value : near) {
+        const QJsonObject file = value.toObject();
+        leads << QStringLiteral("文件序号%1超出整块%2页：缩短%3毫秒可少占1个存储块")
+                            .arg(file.value(QStringLiteral("number")).toInt())
+                            .arg(file.value(QStringLiteral("pagesOver")).toInt())
+                            .arg(file.value(QStringLiteral("shortenMs")).toInt());
+    }
+    if (!near.isEmpty())
+        leads << QStringLiteral("共%1个文件只超出整块几页：缩短共%2毫秒可少占%1个存储块").arg(near.size()).arg(nearMs);
+    if (std::isfinite(median)) leads << QStringLiteral("中位响度：%1LUFS").arg(median, 0, 'f', 1);
+    return leads;
 }
 
 // The room on the module of --port: its free blocks plus those of the files the set replaces.
@@ -94,8 +191,9 @@ Report RunPlan(CliContext& context, const QCommandLineParser& parser) {
     SetRoom room = EmptyModuleRoom(slots);
     if (onModule && !ReadRoom(context, slots, room, report)) return report;
 
-    ListSet(slots, report);
+    const QStringList leads = ListSet(slots, report);
     report.lines << TotalText(room, onModule);
+    report.lines << leads;
     report.data.insert(QStringLiteral("blocks"), room.needed);
     report.data.insert(QStringLiteral("available"), room.available);
     if (onModule) {

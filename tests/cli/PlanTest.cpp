@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QtEndian>
 #include <utility>
 #include <vector>
 
@@ -58,16 +60,57 @@ TEST_F(PlanTest, SetsAgainstAnEmptyModule) {
         const CtlRun run = Ctl({"plan", list});
         EXPECT_EQ(run.status, c.status) << run.err.toStdString();
         const QStringList lines = run.out.split('\n');
-        EXPECT_EQ(lines.size(), static_cast<int>(c.files.size()) + 1);
-        EXPECT_EQ(lines.last(), c.total);
+        // The rows, the total, then the leads.
+        ASSERT_GT(lines.size(), static_cast<int>(c.files.size()));
+        EXPECT_EQ(lines[static_cast<int>(c.files.size())], c.total);
         const QJsonObject json = QJsonDocument::fromJson(Ctl({"plan", list, "--json"}).out.toUtf8()).object();
         EXPECT_EQ(json.value("blocks").toInt(), c.blocks);
         EXPECT_EQ(json.value("over").toInt(), std::max(0, c.blocks - 254));
         EXPECT_EQ(json.value("exitStatus").toInt(), c.status);
     }
-    // The first row of the exact set: number, name, seconds, pages, blocks.
-    EXPECT_EQ(Ctl({"plan", dir + "exact.lst"}).out.split('\n').first(),
-              QStringLiteral("3\texact-3.bin\t%1秒\t64768页\t253块").arg((64768 * 256 - 64) / 8000.0, 0, 'f', 2));
+    // The first row of the exact set: number, name, seconds, pages, blocks, then the levels.
+    EXPECT_TRUE(Ctl({"plan", dir + "exact.lst"}).out.split('\n').first().startsWith(
+        QStringLiteral("3\texact-3.bin\t%1秒\t64768页\t253块\t").arg((64768 * 256 - 64) / 8000.0, 0, 'f', 2)));
+    // Each file a page over a block is named with what shortening it frees, and the total.
+    const QStringList leads = Ctl({"plan", dir + "rounding.lst"}).out.split('\n').mid(201);
+    EXPECT_EQ(leads.first(), "文件序号1超出整块1页：缩短32毫秒可少占1个存储块");
+    EXPECT_TRUE(leads.contains("共200个文件只超出整块几页：缩短共6400毫秒可少占200个存储块")) << leads.join('\n').toStdString();
+}
+
+// Each file's loudness and peak as the module plays it, the set's median, and a mark on a file
+// that stands apart; one too short to measure shows its peak and stays out of the median.
+TEST_F(PlanTest, LoudnessOfEachFileAgainstTheSetsMedian) {
+    SlotList slots;
+    const struct {
+        const char* name;
+        int samples;
+        double scale;
+    } files[] = {{"a", 16000, 0.3}, {"b", 16000, 0.3}, {"c", 16000, 0.3}, {"loud", 16000, 0.9}, {"short", 3000, 0.3}};
+    int slot = 0;
+    for (const auto& f : files) {
+        QByteArray pcm = fixtures::SpeechPcm(f.samples);
+        for (int i = 0; i < f.samples; ++i)
+            qToLittleEndian<qint16>(static_cast<qint16>(qFromLittleEndian<qint16>(pcm.constData() + 2 * i) * f.scale),
+                                    pcm.data() + 2 * i);
+        const QString wav = dir + f.name + ".wav";
+        ASSERT_TRUE(fixtures::WriteFile(wav, fixtures::Wav(pcm)));
+        ASSERT_EQ(Ctl({"convert", wav}).status, 0);
+        slots.Fill(++slot, dir + "bin/" + f.name + ".bin", 1);
+    }
+    const QString list = dir + "levels.lst";
+    ASSERT_FALSE(SaveSlotList(slots, list).Failed());
+    const QJsonObject json = QJsonDocument::fromJson(Ctl({"plan", list, "--json"}).out.toUtf8()).object();
+    const QJsonArray rows = json.value("files").toArray();
+    ASSERT_EQ(rows.size(), 5);
+    const double median = json.value("medianLufs").toDouble();
+    EXPECT_NEAR(rows[0].toObject().value("loudnessLufs").toDouble(), median, 0.1);
+    for (int i : {0, 1, 2}) EXPECT_FALSE(rows[i].toObject().value("loudnessMarked").toBool()) << i;
+    EXPECT_TRUE(rows[3].toObject().value("loudnessMarked").toBool());
+    EXPECT_TRUE(rows[4].toObject().value("loudnessLufs").isNull());
+    EXPECT_FALSE(rows[4].toObject().value("peakDbfs").isNull());
+    const QStringList lines = Ctl({"plan", list}).out.split('\n');
+    EXPECT_TRUE(lines[3].contains("与中位响度相差")) << lines[3].toStdString();
+    EXPECT_TRUE(lines[4].contains("过短，无法测量响度")) << lines[4].toStdString();
 }
 
 // The module holds file 1 (200 blocks), which the set replaces, and file 9 (1 block), which
@@ -82,8 +125,9 @@ TEST_F(PlanTest, AModuleSetOneBlockOverIsPlannedAndRefusedWithNothingWritten) {
 
     CtlRun run = Ctl({"plan", list, "--port", "COM1", "--baud", "230400"});
     EXPECT_EQ(run.status, 1) << run.err.toStdString();
-    EXPECT_EQ(run.out.split('\n').last(),
-              "合计：254个存储块，可用253个存储块（模块剩余53个，加上将被替换的文件的200个）：超出1个存储块");
+    EXPECT_TRUE(run.out.split('\n').contains(
+        "合计：254个存储块，可用253个存储块（模块剩余53个，加上将被替换的文件的200个）：超出1个存储块"))
+        << run.out.toStdString();
     EXPECT_EQ(Ctl({"plan", list}).status, 0);  // an empty module would take it
 
     run = Ctl({"download", "--list", list, "--port", "COM1", "--baud", "230400"});
