@@ -6,8 +6,10 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include "Captions.h"
 #include "Gbk.h"
 #include "ImageDecode.h"
+#include "Playback.h"
 #include "SlotList.h"
 
 namespace {
@@ -67,9 +70,17 @@ void WaveformView::resizeEvent(QResizeEvent* event) {
     SetSamples(samples_);
 }
 
+void WaveformView::SetJoins(std::vector<size_t> joins) {
+    joins_ = std::move(joins);
+    update();
+}
+
 void WaveformView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     PaintWaveform(painter, rect(), columns_);
+    if (samples_)
+        for (const size_t at : joins_)
+            PaintJoin(painter, rect(), static_cast<qint64>(at), static_cast<qint64>(samples_->size()));
     if (samples_ && cursor_ >= 0)
         PaintCursor(painter, rect(), cursor_, static_cast<qint64>(samples_->size()));
 }
@@ -92,6 +103,11 @@ PreviewWindow::PreviewWindow(const SlotList& slots, std::function<void(const QSt
     // A long path or message is cut at the window's edge rather than widening the window.
     for (QLabel* label : {LabelPreviewName, LabelPreviewInfo})
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    LabelPreviewSentence = Named(new QLabel(QStringLiteral("句子的文件序号"), this), "LabelPreviewSentence");
+    EditPreviewSentence = Named(new QLineEdit(this), "EditPreviewSentence");
+    EditPreviewSentence->setPlaceholderText(QStringLiteral("最多8个，以空格分隔"));
+    BtnPreviewSentence = Named(new QPushButton(QStringLiteral("播放句子"), this), "BtnPreviewSentence");
+    BtnPreviewSentence->setMinimumWidth(kButtonWidth);
     WaveformPreview = Named(new WaveformView(this), "WaveformPreview");
     WaveformPreview->setMinimumHeight(kWaveformMinHeight);
 
@@ -102,9 +118,14 @@ PreviewWindow::PreviewWindow(const SlotList& slots, std::function<void(const QSt
     controls->addWidget(CheckPreviewFollow);
     controls->addStretch(1);
     controls->addWidget(BtnPreviewPlay);
+    auto* sentence = new QHBoxLayout;
+    sentence->addWidget(LabelPreviewSentence);
+    sentence->addWidget(EditPreviewSentence, 1);
+    sentence->addWidget(BtnPreviewSentence);
     auto* window = new QVBoxLayout(this);
     window->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     window->addLayout(controls);
+    window->addLayout(sentence);
     window->addWidget(LabelPreviewName);
     window->addWidget(LabelPreviewInfo);
     window->addWidget(WaveformPreview, 1);  // the waveform takes what the window can spare
@@ -118,6 +139,7 @@ PreviewWindow::PreviewWindow(const SlotList& slots, std::function<void(const QSt
         if (Player.Failed()) showMessage_(Player.FailureMessage());
     });
     connect(BtnPreviewPlay, &QPushButton::clicked, this, &PreviewWindow::BtnPreviewPlayClick);
+    connect(BtnPreviewSentence, &QPushButton::clicked, this, &PreviewWindow::BtnPreviewSentenceClick);
     connect(SpinPreviewSlot, &QSpinBox::valueChanged, this, [this] { Load(); });
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &PreviewWindow::Refresh);
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &PreviewWindow::Refresh);
@@ -186,6 +208,7 @@ void PreviewWindow::Load() {
         LabelPreviewName->setToolTip(QString());
     }
     WaveformPreview->SetSamples(samples_);
+    WaveformPreview->SetJoins({});
     const auto& columns = WaveformPreview->Columns();
     const bool clipped = std::any_of(columns.begin(), columns.end(),
                                      [](const WaveColumn& c) { return c.clipped; });
@@ -206,6 +229,55 @@ void PreviewWindow::BtnPreviewPlayClick() {
         return;
     }
     ShowPlaying(true);
+}
+
+void PreviewWindow::SetSentence(const QList<int>& numbers) {
+    QStringList texts;
+    for (const int number : numbers) texts << QString::number(number);
+    EditPreviewSentence->setText(texts.join(QLatin1Char(' ')));
+}
+
+void PreviewWindow::BtnPreviewSentenceClick() {
+    Player.Stop();
+    const QStringList words =
+        EditPreviewSentence->text().split(QRegularExpression(QStringLiteral("[\\s,，]+")), Qt::SkipEmptyParts);
+    if (words.isEmpty() || words.size() > kPlaySlots) {
+        showMessage_(QStringLiteral("句子需要1至%1个文件序号").arg(kPlaySlots));
+        return;
+    }
+    QStringList images;
+    QStringList numbers;
+    for (const QString& word : words) {
+        bool ok = false;
+        const int number = word.toInt(&ok);
+        if (!ok || number < 1 || number > kSlotCount) {
+            showMessage_(QStringLiteral("文件序号应为1至%1：").arg(kSlotCount) + word);
+            return;
+        }
+        if (slots_.Slot(number).IsEmpty()) {
+            showMessage_(QStringLiteral("文件序号%1没有音频文件").arg(number));
+            return;
+        }
+        images << slots_.Slot(number).path;
+        numbers << QString::number(number);
+    }
+    DecodedSentence sentence;
+    const CommandResult read = DecodeSentence(images, 0, sentence);
+    if (read.outcome != CommandOutcome::kSuccess) {
+        showMessage_(read.text);
+        return;
+    }
+    samples_ = std::make_shared<const std::vector<int16_t>>(std::move(sentence.samples));
+    loadedPath_.clear();  // the slot's own image comes back with the next change of slot
+    LabelPreviewName->setText(QStringLiteral("句子：文件序号") + numbers.join(QLatin1Char(' ')));
+    LabelPreviewName->setToolTip(images.join(QLatin1Char('\n')));
+    WaveformPreview->SetSamples(samples_);
+    WaveformPreview->SetJoins(std::vector<size_t>(sentence.starts.begin() + 1, sentence.starts.end()));
+    const auto& columns = WaveformPreview->Columns();
+    const bool clipped = std::any_of(columns.begin(), columns.end(), [](const WaveColumn& c) { return c.clipped; });
+    LabelPreviewInfo->setText(InfoText(*samples_, sentence.pages, clipped));
+    BtnPreviewPlay->setEnabled(true);
+    BtnPreviewPlayClick();
 }
 
 void PreviewWindow::ShowPlaying(bool playing) {

@@ -13,6 +13,7 @@
 
 class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class SlotList;
@@ -23,6 +24,8 @@ public:
     explicit WaveformView(QWidget* parent);
     void SetSamples(SoundPlayer::Samples samples);
     void SetCursor(qint64 played);  // negative: none
+    // Where the files of a sentence meet, in samples; none for one image.
+    void SetJoins(std::vector<size_t> joins);
     const std::vector<WaveColumn>& Columns() const { return columns_; }
 
 protected:
@@ -33,6 +36,7 @@ private:
     SoundPlayer::Samples samples_;
     std::vector<WaveColumn> columns_;
     qint64 cursor_ = -1;
+    std::vector<size_t> joins_;
 };
 
 // A modeless window that shows and plays one slot's image as the module will play it. It
@@ -53,6 +57,8 @@ public:
     void Open(int slot);
     // The list's selection moved to `slot`: shown when following and open.
     void FollowSlot(int slot);
+    // The file numbers of a sentence to hear, as the module's multi-file play takes them.
+    void SetSentence(const QList<int>& numbers);
     // The slots or the files changed: the image is read again when its file is another or
     // has changed since it was read.
     void Refresh();
@@ -64,11 +70,16 @@ public:
     QPushButton* BtnPreviewPlay;
     QLabel* LabelPreviewName;
     QLabel* LabelPreviewInfo;
+    QLabel* LabelPreviewSentence;
+    QLineEdit* EditPreviewSentence;
+    QPushButton* BtnPreviewSentence;
     WaveformView* WaveformPreview;
     SoundPlayer Player;
 
 public Q_SLOTS:
     void BtnPreviewPlayClick();
+    // Plays the sentence's files from the slot list's images, back to back, with its waveform.
+    void BtnPreviewSentenceClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QCloseEvent>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -459,6 +460,13 @@ PreviewWindow& TForm1::Preview() {
 }
 
 void TForm1::FilePreviewClick() {
+    // The sentence field starts as the 串口播放多文件 group's choices, 不播放 left out.
+    if (Preview().EditPreviewSentence->text().isEmpty()) {
+        QList<int> numbers;
+        for (const int index : PlayControls().files)
+            if (index + 1 <= kSlotCount) numbers << index + 1;
+        Preview().SetSentence(numbers);
+    }
     Preview().Open(SelectedFileSlot());
 }
 
