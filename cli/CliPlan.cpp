@@ -69,6 +69,7 @@ QStringList ListSet(const SlotList& slots, Report& report) {
     struct Row {
         int number;
         QString name;
+        QString path;
         double seconds;
         int pages;
         PlayedLevel level;
@@ -80,7 +81,7 @@ QStringList ListSet(const SlotList& slots, Report& report) {
         if (slot.IsEmpty()) continue;
         const AudioImageCheck check = CheckAudioImage(slot.path);
         // Two samples a byte of ADPCM data.
-        rows.push_back({number, QFileInfo(slot.path).fileName(), 2.0 * check.header.DataLength / kSampleRate,
+        rows.push_back({number, QFileInfo(slot.path).fileName(), slot.path, 2.0 * check.header.DataLength / kSampleRate,
                         slot.pages, MeasurePlayed(slot.path)});
         if (std::isfinite(rows.back().level.loudness)) measured.push_back(rows.back().level.loudness);
     }
@@ -107,6 +108,7 @@ QStringList ListSet(const SlotList& slots, Report& report) {
         report.lines << line;
         QJsonObject file{{QStringLiteral("number"), row.number},
                          {QStringLiteral("name"), row.name},
+                         {QStringLiteral("path"), row.path},
                          {QStringLiteral("seconds"), row.seconds},
                          {QStringLiteral("pages"), row.pages},
                          {QStringLiteral("blocks"), BlocksFor(row.pages)},

@@ -17,6 +17,7 @@
 #include "CliSound.h"
 #include "CliConvertList.h"
 #include "AudioImage.h"
+#include "CliPack.h"
 #include "CliPlan.h"
 #include "CliExport.h"
 #include "QtSerialPort.h"
@@ -178,6 +179,13 @@ const std::vector<Command>& Commands() {
            QStringLiteral("csv|json|c"), QStringLiteral("csv")},
           {QStringLiteral("out"), QStringLiteral("The file to write."), QStringLiteral("file")}},
          RunExport, kYesOption, true, false, true},
+        {QStringLiteral("pack"), QStringLiteral("LIST.lst DIR"),
+         QStringLiteral("Hand a set over: copy the list's images into DIR/bin/ and write the list "
+                        "into DIR with paths relative to it, and DIR/manifest.json (each file's "
+                        "number, name, SHA-256 and blocks, and the set's SHA-256 as the station "
+                        "logs it). DIR is made, or must be empty; nothing is made when an image "
+                        "is bad or two images share a name."),
+         {}, RunPack, kJsonOption, true},
         {QStringLiteral("station"), QString(),
          QStringLiteral("A production station: program and verify every module plugged into the "
                         "ports, log each, until Ctrl-C. --json: one JSON line per event."),

@@ -1,5 +1,6 @@
 #include "SlotListFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "AudioImage.h"
@@ -30,6 +31,23 @@ bool ReadsBackAs(const QString& path) {
                         (path.front() == QLatin1Char('"') || path.front() == QLatin1Char('\'')) &&
                         path.back() == path.front();
     return !quoted;
+}
+
+// A path as the list holds it, full and clean: a relative one is taken from the list's own
+// folder, so that a set moved or handed over with its list still finds its images.
+QString ResolvedPath(const QString& written, const QString& listPath) {
+    if (written.isEmpty()) return written;
+    return QDir::cleanPath(QFileInfo(listPath).absoluteDir().absoluteFilePath(written));
+}
+
+// The slot paths of a loaded list file, resolved; a key the file lacks gives `missing`.
+QStringList ReadListedPaths(const IniFile& ini, const QString& listPath, const QString& missing = QString()) {
+    QStringList keys;
+    for (int slot = 1; slot <= kSlotCount; ++slot) keys.append(SlotKey(slot));
+    QStringList paths = ini.ReadStrings(kSection, keys, missing);
+    for (QString& path : paths)
+        if (path != missing) path = ResolvedPath(path, listPath);
+    return paths;
 }
 
 }  // namespace
@@ -69,9 +87,7 @@ SlotListError ReadSlotPaths(SlotList& slots, const QString& path) {
     IniFile ini;
     SlotListError failed{SlotListErrorKind::kReadFailed, path};
     if (!ini.Load(path, &failed.detail)) return failed;
-    QStringList keys;
-    for (int slot = 1; slot <= kSlotCount; ++slot) keys.append(SlotKey(slot));
-    const QStringList paths = ini.ReadStrings(kSection, keys);
+    const QStringList paths = ReadListedPaths(ini, path);
     for (int slot = 1; slot <= kSlotCount; ++slot) {
         if (paths[slot - 1].isEmpty())
             slots.ClearSlot(slot);
@@ -88,11 +104,9 @@ bool LoadSlotList(Ui& ui, SlotList& slots, const QString& path) {
         ui.ShowMessage(SlotListErrorText({SlotListErrorKind::kReadFailed, path}));
         return false;
     }
-    QStringList keys;
-    for (int slot = 1; slot <= kSlotCount; ++slot) keys.append(SlotKey(slot));
     // No key a path can hold: tells a missing key from an empty slot.
     const QString missing(QChar(0));
-    const QStringList paths = ini.ReadStrings(kSection, keys, missing);
+    const QStringList paths = ReadListedPaths(ini, path, missing);
     // Empty, binary or any other file without a single slot key is no list: keep the list.
     if (paths.count(missing) == kSlotCount) {
         ui.ShowMessage(SlotListErrorText({SlotListErrorKind::kNoList, path}));

@@ -31,8 +31,11 @@ QString SlotListErrorText(const SlotListError& error);
 // saved and the old file stays as it was.
 SlotListError SaveSlotList(const SlotList& slots, const QString& path);
 
-// Fills the slots with the file's paths as they stand, images unchecked (a file that does not
-// exist is an empty list), so that a save keeps them.
+// A path in the file that is relative is taken from the file's own folder; the slots hold every
+// path full and clean, so a list saved again holds full paths.
+
+// Fills the slots with the file's paths, images unchecked (a file that does not exist is an
+// empty list), so that a save keeps them.
 SlotListError ReadSlotPaths(SlotList& slots, const QString& path);
 
 // Empties every slot and fills it again from the file, checking each image; shows one message

@@ -142,4 +142,21 @@ TEST_F(PlanTest, AModuleSetOneBlockOverIsPlannedAndRefusedWithNothingWritten) {
     EXPECT_TRUE(Stored("COM1", 2).isEmpty());
 }
 
+// A set handed over: its list names images by paths relative to the list, and orvelctl runs
+// in another folder.
+TEST_F(PlanTest, RelativePathsInAListAreTakenFromItsFolder) {
+    ASSERT_TRUE(QDir(dir).mkpath("set/bin"));
+    ASSERT_TRUE(fixtures::WriteValidImage(dir + "set/bin/one.bin", 300));
+    ASSERT_TRUE(fixtures::WriteValidImage(dir + "set/two.bin", 10));
+    ASSERT_TRUE(fixtures::WriteFile(dir + "set/File.lst", "[Files]\r\nFile1=bin/one.bin\r\nFile4=./two.bin\r\n"));
+
+    const CtlRun run = Ctl({"plan", "set/File.lst", "--json"});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    const QJsonArray files = QJsonDocument::fromJson(run.out.toUtf8()).object().value("files").toArray();
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files[0].toObject().value("path").toString(), dir + "set/bin/one.bin");
+    EXPECT_EQ(files[1].toObject().value("path").toString(), dir + "set/two.bin");
+    EXPECT_EQ(QJsonDocument::fromJson(run.out.toUtf8()).object().value("blocks").toInt(), 3);
+}
+
 }  // namespace

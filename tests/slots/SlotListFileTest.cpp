@@ -98,6 +98,48 @@ TEST_F(SlotListFileTest, SavedListLoadsBack) {
     }
 }
 
+// A list handed over with its images: relative paths are taken from the list's folder, not from
+// wherever the program runs, and the slots hold them full.
+TEST_F(SlotListFileTest, RelativePathsAreTakenFromTheListsFolder) {
+    ASSERT_TRUE(QDir(appDir).mkpath(QStringLiteral("set/bin")));
+    const QString inSet = Image(QStringLiteral("set/bin/a.bin"));
+    const QString beside = Image(QStringLiteral("other.bin"));
+    const QString setList = appDir + QStringLiteral("set/File.lst");
+    const struct {
+        QByteArray written;
+        QString read;
+    } cases[] = {
+        {"bin/a.bin", inSet},
+        {"./bin/a.bin", inSet},
+        {"bin/../bin/./a.bin", inSet},
+        {"../other.bin", beside},
+        {ToGbk(appDir) + "set//bin/../../other.bin", beside},  // absolute, cleaned
+        {"", QString()},
+    };
+    ASSERT_NE(QDir::currentPath() + QLatin1Char('/'), appDir + QStringLiteral("set/"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written.toStdString());
+        ASSERT_TRUE(WriteFile(setList, "[Files]\r\nFile2=" + c.written + "\r\n"));
+        SlotList read;
+        EXPECT_FALSE(ReadSlotPaths(read, setList).Failed());
+        EXPECT_EQ(read.Slot(2).path, c.read);
+        SlotList loaded;
+        ui.messages.clear();
+        EXPECT_TRUE(LoadSlotList(ui, loaded, setList));
+        EXPECT_EQ(loaded.Slot(2).path, c.read);
+        EXPECT_TRUE(ui.messages.isEmpty());
+
+        // Saved again, the list holds the full path.
+        ASSERT_FALSE(SaveSlotList(read, setList).Failed());
+        EXPECT_TRUE(ReadFile(setList).contains("\r\nFile2=" + ToGbk(c.read) + "\r\n"));
+    }
+    // A missing image is named by its full path.
+    ASSERT_TRUE(WriteFile(setList, "[Files]\r\nFile1=bin/gone.bin\r\n"));
+    ui.messages.clear();
+    EXPECT_FALSE(LoadSlotList(ui, slots, setList));
+    EXPECT_EQ(ui.messages, QStringList(QStringLiteral("获取文件信息失败：") + appDir + QStringLiteral("set/bin/gone.bin")));
+}
+
 TEST_F(SlotListFileTest, BadImagesAreReportedInSlotOrder) {
     const QString moved = appDir + QStringLiteral("moved.bin");
     const QString broken = appDir + QStringLiteral("broken.bin");
