@@ -4,8 +4,10 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSaveFile>
@@ -100,6 +102,30 @@ TEST_F(PreviewWindowTest, ShowsTheSlotsImageAsTheModuleWillPlayIt) {
     const QColor clip = shown.pixelColor(
         static_cast<int>((shape::kClipStart + shape::kClipEnd) / 2.0 / shape::kSamples * shown.width()), 2);
     EXPECT_GT(clip.red(), clip.green() + 30);
+}
+
+// The sentence field starts as the 串口播放多文件 group's choices (不播放 left out); its button
+// shows the files of those numbers end to end with a mark at each join, or says which is empty.
+TEST_F(PreviewWindowTest, ASentenceFromThePlayGroupsChoices) {
+    Assign(3, "one", SpeechPcm(4000));
+    Assign(7, "two", SpeechPcm(6000, 2));
+    form->ComboFiles[0]->setCurrentIndex(6);  // file 7
+    form->ComboFiles[1]->setCurrentIndex(2);  // file 3
+    form->ComboFiles[2]->setCurrentIndex(6);
+    for (int i = 3; i < 8; ++i) form->ComboFiles[i]->setCurrentIndex(kSlotCount);  // 不播放
+    PreviewWindow& preview = OpenPreview(3);
+    EXPECT_EQ(preview.EditPreviewSentence->text(), "7 3 7");
+    preview.BtnPreviewSentence->click();  // no sound server here: the picture is what shows
+    EXPECT_EQ(preview.LabelPreviewName->text(), QStringLiteral("句子：文件序号7 3 7"));
+    EXPECT_TRUE(preview.LabelPreviewInfo->text().startsWith(QStringLiteral("时长：1.00秒")))
+        << preview.LabelPreviewInfo->text().toStdString();
+    ui.messages.clear();
+    preview.EditPreviewSentence->setText("3 4");
+    preview.BtnPreviewSentence->click();
+    EXPECT_EQ(ui.messages.value(0), QStringLiteral("文件序号4没有音频文件"));
+    preview.EditPreviewSentence->setText("1 2 3 4 5 6 7 8 9");
+    preview.BtnPreviewSentence->click();
+    EXPECT_EQ(ui.messages.value(1), QStringLiteral("句子需要1至8个文件序号"));
 }
 
 TEST_F(PreviewWindowTest, FollowsTheSelectionOrShowsItsOwnSlot) {
