@@ -14,9 +14,12 @@ for package in libqt6serialport6 libqt6widgets6 libqt6multimedia6 libavformat li
 done
 dpkg -x "$deb" "$scratch/root"
 for file in usr/bin/orvel usr/bin/orvelctl usr/bin/orvel-module-sim usr/lib/orvel/orvel-convert.so usr/lib/orvel/orvelctl-sound.so \
-            usr/share/applications/orvel.desktop usr/share/icons/hicolor/scalable/apps/orvel.svg; do
+            usr/share/applications/orvel.desktop usr/share/icons/hicolor/scalable/apps/orvel.svg \
+            usr/share/doc/orvel/copyright; do
   [ -e "$scratch/root/$file" ] || { echo "missing $file"; exit 1; }
 done
+# What the package is for, below its one-line summary.
+[ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 3 ] || { echo "no extended description"; exit 1; }
 help=$("$scratch/root/usr/bin/orvelctl" --help)
 [[ "$help" == "Usage: orvelctl COMMAND"* ]] || { echo "orvelctl --help: $help"; exit 1; }
 "$scratch/root/usr/bin/orvel-module-sim" --help >/dev/null
