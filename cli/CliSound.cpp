@@ -104,8 +104,7 @@ constexpr int kMostGapMs = 10000;
 
 // The images a sentence is made of: the arguments, or with --list the files of the numbers given,
 // as the module's multi-file play would take them. False with a refusal in the report.
-bool SentenceImages(CliContext& context, const QCommandLineParser& parser, QStringList& images, Report& report) {
-    (void)context;
+bool SentenceImages(const QCommandLineParser& parser, QStringList& images, Report& report) {
     const QStringList arguments = parser.positionalArguments();
     if (!parser.isSet(QStringLiteral("list"))) {
         images = arguments;
@@ -161,10 +160,7 @@ DecodedSentence DecodeWhatDecodes(const QStringList& images, size_t gap, QString
             report.outcome = FirstFailure(report.outcome, loaded.outcome);
             continue;
         }
-        if (!decodedImages.isEmpty()) sentence.samples.insert(sentence.samples.end(), gap, 0);
-        sentence.starts.push_back(sentence.samples.size());
-        sentence.samples.insert(sentence.samples.end(), decoded.samples.begin(), decoded.samples.end());
-        sentence.pages += decoded.pages;
+        AppendToSentence(sentence, decoded, gap);
         decodedImages << image;
     }
     return sentence;
@@ -183,7 +179,7 @@ Report ListenCommand(CliContext& context, const QCommandLineParser& parser) {
     }
     QStringList images;
     size_t gap = 0;
-    if (!SentenceImages(context, parser, images, report) || !GapSamples(parser, gap, report)) return report;
+    if (!SentenceImages(parser, images, report) || !GapSamples(parser, gap, report)) return report;
     const QString out = parser.value(QStringLiteral("out"));
     if (!out.isEmpty() &&
         !MayWriteOutput(context, images, out, QStringLiteral("写入WAV文件失败：输出文件就是音频文件本身：") + out, report))

@@ -138,12 +138,14 @@ Refusal Read(const QString& path, const RecordingOptions& options, RecordingRepo
     const qint64 expected = report.source.EstimatedSamples();
     if (expected > 0) samples.reserve(static_cast<size_t>(std::min(expected + kSampleRate, kMaxRecordingSamples + 1)));
     qint64 nonNumbers = 0;
+    double sum = 0;  // for the offset, taken on the way rather than in a pass of its own
     // The stop is asked before each block is kept; past the most an image holds, the reading ends.
     const SampleSink sink = [&](const float* block, size_t count) {
         if (Stopped(options)) return SinkStop::kInterrupted;
         const size_t at = samples.size();
         samples.insert(samples.end(), block, block + count);
         nonNumbers += ZeroNonNumbers(samples.data() + at, count);
+        sum += MeanOf(samples.data() + at, count) * static_cast<double>(count);
         if (static_cast<qint64>(samples.size()) > kMaxRecordingSamples) return SinkStop::kTooLong;
         return SinkStop::kGoOn;
     };
@@ -155,16 +157,14 @@ Refusal Read(const QString& path, const RecordingOptions& options, RecordingRepo
     report.endedEarly = read.endedEarly;
     report.sourceClipped = read.sourceClipped;
     report.sourceSamples = static_cast<qint64>(samples.size());
+    report.levelling.dcOffset = sum / static_cast<double>(samples.size());
     return {};
 }
 
-// Takes out an offset worth taking out, in the shape the resampler gave it.
+// Takes out the offset Read measured, when it is worth taking out, in the shape the resampler
+// gave it.
 void RemoveOffset(std::vector<float>& samples, const RecordingResult& read, const RecordingOptions& options,
                   Progress& progress, LevelReport& level) {
-    double sum = 0;
-    InBlocks(0, static_cast<qint64>(samples.size()), progress,
-             [&](size_t at, size_t n) { sum += MeanOf(samples.data() + at, n) * static_cast<double>(n); });
-    level.dcOffset = sum / static_cast<double>(samples.size());
     if (!options.removeDc || std::fabs(level.dcOffset) < kDcThreshold) return;
     std::vector<float> start, end;
     qint64 produced = 0;

@@ -101,16 +101,20 @@ CommandResult DecodeImage(const QString& imagePath, DecodedImage& decoded) {
     return {CommandOutcome::kSuccess, QString()};
 }
 
+void AppendToSentence(DecodedSentence& sentence, const DecodedImage& image, size_t gapSamples) {
+    if (!sentence.starts.empty()) sentence.samples.insert(sentence.samples.end(), gapSamples, 0);
+    sentence.starts.push_back(sentence.samples.size());
+    sentence.samples.insert(sentence.samples.end(), image.samples.begin(), image.samples.end());
+    sentence.pages += image.pages;
+}
+
 CommandResult DecodeSentence(const QStringList& imagePaths, size_t gapSamples, DecodedSentence& sentence) {
     sentence = DecodedSentence{};
     for (const QString& path : imagePaths) {
         DecodedImage decoded;
         const CommandResult loaded = DecodeImage(path, decoded);
         if (loaded.outcome != CommandOutcome::kSuccess) return loaded;
-        if (!sentence.starts.empty()) sentence.samples.insert(sentence.samples.end(), gapSamples, 0);
-        sentence.starts.push_back(sentence.samples.size());
-        sentence.samples.insert(sentence.samples.end(), decoded.samples.begin(), decoded.samples.end());
-        sentence.pages += decoded.pages;
+        AppendToSentence(sentence, decoded, gapSamples);
     }
     return {CommandOutcome::kSuccess, QString()};
 }

@@ -38,6 +38,10 @@ struct DecodedSentence {
     int pages = 0;               // of all the images
 };
 
+// Adds one decoded image to the end of `sentence`, after `gapSamples` of silence when it is not
+// the first.
+void AppendToSentence(DecodedSentence& sentence, const DecodedImage& image, size_t gapSamples);
+
 // Success without text, or the first image's failure (the check message naming it).
 CommandResult DecodeSentence(const QStringList& imagePaths, size_t gapSamples, DecodedSentence& sentence);
 
