@@ -14,7 +14,7 @@ QString PluginFolder() {
     const QString program = QCoreApplication::instance()
                                 ? QCoreApplication::applicationDirPath()
                                 : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    return program + QStringLiteral("/../lib/orvel");
+    return program + QStringLiteral("/../" ORVEL_PLUGIN_SUBDIR);
 }
 
 }  // namespace

@@ -43,5 +43,5 @@ struct MediaApi {
 #define ORVEL_MEDIA_ENTRY "OrvelMediaApi"
 
 // The plug-in's file name without its suffix, and where it is looked for: $ORVEL_PLUGIN_DIR
-// when set, else <the program's folder>/../lib/orvel.
+// when set, else <the program's folder>/../lib/orvel/plugins.
 inline const QString kMediaPluginName = QStringLiteral("orvel-convert");
