@@ -29,7 +29,7 @@ namespace {
 QtMessageHandler qtHandler = nullptr;  // Qt's own, for what ends the program
 
 constexpr int kExitInterrupted = 130;  // as a shell reports a process ended by SIGINT
-const char kVersion[] = "orvelctl 1.0.0";
+const char kVersion[] = "orvelctl " ORVEL_VERSION;
 
 std::atomic<bool> stopRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
@@ -60,13 +60,14 @@ int Usage(const QString& error) {
 enum CommonOption { kPortOption = 1, kBaudOption = 2, kJsonOption = 4, kYesOption = 8 };
 constexpr int kModuleOptions = kPortOption | kBaudOption | kJsonOption;
 
-// `eventLines`: --json prints a line per event (a command that runs until stopped).
-QList<QCommandLineOption> CommonOptions(int which, bool eventLines = false) {
+// `eventLines`: --json prints a line per event (a command that runs until stopped);
+// `severalPorts`: --port may name several modules at once.
+QList<QCommandLineOption> CommonOptions(int which, bool eventLines, bool severalPorts) {
     const QList<QCommandLineOption> options{
         {QStringLiteral("port"),
          QStringLiteral("Serial port: COMn as in the window (ports/COMn in the current folder, "
-                        "else /dev/ttyS(n-1)) or a device path. Comma-separated for several "
-                        "modules at once (download only). Default COM1."),
+                        "else /dev/ttyS(n-1)) or a device path.%1 Default COM1.")
+             .arg(severalPorts ? QStringLiteral(" Comma-separated for several modules at once.") : QString()),
          QStringLiteral("port"), QStringLiteral("COM1")},
         {QStringLiteral("baud"),
          QStringLiteral("The module's rate: %1, or auto to find it first. Default %2.")
@@ -128,7 +129,9 @@ const std::vector<Command>& Commands() {
            QStringLiteral("Never raise the level by more than this (default 30 dB)."),
            QStringLiteral("DB")},
           {QStringLiteral("trim"),
-           QStringLiteral("Cut the silence at both ends (under -45 dB of the peak, 30 ms kept).")},
+           QStringLiteral("Cut the silence at both ends, found against the recording's own "
+                          "background (30 ms kept); nothing is cut where speech does not stand "
+                          "out from it.")},
           {QStringLiteral("encoder"),
            QStringLiteral("standard (the window's import) or search (a trellis: better sound, "
                           "same decoder, slower)."),
@@ -256,8 +259,9 @@ const std::vector<Command>& Commands() {
 void PrintHelp() {
     Print(stdout, QStringLiteral("Usage: orvelctl COMMAND [options] [arguments]\n\nCommands:"));
     for (const Command& command : Commands())
-        Print(stdout, QStringLiteral("  %1 %2\n      %3")
-                          .arg(command.name, command.arguments, command.summary));
+        Print(stdout, QStringLiteral("  %1\n      %2")
+                          .arg(QStringList{command.name, command.arguments}.join(QLatin1Char(' ')).trimmed(),
+                               command.summary));
     Print(stdout, QStringLiteral(
         "\nCommon options: --port, --baud, --json, --yes, as each command takes them.\n"
         "'orvelctl COMMAND --help' lists a command's options; 'orvelctl --version' the version.\n"
@@ -434,7 +438,7 @@ int main(int argc, char* argv[]) {
 
     QCommandLineParser parser;
     parser.setApplicationDescription(command->summary);
-    parser.addOptions(CommonOptions(command->common, command->runsUntilStopped));
+    parser.addOptions(CommonOptions(command->common, command->runsUntilStopped, command->severalPorts));
     parser.addOptions(command->options);
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help."));
@@ -442,7 +446,13 @@ int main(int argc, char* argv[]) {
     if (!parser.parse(arguments)) return Refuse(*command, json, parser.errorText());
     if (parser.isSet(help)) {
         QStringList lines = parser.helpText().split(QLatin1Char('\n'));
-        lines[0] = QStringLiteral("Usage: orvelctl %1 [options] %2").arg(name, command->arguments);
+        // A command of two words (frame play) keeps them together before the options.
+        const QString words = command->arguments.section(QLatin1Char(' '), 0, 0);
+        const bool secondWord = !words.isEmpty() && words == words.toLower() && words.at(0).isLetter();
+        lines[0] = secondWord ? QStringLiteral("Usage: orvelctl %1 %2 [options] %3")
+                                    .arg(name, words, command->arguments.section(QLatin1Char(' '), 1))
+                              : QStringLiteral("Usage: orvelctl %1 [options] %2").arg(name, command->arguments);
+        lines[0] = lines[0].trimmed();
         Print(stdout, lines.join(QLatin1Char('\n')));
         return kExitSuccess;
     }

@@ -94,7 +94,7 @@ bool ParseOptions(const QStringList& arguments, Options& options) {
         {QStringLiteral("port"), QStringLiteral("Port name to appear as (default: COM1)."),
          QStringLiteral("COMn"), QStringLiteral("COM1")},
         {QStringLiteral("baud"),
-         QStringLiteral("Rate the module starts at: 115200, 230400, 345600 or 518400."),
+         QStringLiteral("Rate the module starts at: 115200, 230400, 345600 or 518400 (default 115200)."),
          QStringLiteral("rate"), QStringLiteral("115200")},
         {QStringLiteral("store"), QStringLiteral("Keep the module's files in this folder between runs."),
          QStringLiteral("dir")},
