@@ -2,8 +2,8 @@
 # The manual pages against the programs' own --help: every command of orvelctl has a .SS of its
 # own, every option a command's --help lists has a .TP entry in that command's .SS (and no
 # entry names an option the command no longer takes), every option of orvel-module-sim has its
-# entry under OPTIONS; and man and lexgrog read every page without a complaint, as lintian
-# would.
+# entry under OPTIONS; every page's footer has orvelctl's version; and man and lexgrog read
+# every page without a complaint, as lintian would.
 # Usage: manpage-test.sh ORVELCTL SIM MANDIR
 set -euo pipefail
 orvelctl=$1
@@ -101,6 +101,7 @@ compare_options "orvel-module-sim" "$sim_page" "$lines" "$("$sim" --help)"
 # Every page, as lintian reads it (manpage-has-errors-from-man), and its whatis entry, which
 # must name the page's own program.
 shopt -s nullglob
+version=$("$orvelctl" --version)
 pages=("$mandir"/*.1)
 [ ${#pages[@]} -gt 0 ] || fail "no pages in $mandir"
 for page in "${pages[@]}"; do
@@ -111,6 +112,9 @@ for page in "${pages[@]}"; do
     fail "$page: man warns:"$'\n'"$errors"
   fi
   name=$(basename "$page" .1)
+  # The version in the page's footer is the programs' own.
+  footer=$(sed -n 's/^\.TH .*"\(orvel [^"]*\)".*/\1/p' "$page")
+  [ "$footer" = "orvel ${version#orvelctl }" ] || fail "$page: its .TH says '$footer', $("$orvelctl" --version) is the version"
   if ! whatis=$(lexgrog "$page"); then
     fail "$page: lexgrog finds no whatis entry"
   elif [[ "$whatis" != *"\"$name - "* ]]; then
