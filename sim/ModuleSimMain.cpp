@@ -106,7 +106,18 @@ bool ParseOptions(const QStringList& arguments, Options& options) {
                         "Repeatable."),
          QStringLiteral("fault")},
     });
+    // A usage error is status 2 like a wrong value (Qt's own handling would end with 1);
+    // --help and --help-all are then shown as Qt shows them.
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "orvel-module-sim: %s\n", qPrintable(parser.errorText()));
+        return false;
+    }
     parser.process(arguments);
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "orvel-module-sim: takes no arguments: %s\n",
+                     qPrintable(parser.positionalArguments().join(QLatin1Char(' '))));
+        return false;
+    }
     options.folder = parser.value(QStringLiteral("folder"));
     options.port = parser.value(QStringLiteral("port")).toUpper();
     options.baud = parser.value(QStringLiteral("baud")).toInt();

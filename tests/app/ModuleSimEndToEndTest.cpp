@@ -192,4 +192,19 @@ TEST_F(ModuleSimEndToEndTest, LeavesAPortNameThatIsNotItsOwnAlone) {
     EXPECT_EQ(QFileInfo(Link()).symLinkTarget(), QStringLiteral("/dev/null"));
 }
 
+TEST_F(ModuleSimEndToEndTest, AUsageErrorIsStatusTwoAndMakesNoLink) {
+    const QStringList usageErrors[] = {{QStringLiteral("--bogus")},
+                                       {QStringLiteral("extra")},
+                                       {QStringLiteral("--port"), QStringLiteral("ttyS0")},
+                                       {QStringLiteral("--baud"), QStringLiteral("9600")},
+                                       {QStringLiteral("--fault"), QStringLiteral("nonsense")}};
+    for (const QStringList& arguments : usageErrors) {
+        SetUpSim(arguments);
+        sim.start();
+        ASSERT_TRUE(sim.waitForFinished(kStartMs));
+        EXPECT_EQ(sim.exitCode(), 2) << arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(Link()));
+    }
+}
+
 }  // namespace
