@@ -273,6 +273,10 @@ void PrintHelp() {
 bool TakeSlots(QStringList& arguments, std::vector<std::pair<int, QString>>& slots, QString& error) {
     QSet<int> seen;
     for (int i = 0; i < arguments.size();) {
+        if (arguments[i].startsWith(QLatin1String("--slot="))) {  // --slot=N IMAGE, as for any option
+            arguments.insert(i + 1, arguments[i].mid(7));
+            arguments[i] = QStringLiteral("--slot");
+        }
         if (arguments[i] != QLatin1String("--slot")) {
             ++i;
             continue;

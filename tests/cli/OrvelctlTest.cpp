@@ -97,7 +97,7 @@ TEST_F(OrvelctlTest, EveryCommandAgainstASimulatedModule) {
     EXPECT_EQ(fixtures::ReadFile(dir + "table.bin").size(), 512);
     // Data alone on standard output, for $(orvelctl ...).
     EXPECT_EQ(Ctl({"detect"}).out, "518400");
-    ASSERT_EQ(Ctl({"download", b, "518400", "--slot", "3", image}).status, 0);
+    ASSERT_EQ(Ctl({"download", b, "518400", "--slot=3", image}).status, 0);
     const CtlRun listed = Ctl({"dir", b, "518400"});
     EXPECT_EQ(listed.out, "3\t问候.bin\t59");
     EXPECT_EQ(listed.err, "串口读文件目录成功！");
