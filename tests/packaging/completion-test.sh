@@ -24,8 +24,8 @@ offered() {
   offer=$(bash --norc --noprofile -uc '
     source "$1"
     shift
-    spec=$(complete -p orvelctl)
-    function=${spec##*-F }
+    registered=$(complete -p orvelctl)
+    function=${registered##*-F }
     function=${function%% *}
     COMP_WORDS=("$@")
     COMP_CWORD=$(($# - 1))
