@@ -84,9 +84,9 @@ void TForm1::BeginLongOperation(int steps) {
     ShowProgress(0);
 }
 
-void TForm1::BeginStoppableOperation(int steps, std::atomic<bool>& stop) {
+void TForm1::BeginStoppableOperation(int steps, const StopSource& stop) {
     if (!stop_) ProgressBar->resize(ProgressBar->width() - kCancelWidth - 4, ProgressBar->height());
-    stop_ = &stop;
+    stop_ = stop;
     BtnProgressCancel->setEnabled(true);
     BtnProgressCancel->setVisible(true);
     lastServed_.start();
@@ -110,7 +110,7 @@ void TForm1::KeepServed() {
 
 void TForm1::EndLongOperation() {
     if (stop_) {
-        stop_ = nullptr;
+        stop_.reset();
         BtnProgressCancel->setVisible(false);
         ProgressBar->resize(ProgressBar->width() + kCancelWidth + 4, ProgressBar->height());
         lastServed_.invalidate();

@@ -36,7 +36,7 @@
 #include "PreviewWindow.h"
 #include "QtSerialPort.h"
 #include "RecordingImport.h"
-#include "RecordingSet.h"
+#include "RecordingRun.h"
 #include "SlotCapacity.h"
 #include "SlotListFile.h"
 #include "StorageInfo.h"
@@ -136,7 +136,7 @@ void TForm1::CreateControls() {
                                    48 + 1073 - kCancelWidth, 631, kCancelWidth, 27);
     BtnProgressCancel->setVisible(false);
     connect(BtnProgressCancel, &QPushButton::clicked, this, [this] {
-        if (stop_) stop_->store(true);
+        if (stop_) stop_->RequestStop();
         BtnProgressCancel->setEnabled(false);  // once is enough; the work ends at its next block
     });
     ListFileError = Place(new QListWidget(this), "ListFileError", -160, 256, 193, 129);
@@ -323,7 +323,7 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (stop_) stop_->store(true);  // work that can be stopped ends with the window
+    if (stop_) stop_->RequestStop();  // work that can be stopped ends with the window
     if (preview_) preview_->close();  // and its sound with it
     QWidget::closeEvent(event);
 }

@@ -72,7 +72,7 @@ public:
     void ShowProgress(int position) override;
     void EndLongOperation() override;
     // The same, with BtnProgressCancel beside the bar; the preview window stays usable.
-    void BeginStoppableOperation(int steps, std::atomic<bool>& stop) override;
+    void BeginStoppableOperation(int steps, const StopSource& stop) override;
     void KeepServed() override;
 
     // Left strip.
@@ -224,7 +224,7 @@ private:
 
     QString appDir_;
     std::vector<QPointer<QWidget>> disabledForWork_;
-    std::atomic<bool>* stop_ = nullptr;  // set by BtnProgressCancel
+    std::optional<StopSource> stop_;  // requested by BtnProgressCancel
     QElapsedTimer lastServed_;
     std::unique_ptr<SerialPort> port_;
     Uart uart_;

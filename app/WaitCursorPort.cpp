@@ -3,7 +3,8 @@
 #include <QCursor>
 #include <QGuiApplication>
 
-WaitCursorPort::WaitCursorPort(std::unique_ptr<SerialPort> port) : port_(std::move(port)) {}
+WaitCursorPort::WaitCursorPort(std::unique_ptr<SerialPort> port)
+    : ForwardingSerialPort(*port), port_(std::move(port)) {}
 
 WaitCursorPort::~WaitCursorPort() {
     RestoreCursor();
@@ -18,29 +19,9 @@ bool WaitCursorPort::Open(const QString& name, int baud) {
     return true;
 }
 
-bool WaitCursorPort::SetBaud(int baud) {
-    return port_->SetBaud(baud);
-}
-
-int WaitCursorPort::Write(const uint8_t* data, int size) {
-    return port_->Write(data, size);
-}
-
-int WaitCursorPort::Read(uint8_t* data, int size) {
-    return port_->Read(data, size);
-}
-
 void WaitCursorPort::Close() {
     port_->Close();
     RestoreCursor();
-}
-
-bool WaitCursorPort::IsOpen() const {
-    return port_->IsOpen();
-}
-
-void WaitCursorPort::Wait(int microseconds) {
-    port_->Wait(microseconds);
 }
 
 void WaitCursorPort::RestoreCursor() {

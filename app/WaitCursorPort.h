@@ -7,18 +7,13 @@
 // Forwards to the real port and shows the wait cursor for as long as the line is open, so
 // every device command shows why clicks go unanswered. The commands close the port before
 // their result message, so message boxes keep the normal cursor.
-class WaitCursorPort : public SerialPort {
+class WaitCursorPort : public ForwardingSerialPort {
 public:
     explicit WaitCursorPort(std::unique_ptr<SerialPort> port);
     ~WaitCursorPort() override;
 
     bool Open(const QString& name, int baud) override;
-    bool SetBaud(int baud) override;
-    int Write(const uint8_t* data, int size) override;
-    int Read(uint8_t* data, int size) override;
     void Close() override;
-    bool IsOpen() const override;
-    void Wait(int microseconds) override;
 
 private:
     void RestoreCursor();

@@ -20,6 +20,7 @@
 #include "BenchUi.h"
 #include "Download.h"
 #include "QtSerialPort.h"
+#include "SlotCapacity.h"
 #include "SlotList.h"
 #include "Ui.h"
 
@@ -30,29 +31,22 @@ constexpr int kLineBaud = 518400;
 constexpr double kBitsPerByte = 10;  // start, 8 data, stop
 
 // Counts the bytes that cross the line in each direction.
-class CountingPort : public SerialPort {
+class CountingPort : public ForwardingSerialPort {
 public:
-    explicit CountingPort(SerialPort& port) : port_(port) {}
+    explicit CountingPort(SerialPort& port) : ForwardingSerialPort(port) {}
     long long sent = 0;
     long long received = 0;
 
-    bool Open(const QString& name, int baud) override { return port_.Open(name, baud); }
-    bool SetBaud(int baud) override { return port_.SetBaud(baud); }
     int Write(const uint8_t* data, int size) override {
-        const int n = port_.Write(data, size);
+        const int n = Inner().Write(data, size);
         sent += n > 0 ? n : 0;
         return n;
     }
     int Read(uint8_t* data, int size) override {
-        const int n = port_.Read(data, size);
+        const int n = Inner().Read(data, size);
         received += n > 0 ? n : 0;
         return n;
     }
-    void Close() override { port_.Close(); }
-    bool IsOpen() const override { return port_.IsOpen(); }
-
-private:
-    SerialPort& port_;
 };
 
 double CpuSeconds(int who) {

@@ -4,11 +4,11 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
-#include <atomic>
 #include <utility>
 #include <vector>
 
 #include "CommandOutcome.h"
+#include "StopToken.h"
 
 class QtSerialPort;
 class Uart;
@@ -23,7 +23,7 @@ struct CliContext {
     bool yes = false;
     std::vector<std::pair<int, QString>> slots;  // download --slot N IMAGE
     QStringList recordings;                       // convert: when set, these in this order
-    const std::atomic<bool>* stop = nullptr;      // set by Ctrl-C or a termination request
+    StopToken stop{};  // Ctrl-C or a termination request
 };
 
 // How a command ended and what it has to say.

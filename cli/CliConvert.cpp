@@ -13,6 +13,7 @@
 #include "Gbk.h"
 #include "ImageName.h"
 #include "RecordingImport.h"
+#include "SlotCapacity.h"
 #include "WavImport.h"
 
 namespace {
@@ -197,7 +198,7 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
     ProgressBoard board;
     QJsonArray files;
     for (const QString& wav : wavs) {
-        if (context.stop && context.stop->load()) {
+        if (context.stop.StopRequested()) {
             report.interrupted = true;
             report.messages << QStringLiteral("已中断：%1及其后的文件未转换").arg(wav);
             break;
@@ -240,7 +241,7 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
     for (const QString& path : made)
         if (!QDir().rmdir(path)) break;
     // A conversion stopped part way has said so; the command ends as interrupted.
-    if (context.stop && context.stop->load()) report.interrupted = true;
+    if (context.stop.StopRequested()) report.interrupted = true;
     report.data.insert(QStringLiteral("files"), files);
     return report;
 }

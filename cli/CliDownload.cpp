@@ -99,7 +99,7 @@ Report RunDownload(CliContext& context, const QCommandLineParser& parser) {
                 report.lines << QStringLiteral("未写入%1：%2")
                                     .arg(run.port, run.reason.isEmpty() ? OutcomeName(run.outcome) : run.reason);
     }
-    report.interrupted = context.stop && context.stop->load();
+    report.interrupted = context.stop.StopRequested();
     report.data.insert(QStringLiteral("ports"), ports);
     return report;
 }

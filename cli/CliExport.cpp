@@ -53,9 +53,8 @@ bool ReadSet(const QString& list, ExportedSet& set, QStringList& messages) {
     for (const ListedFile& listed : snapshot.Files()) {
         const AudioImageCheck check = CheckAudioImage(snapshot.Slots().Slot(listed.number).path);
         const QString& path = slots.Slot(listed.number).path;
-        // Two samples a byte of ADPCM data.
         set.files.push_back({listed.number, QFileInfo(path).fileName(), path, listed.pages,
-                             2.0 * check.header.DataLength / kSampleRate, listed.sha256});
+                             DataSeconds(check.header.DataLength), listed.sha256});
     }
     set.sha256 = SetSha256(snapshot.Files());
     return true;

@@ -14,7 +14,7 @@
 #include "ImageDecode.h"
 #include "Loudness.h"
 #include "QtSerialPort.h"
-#include "SetRoom.h"
+#include "RoomCheck.h"
 #include "SlotCapacity.h"
 #include "SlotList.h"
 #include "SlotListFile.h"
@@ -27,7 +27,7 @@ const QString kPlanCaption = QStringLiteral("检查文件列表容量");
 constexpr int kNearBlockPages = 8;
 // A file's loudness this far from the set's median is heard beside the others.
 constexpr double kLoudnessMarkLu = 1.0;
-constexpr int kPageMs = kPageSize * 2 * 1000 / kSampleRate;  // two samples a byte
+constexpr int kPageMs = kPageSize * kSamplesPerByte * 1000 / kSampleRate;
 
 // What the module plays for one image: integrated loudness (NaN when too short) and peak.
 struct PlayedLevel {
@@ -80,8 +80,7 @@ QStringList ListSet(const SlotList& slots, Report& report) {
         const FileSlot& slot = slots.Slot(number);
         if (slot.IsEmpty()) continue;
         const AudioImageCheck check = CheckAudioImage(slot.path);
-        // Two samples a byte of ADPCM data.
-        rows.push_back({number, QFileInfo(slot.path).fileName(), slot.path, 2.0 * check.header.DataLength / kSampleRate,
+        rows.push_back({number, QFileInfo(slot.path).fileName(), slot.path, DataSeconds(check.header.DataLength),
                         slot.pages, MeasurePlayed(slot.path)});
         if (std::isfinite(rows.back().level.loudness)) measured.push_back(rows.back().level.loudness);
     }

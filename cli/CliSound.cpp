@@ -59,7 +59,7 @@ Played PlayToEnd(SoundPlayer& player, const SoundPlayer::Samples& samples,
     QObject::connect(&player, &SoundPlayer::Finished, &loop, &QEventLoop::quit);
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (context.stop && context.stop->load()) {
+        if (context.stop.StopRequested()) {
             stopped = true;
             player.Stop();
             return;
@@ -205,7 +205,7 @@ Report ListenCommand(CliContext& context, const QCommandLineParser& parser) {
                                                                        : SoundText::kNoSuchOutput + name);
         return report;
     }
-    if (context.stop && context.stop->load()) {
+    if (context.stop.StopRequested()) {
         report.interrupted = true;
         report.messages << QStringLiteral("已中断：%1及其后的文件未播放").arg(decodedImages.first());
         return report;

@@ -147,12 +147,11 @@ StationBoard::Style BoardStyle(const CliContext& context) {
 // termination request after that interrupts them before their next page, deletes the begun file
 // and records them; a hang-up never does, however often it comes (a closing terminal may send
 // it twice). A reader of the output that went away (SIGPIPE) stops the display, never the work.
-std::atomic<bool> stationStop{false};
-std::atomic<bool> stationQuit{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+const StopSource stationStop;
+const StopSource stationQuit;
 
 extern "C" void StationSignal(int signal) {
-    if (stationStop.exchange(true) && signal != SIGHUP) stationQuit.store(true);
+    if (!stationStop.RequestStop() && signal != SIGHUP) stationQuit.RequestStop();
 }
 
 class StationSignals {
@@ -213,16 +212,16 @@ Report RunStation(CliContext& context, const QCommandLineParser& parser) {
     if (log.FoundCutLine()) board.Note(CutLineText(parser.value(QStringLiteral("log"))));
     // Ctrl-C lets a module in progress finish: a half-written module helps nobody.
     const StationSignals signals;
-    if (context.stop && context.stop->load()) stationStop.store(true);
+    if (context.stop.StopRequested()) stationStop.RequestStop();
     ModuleJob job{images.Slots()};
     job.rapid = parser.isSet(QStringLiteral("rapid"));
     job.verify = true;
-    job.stop = &stationQuit;  // the second stop interrupts the modules in progress
+    job.stop = stationQuit.Token();  // the second stop interrupts the modules in progress
     job.baud = context.baud;
     job.yes = context.yes;
     job.format = parser.isSet(QStringLiteral("format"));
     job.nameExtra = true;
-    const StationSetup setup{job, &stationStop, images.Files(), patterns, board,
+    const StationSetup setup{job, stationStop.Token(), images.Files(), patterns, board,
                              parser.isSet(QStringLiteral("log")) ? &log : nullptr,
                              parser.isSet(QStringLiteral("station")) ? parser.value(QStringLiteral("station"))
                                                                      : QSysInfo::machineHostName(),

@@ -21,6 +21,7 @@
 #include "CliPlan.h"
 #include "CliExport.h"
 #include "QtSerialPort.h"
+#include "SlotCapacity.h"
 #include "SlotList.h"
 #include "ProgramExit.h"
 
@@ -31,13 +32,12 @@ QtMessageHandler qtHandler = nullptr;  // Qt's own, for what ends the program
 constexpr int kExitInterrupted = 130;  // as a shell reports a process ended by SIGINT
 const char kVersion[] = "orvelctl " ORVEL_VERSION;
 
-std::atomic<bool> stopRequested{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+const StopSource stopRequested;
 
 // The first Ctrl-C (or SIGTERM) asks the command to stop at the next safe point and clean up;
 // a second one ends the process at once.
 extern "C" void RequestStop(int signal) {
-    stopRequested.store(true);
+    stopRequested.RequestStop();
     std::signal(signal, SIG_DFL);
 }
 
@@ -465,13 +465,13 @@ int main(int argc, char* argv[]) {
     context.json = (command->common & kJsonOption) && parser.isSet(QStringLiteral("json"));
     context.yes = (command->common & kYesOption) && parser.isSet(QStringLiteral("yes"));
     context.baudText = DefaultBaudText();
-    context.stop = &stopRequested;
+    context.stop = stopRequested.Token();
     Report report = CheckArguments(context, *command, parser);
     if (!report.RefusedUsage()) {
         CatchStopSignals();
         report = command->run(context, parser);
         // A request to stop during a command that ran to its end still ends as interrupted.
-        if (stopRequested.load() && !report.interrupted && !command->runsUntilStopped) {
+        if (stopRequested.StopRequested() && !report.interrupted && !command->runsUntilStopped) {
             report.interrupted = true;
             report.messages << QStringLiteral("已中断（命令已执行完毕）");
         }

@@ -61,7 +61,7 @@ public:
 
 private:
     double db_;
-    int highest_ = 32768;  // the largest magnitude at most at the ceiling
+    int highest_ = static_cast<int>(kFullScale);  // the largest magnitude at most at the ceiling
 };
 
 // A stretch where what the module plays goes over the ceiling.

@@ -14,7 +14,7 @@
 #include "AdpcmSearch.h"
 #include "AudioImage.h"
 #include "DcOffset.h"
-#include "DecodedLevel.h"
+#include "DecodedMeter.h"
 #include "Files.h"
 #include "ImageName.h"
 #include "ImageWriter.h"
@@ -93,9 +93,6 @@ QString RefusalText(const Refusal& refused, const QString& path) {
 }
 
 
-bool Stopped(const RecordingOptions& options) {
-    return options.stop && options.stop->load();
-}
 
 // The bar over the steps of a conversion, each given its share; moved only when its figure
 // changes. Serve() keeps the window served between the blocks of a step.
@@ -133,7 +130,7 @@ void InBlocks(qint64 from, qint64 to, Progress& progress, Pass pass) {
 
 // Reads the whole recording as 16 kHz mono into `samples`: at most an image's worth. The
 // reader counts the source's own clipping on the way.
-Refusal Read(const QString& path, const RecordingOptions& options, RecordingReport& report, Progress& progress,
+Refusal Read(const QString& path, const StopToken& stop, RecordingReport& report, Progress& progress,
              std::vector<float>& samples, RecordingResult& read) {
     const qint64 expected = report.source.EstimatedSamples();
     if (expected > 0) samples.reserve(static_cast<size_t>(std::min(expected + kSampleRate, kMaxRecordingSamples + 1)));
@@ -141,7 +138,7 @@ Refusal Read(const QString& path, const RecordingOptions& options, RecordingRepo
     double sum = 0;  // for the offset, taken on the way rather than in a pass of its own
     // The stop is asked before each block is kept; past the most an image holds, the reading ends.
     const SampleSink sink = [&](const float* block, size_t count) {
-        if (Stopped(options)) return SinkStop::kInterrupted;
+        if (stop.StopRequested()) return SinkStop::kInterrupted;
         const size_t at = samples.size();
         samples.insert(samples.end(), block, block + count);
         nonNumbers += ZeroNonNumbers(samples.data() + at, count);
@@ -314,16 +311,16 @@ private:
 // Encodes every sample, a block at a time, with progress and the stop asked between blocks.
 // Each block's peaks are held by `holder` when given; `meter` follows the codes as they become
 // final.
-bool EncodeAll(const LevelledSamples& levelled, const RecordingOptions& options, Progress& progress,
+bool EncodeAll(const LevelledSamples& levelled, AdpcmEncoderKind encoder, const StopToken& stop, Progress& progress,
                std::vector<uint8_t>& codes, PeakHolder* holder, MeterBehind& meter, LevelReport& report) {
     std::vector<int16_t> block(kEncodeBlock);
     AdpcmState state;
     AdpcmReset(state);
     for (size_t at = 0; at < codes.size(); at += kEncodeBlock) {
-        if (Stopped(options)) return false;
+        if (stop.StopRequested()) return false;
         const size_t count = std::min(kEncodeBlock, codes.size() - at);
         levelled.Take(at, count, block.data());
-        EncodeCodes(options.encoder, state, block.data(), count, codes.data() + at, [&progress] { progress.Serve(); });
+        EncodeCodes(encoder, state, block.data(), count, codes.data() + at, [&progress] { progress.Serve(); });
         if (!holder) {
             meter.Done(at + count);
         } else if (!holder->Encoded(codes, at + count, state, report)) {
@@ -331,7 +328,37 @@ bool EncodeAll(const LevelledSamples& levelled, const RecordingOptions& options,
         }
         progress(static_cast<double>(at + count) / codes.size());
     }
-    return !Stopped(options);
+    return !stop.StopRequested();
+}
+
+// Encodes every sample with its peaks held under the ceiling when `hold`; false when stopped.
+bool EncodeHeld(const LevelledSamples& levelled, const RecordingOptions& options, bool hold, const StopToken& stop,
+                Progress& progress, std::vector<uint8_t>& codes, MeterBehind& played, LevelReport& level) {
+    const PeakCeiling ceiling(options.level.peak);
+    const auto goOn = [&] {
+        progress.Serve();
+        return !stop.StopRequested();
+    };
+    std::optional<PeakHolder> holder;
+    if (hold) holder.emplace(levelled, options.encoder, ceiling, goOn, [&played](size_t upTo) { played.Done(upTo); });
+    return EncodeAll(levelled, options.encoder, stop, progress, codes, holder ? &*holder : nullptr, played, level) &&
+           (!holder || holder->Finish(codes, level));
+}
+
+// What the module plays of the final codes: from the meter that followed them, or measured
+// again where a place was held in a later round.
+void MeasurePlayed(MeterBehind& played, const std::vector<uint8_t>& codes, Progress& progress,
+                   RecordingReport& report) {
+    if (const DecodedMeter* measured = played.Meter([&progress] { progress.Serve(); })) {
+        ReportPlayed(*measured, report);
+        return;
+    }
+    DecodedMeter again(kSampleRate);
+    for (size_t at = 0; at < codes.size(); at += kEncodeBlock) {
+        AddCodes(again, codes.data() + at, std::min(kEncodeBlock, codes.size() - at));
+        progress.Serve();
+    }
+    ReportPlayed(again, report);
 }
 
 QString Signed(double value) {
@@ -376,7 +403,9 @@ Refusal Convert(const QString& path, const QString& imageFolder, const Recording
     const double readShare = options.encoder == AdpcmEncoderKind::kSearch ? 0.2 : 0.7;
     Progress progress(ui);
     progress.Step(0, readShare);
-    LongOperation operation(ui, kProgressSteps);
+    // Offers 取消 where the screen has it; the caller's own stop (a run of files, Ctrl-C) too.
+    const LongOperation operation(ui, kProgressSteps, LongOperation::kStoppable);
+    const StopToken stop = options.stop.Or(operation.Token());
     const Refusal interrupted{RecordingRefusal::kInterrupted};
     LevelReport& level = report.levelling;
     level.maxGainDb = options.level.maxGain;
@@ -386,7 +415,7 @@ Refusal Convert(const QString& path, const QString& imageFolder, const Recording
     // encode, measuring what the module plays as the codes become final, and hold its peaks.
     std::vector<float> samples;
     RecordingResult read;
-    const Refusal readIn = Read(path, options, report, progress, samples, read);
+    const Refusal readIn = Read(path, stop, report, progress, samples, read);
     if (!readIn.GoesOn()) return readIn;
     progress.Step(readShare, readShare + kMeasureShare);
     RemoveOffset(samples, read, options, progress, level);
@@ -396,7 +425,7 @@ Refusal Convert(const QString& path, const QString& imageFolder, const Recording
     report.samples = keep.end - keep.start;
     if (levelling) level.decision = ChooseLevel(options.level, MeasureKept(samples, keep, progress));
     report.gainDb = level.decision.gainDb;
-    if (Stopped(options)) return interrupted;
+    if (stop.StopRequested()) return interrupted;
 
     // Written under a temporary name and renamed when complete: a failure leaves the old image.
     QSaveFile image(report.image);
@@ -406,31 +435,12 @@ Refusal Convert(const QString& path, const QString& imageFolder, const Recording
     // Sized before the meter follows them: they never move.
     std::vector<uint8_t> codes(levelled.Count());
     progress.Step(readShare + kMeasureShare, 1);
-    const PeakCeiling ceiling(options.level.peak);
-    const auto goOn = [&] {
-        progress.Serve();
-        return !Stopped(options);
-    };
     MeterBehind played(codes.data(), codes.size());
-    std::optional<PeakHolder> holder;
-    if (levelling && !level.decision.silence)
-        holder.emplace(levelled, options.encoder, ceiling, goOn, [&played](size_t upTo) { played.Done(upTo); });
-    if (!EncodeAll(levelled, options, progress, codes, holder ? &*holder : nullptr, played, level) ||
-        (holder && !holder->Finish(codes, level))) {
+    if (!EncodeHeld(levelled, options, levelling && !level.decision.silence, stop, progress, codes, played, level)) {
         image.cancelWriting();
         return interrupted;
     }
-    if (const DecodedMeter* measured = played.Meter([&progress] { progress.Serve(); })) {
-        ReportPlayed(*measured, report);
-    } else {
-        // A place was held in a later round: measured again on the codes as they are now.
-        DecodedMeter again(kSampleRate);
-        for (size_t at = 0; at < codes.size(); at += kEncodeBlock) {
-            AddCodes(again, codes.data() + at, std::min(kEncodeBlock, codes.size() - at));
-            progress.Serve();
-        }
-        ReportPlayed(again, report);
-    }
+    MeasurePlayed(played, codes, progress, report);
     ReportShortOfTarget(options.level, report, level.decision);
     if (!WriteAudioImage(image, codes, imageName) || !FlushAndCommit(image))
         return WriteFailure(RecordingRefusal::kWriteFailed, image);
@@ -500,20 +510,6 @@ RecordingOptions WindowRecordingOptions() {
     return options;
 }
 
-namespace {
-
-// The conversion's progress offered with 取消, which sets `stop`.
-class StoppableUi : public ForwardingUi {
-public:
-    StoppableUi(Ui& ui, std::atomic<bool>& stop) : ForwardingUi(ui), stop_(stop) {}
-    void BeginLongOperation(int steps) override { Inner().BeginStoppableOperation(steps, stop_); }
-
-private:
-    std::atomic<bool>& stop_;
-};
-
-}  // namespace
-
 bool ImportAnyRecordingCommand(Ui& ui, SlotList& slots, const QString& appDir, int slot,
                                const QString& caption) {
     if (slot == 0) return false;
@@ -521,12 +517,8 @@ bool ImportAnyRecordingCommand(Ui& ui, SlotList& slots, const QString& appDir, i
                                             appDir + QStringLiteral("wave"), RText::kFilter, QString()});
     if (path.isEmpty()) return false;
     RecordingReport report;
-    std::atomic<bool> stop{false};
-    RecordingOptions options = WindowRecordingOptions();
-    options.stop = &stop;
-    StoppableUi stoppable(ui, stop);
-    const CommandResult result =
-        ConvertRecordingInto(path, appDir + QStringLiteral("bin/"), options, stoppable, report);
+    const RecordingOptions options = WindowRecordingOptions();
+    const CommandResult result = ConvertRecordingInto(path, appDir + QStringLiteral("bin/"), options, ui, report);
     if (result.outcome != CommandOutcome::kSuccess) {
         Show(ui, QString(), result);
         return false;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <atomic>
 #include <limits>
 
 #include "AdpcmEncoder.h"
@@ -10,13 +9,14 @@
 #include "Levelling.h"
 #include "Loudness.h"
 #include "Recording.h"
+#include "StopToken.h"
 
 class SlotList;
 class Ui;
 
 // Any recording into an audio image: read, mixed to mono, resampled to 16 kHz, levelled,
 // rounded to 16 bits once, and encoded by either encoder.
-constexpr qint64 kMaxRecordingSamples = kMaxImageData * 2;  // what the largest valid image holds
+constexpr qint64 kMaxRecordingSamples = kMaxImageData * kSamplesPerByte;  // what the largest valid image holds
 
 namespace RecordingImportText {
 inline const QString kSuccess = QStringLiteral("成功导入录音文件！");
@@ -55,7 +55,7 @@ struct RecordingOptions {
     AdpcmEncoderKind encoder = AdpcmEncoderKind::kStandard;
     bool trim = false;      // cut the silence at both ends
     bool removeDc = true;   // an offset of at least kDcThreshold is taken out
-    const std::atomic<bool>* stop = nullptr;  // set: the conversion ends, writing nothing
+    StopToken stop{};  // besides the screen's 取消: the conversion ends, writing nothing
 };
 
 // What a conversion did.

@@ -13,9 +13,8 @@ constexpr uint8_t kEntryValid = 0;
 }  // namespace
 
 int DirectoryPages(uint32_t dataLength) {
-    // 64-bit, so no length can overflow the sum.
-    const qint64 bytes = static_cast<qint64>(dataLength) + kImageHeaderSize;
-    return static_cast<int>((bytes + kPageSize - 1) / kPageSize);
+    // What the module holds, uncut: a listing shows a file as it is, valid image or not.
+    return PageCount(StoredImageSize(dataLength));
 }
 
 QString DirectoryRow::NameText() const {

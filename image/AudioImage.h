@@ -13,11 +13,10 @@ constexpr int kImageHeaderSize = 64;
 constexpr int kImageNameMax = 60;
 constexpr int kDataLengthOffset = 61;
 constexpr uint32_t kDataLengthMask = 0xFFFFFF;          // DataLength is 24 bits wide
-constexpr qint64 kMaxImageSize = 16776960;             // 65,535 pages
+constexpr int kMaxImagePages = 65535;                   // the size rule keeps 24 bits of the size
+constexpr qint64 kMaxImageSize = qint64{kMaxImagePages} * kPageSize;  // 16,776,960
 constexpr qint64 kMaxImageData = kMaxImageSize - kImageHeaderSize;
-// An empty module holds 254 blocks of 64 KiB: fewer pages than the format allows.
-constexpr int kEmptyModuleBlocks = 254;
-constexpr int kEmptyModulePages = kEmptyModuleBlocks * 65536 / kPageSize;  // 65,024
+constexpr int kSamplesPerByte = 2;  // two 4-bit codes a byte of ADPCM data
 
 struct AudioImageHeader {
     int NameLength = 0;       // meaningful bytes of ImageName
@@ -33,10 +32,19 @@ struct AudioImageHeader {
     QByteArray Write() const;                         // kImageHeaderSize bytes
 };
 
-// File size a valid image with this DataLength has: 64 + DataLength rounded up to whole pages,
-// cut to 24 bits.
+// Header and data rounded up to whole pages: what a module stores of an image.
+constexpr qint64 StoredImageSize(uint32_t dataLength) {
+    return (static_cast<qint64>(dataLength) + kImageHeaderSize + kPageSize - 1) / kPageSize * kPageSize;
+}
+
+// File size a valid image with this DataLength has: its stored size cut to 24 bits.
 constexpr qint64 ExpectedImageSize(uint32_t dataLength) {
-    return (static_cast<qint64>(dataLength) + kImageHeaderSize + kPageSize - 1) & 0xFFFF00;
+    return StoredImageSize(dataLength) & kDataLengthMask;
+}
+
+// How long the module plays `dataLength` bytes of ADPCM data.
+constexpr double DataSeconds(qint64 dataLength) {
+    return static_cast<double>(dataLength) * kSamplesPerByte / kSampleRate;
 }
 
 // Zeros after the ADPCM bytes to the end of the last page.

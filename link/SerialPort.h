@@ -24,3 +24,25 @@ public:
     // line, the virtual clock in the test doubles.
     virtual long long NowUs() const;
 };
+
+// Hands every call to another port: a decorator derives from it and overrides only what it
+// changes, so its reads and its clocks stay those of the port it wraps (the virtual one under
+// a test double).
+class ForwardingSerialPort : public SerialPort {
+public:
+    explicit ForwardingSerialPort(SerialPort& inner) : inner_(inner) {}
+    bool Open(const QString& name, int baud) override { return inner_.Open(name, baud); }
+    bool SetBaud(int baud) override { return inner_.SetBaud(baud); }
+    int Write(const uint8_t* data, int size) override { return inner_.Write(data, size); }
+    int Read(uint8_t* data, int size) override { return inner_.Read(data, size); }
+    void Close() override { inner_.Close(); }
+    bool IsOpen() const override { return inner_.IsOpen(); }
+    void Wait(int microseconds) override { inner_.Wait(microseconds); }
+    long long NowUs() const override { return inner_.NowUs(); }
+
+protected:
+    SerialPort& Inner() const { return inner_; }
+
+private:
+    SerialPort& inner_;
+};

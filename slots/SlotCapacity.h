@@ -8,8 +8,11 @@
 class SlotList;
 
 // The module stores a file in whole blocks of 64 KiB: 256 pages each.
-constexpr int kPagesPerBlock = 65536 / kPageSize;
-static_assert(kEmptyModuleBlocks * kPagesPerBlock == kEmptyModulePages);
+constexpr int kModuleBlockSize = 65536;
+constexpr int kPagesPerBlock = kModuleBlockSize / kPageSize;
+// An empty module holds 254 blocks: fewer pages than an image may have.
+constexpr int kEmptyModuleBlocks = 254;
+constexpr int kEmptyModulePages = kEmptyModuleBlocks * kPagesPerBlock;  // 65,024
 
 // Blocks a file of `pages` takes in the module: whole blocks, at least one.
 constexpr int BlocksFor(int pages) {

@@ -2,13 +2,13 @@
 
 #include <QString>
 #include <QStringList>
-#include <atomic>
 #include <functional>
 #include <vector>
 
 #include "CommandOutcome.h"
 #include "Download.h"
 #include "ModuleUi.h"
+#include "StopToken.h"
 
 class SerialPort;
 class SlotList;
@@ -18,7 +18,7 @@ struct ModuleJob {
     const SlotList& slots;
     bool rapid = false;
     bool verify = false;
-    const std::atomic<bool>* stop = nullptr;  // stops the download before its next page or block
+    StopToken stop{};  // stops the download before its next page or block
     int baud = 0;       // the rate to use; 0: find it on each port
     bool yes = false;   // the answer to a question the verification asks
     bool format = false;     // format the module before writing

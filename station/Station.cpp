@@ -37,20 +37,14 @@ constexpr int kContactPollMs = 100;
 // A module's port, open (and so locked against every other program, another station too) from
 // its first probe until the module has gone. The commands open and close it as always; their
 // closes keep it, and their opens only set the rate.
-class HeldPort : public SerialPort {
+class HeldPort : public ForwardingSerialPort {
 public:
-    explicit HeldPort(std::unique_ptr<SerialPort> port) : port_(std::move(port)) {}
+    explicit HeldPort(std::unique_ptr<SerialPort> port) : ForwardingSerialPort(*port), port_(std::move(port)) {}
     ~HeldPort() override { Release(); }
     bool Open(const QString& name, int baud) override {
         return port_->IsOpen() ? port_->SetBaud(baud) : port_->Open(name, baud);
     }
-    bool SetBaud(int baud) override { return port_->SetBaud(baud); }
-    int Write(const uint8_t* data, int size) override { return port_->Write(data, size); }
-    int Read(uint8_t* data, int size) override { return port_->Read(data, size); }
     void Close() override {}
-    bool IsOpen() const override { return port_->IsOpen(); }
-    void Wait(int microseconds) override { port_->Wait(microseconds); }
-    long long NowUs() const override { return port_->NowUs(); }
 
     void Release() {
         if (port_->IsOpen()) port_->Close();
@@ -134,7 +128,7 @@ struct Station {
     std::atomic<bool> ending{false};  // the station is going away: its workers end
 
     bool Stopping() const {
-        return (setup.stop && setup.stop->load()) || logFailed.load() || ending.load();
+        return setup.stop.StopRequested() || logFailed.load() || ending.load();
     }
     // Counts a finished module and shows it, one at a time so that the counts shown only grow.
     void Finished(const ModuleRecord& record) {

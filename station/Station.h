@@ -7,6 +7,7 @@
 
 #include "ProgramModule.h"
 #include "StationLog.h"
+#include "StopToken.h"
 
 class SerialPort;
 class SlotList;
@@ -73,7 +74,7 @@ public:
 
 struct StationSetup {
     ModuleJob job;  // its rate (0: find it) is the station's
-    const std::atomic<bool>* stop = nullptr;  // no new module is taken; those in progress finish
+    StopToken stop{};  // no new module is taken; those in progress finish
     std::vector<ListedFile> files;
     QStringList patterns;
     StationObserver& observer;

@@ -35,8 +35,8 @@ CommandResult Interrupted() {
 
 
 // One run over the files: the port is open from the start of Run to its end, the window
-// disabled while frames go out. Each step returns how it ended: no text (go on), or the text
-// after the caption that ends the run.
+// disabled while frames go out. Each step returns a result that either goes on or ends the
+// run, its text following the caption.
 class DownloadRun {
 public:
     DownloadRun(Ui& ui, Uart& uart, const DownloadCommand& command)
@@ -69,7 +69,7 @@ private:
         return ending.GoesOn() ? StatusResult(kStatusOk) : ending;
     }
 
-    bool Stopped() const { return command_.stop && command_.stop->load(); }
+    bool Stopped() const { return command_.stop.StopRequested(); }
 
     // Records where the file stands for the aftermath.
     void Reached(const DownloadFile& image, DownloadAftermath::Stage stage) {

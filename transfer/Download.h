@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QString>
-#include <atomic>
 
 #include "CommandResult.h"
 #include "Uart.h"
+#include "StopToken.h"
 
 class SlotList;
 class Ui;
@@ -35,7 +35,7 @@ struct DownloadCommand {
     QString caption;
     PortSettings port;
     DownloadMode mode = DownloadMode::kNormal;
-    const std::atomic<bool>* stop = nullptr;  // checked before every page or block
+    StopToken stop{};  // checked before every page or block
     DownloadAftermath* aftermath = nullptr;   // when set, a begun file that failed is deleted
 };
 

@@ -3,7 +3,8 @@
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
-#include <atomic>
+
+#include "StopToken.h"
 
 // What a file dialog is set up with before each use; every command sets all four anew.
 struct FileDialogRequest {
@@ -13,8 +14,8 @@ struct FileDialogRequest {
     QString fileName;
 };
 
-// The dialog and progress layer: everything an operation needs from the screen.
-// Implemented by TForm1 over Qt, and by ScriptedUi in tests.
+// The dialog and progress layer: everything an operation needs from the screen. Implemented by
+// the window (TForm1), orvelctl (CliUi), the station's progress per port, and ScriptedUi in tests.
 class Ui {
 public:
     virtual ~Ui() = default;
@@ -31,8 +32,8 @@ public:
     virtual void ShowProgress(int position) = 0;     // label position*100/max + "%", serve events
     virtual void EndLongOperation() = 0;             // enable window (success shows the full bar first)
     // Long work the user may stop: as BeginLongOperation, and until EndLongOperation the screen
-    // offers 取消, which sets `stop`. A front end without such a button just shows the progress.
-    virtual void BeginStoppableOperation(int steps, std::atomic<bool>& stop) {
+    // offers 取消, which requests `stop`. A front end without such a button just shows the progress.
+    virtual void BeginStoppableOperation(int steps, const StopSource& stop) {
         (void)stop;
         BeginLongOperation(steps);
     }
@@ -42,8 +43,8 @@ public:
 };
 
 // Long work held by a token: begun when it is made, ended when it goes, on every path, so a
-// screen never waits on work that has returned. A stoppable one owns the flag that the
-// screen's 取消 sets; it lives as long as the operation.
+// screen never waits on work that has returned. A stoppable one hands the screen's 取消 the
+// source of its Token().
 class LongOperation {
 public:
     enum Kind { kFixed, kStoppable };
@@ -59,11 +60,11 @@ public:
         if (!ended_) ui_.EndLongOperation();
         ended_ = true;
     }
-    std::atomic<bool>& Stop() { return stop_; }
+    StopToken Token() const { return stop_.Token(); }
 
 private:
     Ui& ui_;
-    std::atomic<bool> stop_{false};
+    StopSource stop_;
     bool ended_ = false;
 };
 
@@ -80,7 +81,7 @@ public:
     void BeginLongOperation(int steps) override { inner_.BeginLongOperation(steps); }
     void ShowProgress(int position) override { inner_.ShowProgress(position); }
     void EndLongOperation() override { inner_.EndLongOperation(); }
-    void BeginStoppableOperation(int steps, std::atomic<bool>& stop) override {
+    void BeginStoppableOperation(int steps, const StopSource& stop) override {
         inner_.BeginStoppableOperation(steps, stop);
     }
     void KeepServed() override { inner_.KeepServed(); }

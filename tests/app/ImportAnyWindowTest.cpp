@@ -95,7 +95,7 @@ public:
         ScriptedUi::BeginLongOperation(steps);
         form->TForm1::BeginLongOperation(steps);
     }
-    void BeginStoppableOperation(int steps, std::atomic<bool>& stop) override {
+    void BeginStoppableOperation(int steps, const StopSource& stop) override {
         ScriptedUi::BeginStoppableOperation(steps, stop);
         form->TForm1::BeginStoppableOperation(steps, stop);
     }

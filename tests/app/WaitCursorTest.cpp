@@ -9,9 +9,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <stdexcept>
 
 #include "AppDir.h"
+#include "DeviceCommand.h"
 #include "ScriptedUi.h"
 #include "SimulatedPort.h"
 #include "WindowFixture.h"
@@ -117,4 +119,33 @@ TEST_F(WaitCursorTest, AnEscapingErrorClosesTheLineBeforeItIsShown) {
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
+// A line that never stops sending bytes that make no frame; its clock moves on by the time
+// the bytes take at its rate.
+class BabblingPort : public ScriptedPort {
+public:
+    int Read(uint8_t* data, int size) override {
+        if (!IsOpen() || size <= 0) return IsOpen() ? 0 : -1;
+        std::fill_n(data, size, uint8_t{0x5A});
+        Advance(size * 10 * 1000000LL / Baud());  // ten bits a byte
+        return size;
+    }
+};
+
+// The window's own port forwards the clock too: its limits on a babbling line run on the line's
+// clock, so the command ends after the flush and one hunt, in virtual time.
+TEST(WindowPortTest, ABabblingLineEndsTheCommandWithinItsLimits) {
+    QTemporaryDir folder;
+    ScriptedUi ui;
+    auto owned = std::make_unique<BabblingPort>();
+    BabblingPort* port = owned.get();
+    TForm1 form(AppDirFrom(folder.path()), std::move(owned));
+    form.SetUi(&ui);
+    form.show();
+    form.BtnUartMemory->click();
+    EXPECT_EQ(ui.messages.value(0), QStringLiteral("串口读存储信息通信失败！"));
+    const long long limitUs = (Uart::kFlushLimitMs + Uart::kHuntLimits * kDeviceFirstByteMs) * 1000LL;
+    EXPECT_LE(port->NowUs(), limitUs + 2 * ScriptedPort::kTickUs);
+}
+
 }  // namespace
+

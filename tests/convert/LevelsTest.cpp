@@ -6,7 +6,7 @@
 
 #include "Adpcm.h"
 #include "DcOffset.h"
-#include "DecodedLevel.h"
+#include "DecodedMeter.h"
 #include "Levelling.h"
 #include "Loudness.h"
 #include "Trim.h"

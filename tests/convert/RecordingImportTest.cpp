@@ -839,11 +839,12 @@ TEST_F(RecordingImportTest, AsksBeforeReplacingAndKeepsTheOldImageOnCancelOrFail
 
 TEST_F(RecordingImportTest, StopsWhenAskedLeavingNothing) {
     const QString path = Source();
-    const std::atomic<bool> stop{true};
+    const StopSource stop;
+    stop.RequestStop();
     for (LevelRequest::Mode mode : {LevelRequest::Mode::kNone, LevelRequest::Mode::kLoudness}) {
         RecordingOptions options;
         options.level.mode = mode;
-        options.stop = &stop;
+        options.stop = stop.Token();
         EXPECT_EQ(Convert(path, options).text, Text::kInterrupted + path);
         EXPECT_TRUE(BinFiles().isEmpty());
         EXPECT_FALSE(ui.busy);

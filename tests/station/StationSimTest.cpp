@@ -199,8 +199,8 @@ protected:
     void TearDown() override { Stop(); }
     void Start() {
         station = std::thread([this] {
-            const StationSetup setup{{snapshot.Slots(), false, true, &quit, 230400, false, format, true},
-                                     &stop,
+            const StationSetup setup{{snapshot.Slots(), false, true, quit.Token(), 230400, false, format, true},
+                                     stop.Token(),
                                      snapshot.Files(),
                                      {"SIM1"},
                                      events,
@@ -212,7 +212,7 @@ protected:
         });
     }
     void Stop() {
-        stop = true;
+        stop.RequestStop();
         if (station.joinable()) station.join();
     }
     bool WaitForEvent(const QString& event, int count) { return events.WaitFor(event, count); }
@@ -227,8 +227,8 @@ protected:
     QStringList images;
     SlotList slots;
     ListSnapshot snapshot;  // what the station writes
-    std::atomic<bool> stop{false};
-    std::atomic<bool> quit{false};
+    StopSource stop;
+    StopSource quit;
     bool format = false;  // --format  // the second stop: modules in progress are interrupted
     Events events;
     StationLog log;
@@ -355,7 +355,7 @@ TEST_F(StationSimTest, NoPassWithoutItsRecord) {
     host.Insert(modules[1], "SIM2");
     StationResult result;
     station = std::thread([&] {
-        result = RunStationOn(host, {{snapshot.Slots(), false, true, nullptr, 230400}, &stop, snapshot.Files(),
+        result = RunStationOn(host, {{snapshot.Slots(), false, true, {}, 230400}, stop.Token(), snapshot.Files(),
                                      {"SIM*"}, events, &full, "line-3", {}, {}});
     });
     station.join();  // on its own
@@ -397,8 +397,8 @@ TEST_F(StationSimTest, ASecondStopInterruptsAndRecordsTheModule) {
     Start();
     ASSERT_TRUE(WaitForEvent("waiting", 1));
     events.onProgress = [this] {
-        stop = true;
-        quit = true;
+        stop.RequestStop();
+        quit.RequestStop();
     };
     auto module = NewModule();
     host.Insert(module);
@@ -420,7 +420,7 @@ TEST_F(StationSimTest, TwoStationsOnOnePortOneWriter) {
     StationLog otherLog;
     ASSERT_TRUE(otherLog.Open(folder.filePath("other.jsonl")));
     std::thread other([&] {
-        RunStationOn(host, {{snapshot.Slots(), false, true, nullptr, 230400}, &stop, snapshot.Files(), {"SIM1"},
+        RunStationOn(host, {{snapshot.Slots(), false, true, {}, 230400}, stop.Token(), snapshot.Files(), {"SIM1"},
                             otherEvents, &otherLog, "line-4", {}, {}});
     });
     Start();
@@ -467,7 +467,7 @@ TEST_F(StationSimTest, FilesNotInTheListAreNamedOrFormattedAway) {
         ASSERT_TRUE(WaitForEvent("pass", ++passes));
         Stop();
         host.Remove();
-        stop = false;
+        stop = StopSource();
         const QJsonObject record = LogLines().last();
         const QJsonArray expected =
             formatting || lost ? QJsonArray() : QJsonArray{QJsonObject{{"number", 7}, {"name", "y.bin"}}};

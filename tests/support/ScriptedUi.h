@@ -55,20 +55,20 @@ public:
         Begin(steps);
         stoppable = false;
     }
-    void BeginStoppableOperation(int steps, std::atomic<bool>& stop) override {
+    void BeginStoppableOperation(int steps, const StopSource& stop) override {
         Begin(steps);
         stoppable = true;
-        stop_ = &stop;
+        stop_ = stop;
     }
     void ShowProgress(int position) override {
         progressPosition = position;
         events << QStringLiteral("progress %1").arg(position);
-        if (stop_ && stopAtProgress >= 0 && position >= stopAtProgress) stop_->store(true);
+        if (stop_ && stopAtProgress >= 0 && position >= stopAtProgress) stop_->RequestStop();
     }
     void KeepServed() override { ++servedAt[progressPosition]; }
     void EndLongOperation() override {
         busy = false;
-        stop_ = nullptr;
+        stop_.reset();
         events << QStringLiteral("end");
     }
 
@@ -80,7 +80,7 @@ private:
         events << QStringLiteral("begin %1").arg(steps);
     }
 
-    std::atomic<bool>* stop_ = nullptr;
+    std::optional<StopSource> stop_;
 
     QString Pop(std::deque<QString>& files, const FileDialogRequest& request) {
         dialogs.push_back(request);

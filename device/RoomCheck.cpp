@@ -1,4 +1,4 @@
-#include "SetRoom.h"
+#include "RoomCheck.h"
 
 #include "Directory.h"
 #include "SlotList.h"

@@ -1,4 +1,4 @@
-#include "DecodedLevel.h"
+#include "DecodedMeter.h"
 
 #include "FullScale.h"
 

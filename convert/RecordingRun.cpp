@@ -1,4 +1,4 @@
-#include "RecordingSet.h"
+#include "RecordingRun.h"
 
 #include <QSet>
 
@@ -35,7 +35,7 @@ public:
     QString ChooseSaveFile(const FileDialogRequest&) override { return QString(); }
     QStringList ChooseOpenFiles(const FileDialogRequest&) override { return {}; }
     void BeginLongOperation(int steps) override { steps_ = steps > 0 ? steps : 1; }
-    void BeginStoppableOperation(int steps, std::atomic<bool>&) override { BeginLongOperation(steps); }
+    void BeginStoppableOperation(int steps, const StopSource&) override { BeginLongOperation(steps); }
     void ShowProgress(int position) override {
         Inner().ShowProgress(base_ + static_cast<int>(qint64(position) * kStepsPerFile / steps_));
     }
@@ -67,7 +67,7 @@ struct RunTally {
 
 // Converts one file of the run and puts it into its slot; the line saying how that went.
 QString ImportOne(Ui& ui, SlotList& slots, const QString& folder, const QString& path, int slot,
-                  int index, bool replaceImages, const std::atomic<bool>& stop, QSet<QString>& taken,
+                  int index, bool replaceImages, const StopToken& stop, QSet<QString>& taken,
                   RunTally& tally) {
     const QString failed = QStringLiteral("文件序号%1未改变：").arg(slot);
     const QString image = ImageNameFor(path);
@@ -78,7 +78,7 @@ QString ImportOne(Ui& ui, SlotList& slots, const QString& folder, const QString&
     RunFileUi fileUi(ui, index, replaceImages);
     RecordingReport report;
     RecordingOptions options = WindowRecordingOptions();
-    options.stop = &stop;
+    options.stop = stop;
     const CommandResult result = ConvertRecordingInto(path, folder, options, fileUi, report);
     if (result.outcome != CommandOutcome::kSuccess)
         return failed + (result.outcome == CommandOutcome::kNothing ? folder + image + QStringLiteral(" 已存在，未替换")
@@ -122,13 +122,13 @@ bool ImportRecordingsCommand(Ui& ui, SlotList& slots, const QString& appDir, int
         ui.AskOkCancel(QStringLiteral("bin文件夹中已有%1个同名的音频文件，替换吗？").arg(existing));
 
     LongOperation operation(ui, count * kStepsPerFile, LongOperation::kStoppable);
-    const std::atomic<bool>& stop = operation.Stop();
+    const StopToken stop = operation.Token();
     QStringList lines;
     QSet<QString> taken;
     RunTally tally;
     int done = 0;
     // 取消 ends the file in hand, which writes nothing; those finished before it stay.
-    while (done < count && !stop) {
+    while (done < count && !stop.StopRequested()) {
         lines << ImportOne(ui, slots, folder, paths[done], slot + done, done, replaceImages, stop, taken, tally);
         ui.ShowProgress(++done * kStepsPerFile);
     }

@@ -15,6 +15,6 @@ class SlotList;
 std::optional<SetRoom> DeviceReadSetRoom(Uart& uart, const SlotList& slots);
 
 // Before a download writes anything: reads the room on `port` and refuses a set that cannot
-// fit. A result without text lets the download go on; `room` gets what was read.
+// fit. A result that goes on lets the download go on; `room` gets what was read.
 CommandResult CheckSetRoom(Uart& uart, const PortSettings& port, const SlotList& slots,
                            SetRoom* room = nullptr);
