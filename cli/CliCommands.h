@@ -79,6 +79,7 @@ bool MayWriteOutput(const CliContext& context, const QString& input, const QStri
 bool MayWriteOutput(const CliContext& context, const QStringList& inputs, const QString& output,
                     const QString& sameFileText, Report& report);
 
+// The commands. orvelctl's table has counted the arguments of those that take a fixed number.
 Report RunConvert(CliContext& context, const QCommandLineParser& parser);
 Report RunDecode(CliContext& context, const QCommandLineParser& parser);
 Report RunDetect(CliContext& context, const QCommandLineParser& parser);

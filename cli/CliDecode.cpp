@@ -6,10 +6,6 @@
 Report RunDecode(CliContext& context, const QCommandLineParser& parser) {
     Report report;
     const QStringList paths = parser.positionalArguments();
-    if (paths.size() != 2) {
-        report.RefuseUsage(QStringLiteral("decode needs an image and the WAV file to write"));
-        return report;
-    }
     if (!MayWriteOutput(context, paths[0], paths[1],
                         QStringLiteral("写入WAV文件失败：输出文件就是音频文件本身：") + paths[1], report))
         return report;

@@ -166,10 +166,6 @@ void Write(const QString& out, const QByteArray& content, Report& report) {
 Report RunExport(CliContext& context, const QCommandLineParser& parser) {
     Report report;
     const QStringList arguments = parser.positionalArguments();
-    if (arguments.size() != 1) {
-        report.RefuseUsage(QStringLiteral("export needs one list file"));
-        return report;
-    }
     const QString format = parser.value(QStringLiteral("format"));
     if (format != QLatin1String("csv") && format != QLatin1String("json") && format != QLatin1String("c")) {
         report.RefuseUsage(QStringLiteral("--format is csv, json or c: ") + format);

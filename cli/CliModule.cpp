@@ -183,13 +183,8 @@ Report RunFrame(CliContext&, const QCommandLineParser& parser) {
 
 Report RunDelete(CliContext& context, const QCommandLineParser& parser) {
     Report report;
-    const QStringList numbers = parser.positionalArguments();
     int number = 0;
-    if (numbers.size() != 1) {
-        report.RefuseUsage(QStringLiteral("delete needs one file number"));
-        return report;
-    }
-    if (!Number(numbers[0], 1, kSlotCount, QStringLiteral("a file number"), number, report))
+    if (!Number(parser.positionalArguments().first(), 1, kSlotCount, QStringLiteral("a file number"), number, report))
         return report;
     return OnModule(context, false, [number](CliUi& ui, Uart& uart, const PortSettings& port, Report&) {
         // The module agrees to delete a number it does not hold: ask first, so that a wrong

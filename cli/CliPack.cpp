@@ -176,10 +176,6 @@ bool Build(const QString& staging, const QString& listName, const std::vector<Pa
 Report RunPack(CliContext&, const QCommandLineParser& parser) {
     Report report;
     const QStringList arguments = parser.positionalArguments();
-    if (arguments.size() != 2) {
-        report.RefuseUsage(QStringLiteral("pack needs a list file and a folder"));
-        return report;
-    }
     const QString listPath = arguments[0];
     const QString dir = QDir::cleanPath(QFileInfo(arguments[1]).absoluteFilePath());
 

@@ -176,10 +176,6 @@ QString TotalText(const SetRoom& room, bool onModule) {
 Report RunPlan(CliContext& context, const QCommandLineParser& parser) {
     Report report;
     const QStringList arguments = parser.positionalArguments();
-    if (arguments.size() != 1) {
-        report.RefuseUsage(QStringLiteral("plan needs one list file"));
-        return report;
-    }
     SlotList slots;
     CliUi ui(false);
     LoadSlotList(ui, slots, arguments.first());

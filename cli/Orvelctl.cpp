@@ -94,6 +94,23 @@ QList<QCommandLineOption> PlayOptions() {
              QStringLiteral("0-255"), QStringLiteral("20")}};
 }
 
+// How many arguments a command takes, counted before it runs.
+struct Arity {
+    int count = 0;                  // -1: any, the command reads them itself
+    const char* refusal = nullptr;  // the usage error for another count
+};
+constexpr Arity kNoArguments{};
+constexpr Arity kAnyArguments{-1};
+constexpr Arity Exactly(int count, const char* refusal) { return {count, refusal}; }
+
+// How a command behaves beyond its options.
+enum CommandTrait {
+    kSeveralPorts = 1,      // --port may name several modules at once
+    kPrintsData = 2,        // standard output carries its data alone
+    kRunsUntilStopped = 4,  // Ctrl-C is its normal end; --json prints one line per event
+    kTakesSlotPairs = 8,    // --slot N IMAGE, repeatable: taken out before the parser
+};
+
 // One command of the table: its options, and what it does with them.
 struct Command {
     QString name;
@@ -102,11 +119,10 @@ struct Command {
     QList<QCommandLineOption> options;
     std::function<Report(CliContext&, const QCommandLineParser&)> run;
     int common = kModuleOptions;  // the common options it takes
-    bool takesArguments = false;
-    bool severalPorts = false;    // --port may name several modules at once
-    bool printsData = false;      // standard output carries its data alone
-    bool runsUntilStopped = false;  // Ctrl-C is its normal end; --json prints one line per event
-    bool takesSlotPairs = false;    // --slot N IMAGE, repeatable: taken out before the parser
+    Arity arity = kNoArguments;
+    int traits = 0;               // CommandTrait flags
+
+    bool Has(CommandTrait trait) const { return (traits & trait) != 0; }
 };
 
 const std::vector<Command>& Commands() {
@@ -146,15 +162,17 @@ const std::vector<Command>& Commands() {
            QStringLiteral("N")},
           {QStringLiteral("sort"),
            QStringLiteral("Take the recordings in the order of their names (2 before 10).")}},
-         RunConvertCommand, kJsonOption | kYesOption, true},
+         RunConvertCommand, kJsonOption | kYesOption, kAnyArguments},
         {QStringLiteral("decode"), QStringLiteral("IMAGE.bin OUT.wav"),
          QStringLiteral("Write the signal the module plays for an image as a WAV recording (asks "
                         "before replacing a file: confirm with --yes)."),
-         {}, RunDecode, kJsonOption | kYesOption, true},
+         {}, RunDecode, kJsonOption | kYesOption,
+         Exactly(2, "decode needs an image and the WAV file to write")},
         {QStringLiteral("detect"), QString(), QStringLiteral("Find the module's rate."), {},
-         RunDetect, kPortOption | kJsonOption, false, false, true},
+         RunDetect, kPortOption | kJsonOption, kNoArguments, kPrintsData},
         {QStringLiteral("set-baud"), QStringLiteral("RATE"),
-         QStringLiteral("Switch the module (at --baud) to RATE."), {}, RunSetBaud, kModuleOptions, true},
+         QStringLiteral("Switch the module (at --baud) to RATE."), {}, RunSetBaud, kModuleOptions,
+         kAnyArguments},
         {QStringLiteral("download"), QStringLiteral("(--slot N IMAGE ... | --list FILE.lst)"),
          QStringLiteral("Write images into the module's files of the slots' numbers."),
          {{QStringLiteral("rapid"), QStringLiteral("Rapid mode: one answer per 64 pages.")},
@@ -164,14 +182,14 @@ const std::vector<Command>& Commands() {
           {QStringLiteral("slot"),
            QStringLiteral("Slot number (1..240) and image, as two arguments; repeatable."),
            QStringLiteral("N IMAGE")}},
-         RunDownload, kModuleOptions | kYesOption, false, true, false, false, true},
+         RunDownload, kModuleOptions | kYesOption, kNoArguments, kSeveralPorts | kTakesSlotPairs},
         {QStringLiteral("plan"), QStringLiteral("LIST.lst"),
          QStringLiteral("Whether a list's files fit: per file its blocks, then the total against "
                         "an empty module's %1 blocks, or with --port against the module's free "
                         "blocks plus those of the files the list replaces. Exit status 1 when "
                         "they do not fit.")
              .arg(kEmptyModuleBlocks),
-         {}, RunPlan, kModuleOptions, true},
+         {}, RunPlan, kModuleOptions, Exactly(1, "plan needs one list file")},
         {QStringLiteral("export"), QStringLiteral("LIST.lst"),
          QStringLiteral("Describe a list's set for firmware: per file its number, name, pages, "
                         "blocks, seconds and SHA-256, and the set's SHA-256 (as the station "
@@ -181,14 +199,14 @@ const std::vector<Command>& Commands() {
          {{QStringLiteral("format"), QStringLiteral("csv, json or c (default csv)."),
            QStringLiteral("csv|json|c"), QStringLiteral("csv")},
           {QStringLiteral("out"), QStringLiteral("The file to write."), QStringLiteral("file")}},
-         RunExport, kYesOption, true, false, true},
+         RunExport, kYesOption, Exactly(1, "export needs one list file"), kPrintsData},
         {QStringLiteral("pack"), QStringLiteral("LIST.lst DIR"),
          QStringLiteral("Hand a set over: copy the list's images into DIR/bin/ and write the list "
                         "into DIR with paths relative to it, and DIR/manifest.json (each file's "
                         "number, name, SHA-256 and blocks, and the set's SHA-256 as the station "
                         "logs it). DIR is made, or must be empty; nothing is made when an image "
                         "is bad or two images share a name."),
-         {}, RunPack, kJsonOption, true},
+         {}, RunPack, kJsonOption, Exactly(2, "pack needs a list file and a folder")},
         {QStringLiteral("station"), QString(),
          QStringLiteral("A production station: program and verify every module plugged into the "
                         "ports, log each, until Ctrl-C. --json: one JSON line per event."),
@@ -207,24 +225,24 @@ const std::vector<Command>& Commands() {
            QStringLiteral("name")},
           {QStringLiteral("format"), QStringLiteral("Format each module before writing (else files not in "
                                                     "the list are named in its record).")}},
-         RunStation, kBaudOption | kJsonOption, false, false, false, true},
+         RunStation, kBaudOption | kJsonOption, kNoArguments, kRunsUntilStopped},
         {QStringLiteral("dir"), QString(), QStringLiteral("List the files the module holds."), {},
-         RunDir, kModuleOptions, false, false, true},
+         RunDir, kModuleOptions, kNoArguments, kPrintsData},
         {QStringLiteral("play"), QStringLiteral("N..."),
          QStringLiteral("Play up to eight of the module's files, one after another."),
-         PlayOptions(), RunPlay, kModuleOptions, true},
+         PlayOptions(), RunPlay, kModuleOptions, kAnyArguments},
         {QStringLiteral("frame"), QStringLiteral("play N..."),
          QStringLiteral("Print the bytes of the play command the module receives for up to eight "
                         "files, checksum included, as hex and as a C array (nothing is sent)."),
-         PlayOptions(), RunFrame, kJsonOption, true, false, true},
+         PlayOptions(), RunFrame, kJsonOption, kAnyArguments, kPrintsData},
         {QStringLiteral("delete"), QStringLiteral("N"), QStringLiteral("Delete the module's file N."),
-         {}, RunDelete, kModuleOptions, true},
+         {}, RunDelete, kModuleOptions, Exactly(1, "delete needs one file number")},
         {QStringLiteral("format"), QString(),
          QStringLiteral("Delete every file in the module (asks: confirm with --yes)."), {},
          RunFormat, kModuleOptions | kYesOption},
         {QStringLiteral("info"), QString(),
          QStringLiteral("The module's free storage blocks and file count."), {}, RunInfo,
-         kModuleOptions, false, false, true},
+         kModuleOptions, kNoArguments, kPrintsData},
         {QStringLiteral("index"), QString(),
          QStringLiteral("Save the module's index table (512 bytes) as DirFat.bin or --out."),
          {{QStringLiteral("out"), QStringLiteral("The file to write."), QStringLiteral("file")}},
@@ -244,14 +262,14 @@ const std::vector<Command>& Commands() {
           {QStringLiteral("out"),
            QStringLiteral("Write the sentence to this WAV file instead of playing it (asks before replacing it)."),
            QStringLiteral("file")}},
-         RunListen, kJsonOption | kYesOption, true},
+         RunListen, kJsonOption | kYesOption, kAnyArguments},
         {QStringLiteral("plot"), QStringLiteral("IMAGE... OUT.png|.jpg|.bmp"),
          QStringLiteral("Draw the waveform of an image, or of several as one sentence with a mark at each "
                         "join, as a PNG, JPEG or BMP picture (by the name's suffix), "
                         "clipped stretches in red (asks before replacing a file: confirm with --yes)."),
          {{QStringLiteral("size"), QStringLiteral("Picture size in pixels (default 1000x250)."),
            QStringLiteral("WIDTHxHEIGHT")}},
-         RunPlot, kJsonOption | kYesOption, true},
+         RunPlot, kJsonOption | kYesOption, kAnyArguments},
     };
     return commands;
 }
@@ -335,9 +353,9 @@ void Output(const CliContext& context, const Command& command, const Report& rep
         document.insert(QStringLiteral("messages"), QJsonArray::fromStringList(report.messages));
         if (report.RefusedUsage()) document.insert(QStringLiteral("error"), report.UsageError());
         // A command that prints events as JSON lines ends with one line too.
-        const auto format = command.runsUntilStopped ? QJsonDocument::Compact : QJsonDocument::Indented;
+        const auto format = command.Has(kRunsUntilStopped) ? QJsonDocument::Compact : QJsonDocument::Indented;
         std::fputs(QJsonDocument(document).toJson(format).constData(), stdout);
-        if (command.runsUntilStopped) std::fputs("\n", stdout);
+        if (command.Has(kRunsUntilStopped)) std::fputs("\n", stdout);
         std::fflush(stdout);
         return;
     }
@@ -345,7 +363,7 @@ void Output(const CliContext& context, const Command& command, const Report& rep
     for (const QString& line : report.lines) Print(stdout, line);
     // $(orvelctl dir) is the rows alone: a data command's messages go beside its data.
     const bool success = report.outcome == CommandOutcome::kSuccess && !report.interrupted;
-    FILE* to = success && !command.printsData ? stdout : stderr;
+    FILE* to = success && !command.Has(kPrintsData) ? stdout : stderr;
     for (const QString& message : report.messages) Print(to, message);
     std::fflush(stdout);
 }
@@ -369,9 +387,10 @@ int StatusOf(const Report& report) {
 // The report of a command given wrong arguments or options before it ran.
 Report CheckArguments(CliContext& context, const Command& command, const QCommandLineParser& parser) {
     Report report;
-    if (!command.takesArguments && !parser.positionalArguments().isEmpty()) {
+    const QStringList arguments = parser.positionalArguments();
+    if (command.arity.count == 0 && !arguments.isEmpty()) {
         report.RefuseUsage(QStringLiteral("%1 takes no arguments: %2")
-                                .arg(command.name, parser.positionalArguments().join(QLatin1Char(' '))));
+                                .arg(command.name, arguments.join(QLatin1Char(' '))));
         return report;
     }
     if (command.common & kPortOption) {
@@ -382,15 +401,18 @@ Report CheckArguments(CliContext& context, const Command& command, const QComman
         }
         if (!TakePorts(given.value(0, QStringLiteral("COM1")), context.appDir, context.ports, report))
             return report;
-        if (context.ports.size() > 1 && !command.severalPorts) {
+        if (context.ports.size() > 1 && !command.Has(kSeveralPorts)) {
             report.RefuseUsage(QStringLiteral("several ports work for download only"));
             return report;
         }
     }
     if (command.common & kBaudOption) {
         context.baudText = parser.value(QStringLiteral("baud"));
-        ParseBaud(context, report);
+        if (!ParseBaud(context, report)) return report;
     }
+    // Counted after the options: a wrong --port or --baud is named first.
+    if (command.arity.count > 0 && arguments.size() != command.arity.count)
+        report.RefuseUsage(QString::fromUtf8(command.arity.refusal));
     return report;
 }
 
@@ -437,12 +459,13 @@ int main(int argc, char* argv[]) {
     QString error;
     arguments.removeAt(1);
     const bool json = jsonAsked && (command->common & kJsonOption);
-    if (command->takesSlotPairs && !TakeSlots(arguments, context.slots, error))
+    if (command->Has(kTakesSlotPairs) && !TakeSlots(arguments, context.slots, error))
         return Refuse(*command, json, error);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(command->summary);
-    parser.addOptions(CommonOptions(command->common, command->runsUntilStopped, command->severalPorts));
+    parser.addOptions(
+        CommonOptions(command->common, command->Has(kRunsUntilStopped), command->Has(kSeveralPorts)));
     parser.addOptions(command->options);
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help."));
@@ -471,7 +494,7 @@ int main(int argc, char* argv[]) {
         CatchStopSignals();
         report = command->run(context, parser);
         // A request to stop during a command that ran to its end still ends as interrupted.
-        if (stopRequested.StopRequested() && !report.interrupted && !command->runsUntilStopped) {
+        if (stopRequested.StopRequested() && !report.interrupted && !command->Has(kRunsUntilStopped)) {
             report.interrupted = true;
             report.messages << QStringLiteral("已中断（命令已执行完毕）");
         }

@@ -33,11 +33,23 @@ bool ReadsBackAs(const QString& path) {
     return !quoted;
 }
 
+// A drive (C:\ or C:/), a share (\\server\) or the root of the current drive (\dir): a path
+// that is absolute on Windows, where lists are made too.
+bool IsWindowsAbsolute(const QString& path) {
+    if (path.startsWith(QLatin1Char('\\'))) return true;
+    return path.size() >= 3 && path[0].isLetter() && path[0].unicode() < 0x80 &&
+           path[1] == QLatin1Char(':') && (path[2] == QLatin1Char('\\') || path[2] == QLatin1Char('/'));
+}
+
 // A path as the list holds it, full and clean: a relative one is taken from the list's own
-// folder, so that a set moved or handed over with its list still finds its images.
+// folder, so that a set moved or handed over with its list still finds its images. A Windows
+// path names nothing here: it is kept as written, so that a message names it as the list does.
 QString ResolvedPath(const QString& written, const QString& listPath) {
-    if (written.isEmpty()) return written;
-    return QDir::cleanPath(QFileInfo(listPath).absoluteDir().absoluteFilePath(written));
+    if (written.isEmpty() || IsWindowsAbsolute(written)) return written;
+    QString path = written;
+    // A list written on Windows separates with backslashes; a full path here is taken as it is.
+    if (QDir::isRelativePath(path)) path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir::cleanPath(QFileInfo(listPath).absoluteDir().absoluteFilePath(path));
 }
 
 // The slot paths of a loaded list file, resolved; a key the file lacks gives `missing`.

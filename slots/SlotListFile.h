@@ -31,8 +31,9 @@ QString SlotListErrorText(const SlotListError& error);
 // saved and the old file stays as it was.
 SlotListError SaveSlotList(const SlotList& slots, const QString& path);
 
-// A path in the file that is relative is taken from the file's own folder; the slots hold every
-// path full and clean, so a list saved again holds full paths.
+// A path in the file that is relative is taken from the file's own folder, backslashes as
+// separators; the slots hold every path full and clean, so a list saved again holds full paths.
+// A path that is absolute on Windows (C:\..., C:/..., \\server\..., \...) is kept as written.
 
 // Fills the slots with the file's paths, images unchecked (a file that does not exist is an
 // empty list), so that a save keeps them.

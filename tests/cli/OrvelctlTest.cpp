@@ -165,6 +165,12 @@ TEST_F(OrvelctlTest, UsageErrorsNameWhatIsWrong) {
          "ports COM7 and " + dir + "a.wav are the same device " + QFileInfo(dir + "a.wav").canonicalFilePath()},
         {{"dir", "--port", "COM1", "--port", "COM2"}, "--port is given more than once (several modules: --port A,B)"},
         {{"dir", "extra"}, "dir takes no arguments: extra"},
+        {{"plan"}, "plan needs one list file"},
+        {{"export", "a.lst", "b.lst"}, "export needs one list file"},
+        {{"decode", image}, "decode needs an image and the WAV file to write"},
+        {{"pack", "a.lst", "out", "more"}, "pack needs a list file and a folder"},
+        {{"delete", "--port", "COM7"}, "delete needs one file number"},
+        {{"plan", "--baud", "7"}, "the rate must be 115200, 230400, 345600, 518400 or auto: 7"},  // options first
         {{"dir", "--yes"}, "Unknown option 'yes'."},
         {{"convert", "--port", "COM1", dir + "a.wav"}, "Unknown option 'port'."},
     };

@@ -11,6 +11,7 @@
 
 #include "AudioFixtures.h"
 #include "CliFixtures.h"
+#include "Gbk.h"
 #include "SlotList.h"
 #include "SlotListFile.h"
 
@@ -157,6 +158,20 @@ TEST_F(PlanTest, RelativePathsInAListAreTakenFromItsFolder) {
     EXPECT_EQ(files[0].toObject().value("path").toString(), dir + "set/bin/one.bin");
     EXPECT_EQ(files[1].toObject().value("path").toString(), dir + "set/two.bin");
     EXPECT_EQ(QJsonDocument::fromJson(run.out.toUtf8()).object().value("blocks").toInt(), 3);
+}
+
+// A list made on Windows: backslashes separate, and a drive's path is named as the list has it.
+TEST_F(PlanTest, AListMadeOnWindowsNamesItsFilesAsWritten) {
+    ASSERT_TRUE(QDir(dir).mkpath("set/bin"));
+    ASSERT_TRUE(fixtures::WriteValidImage(dir + "set/bin/one.bin", 300));
+    ASSERT_TRUE(fixtures::WriteFile(dir + "set/File.lst", "[Files]\r\nFile1=bin\\one.bin\r\n"));
+    EXPECT_EQ(Ctl({"plan", "set/File.lst"}).status, 0);
+
+    ASSERT_TRUE(fixtures::WriteFile(dir + "set/File.lst",
+                                    "[Files]\r\nFile1=bin\\one.bin\r\nFile2=C:\\" + ToGbk("语音") + "\\a.bin\r\n"));
+    const CtlRun run = Ctl({"plan", "set/File.lst"});
+    EXPECT_EQ(run.status, 5);
+    EXPECT_EQ(run.err, "获取文件信息失败：C:\\语音\\a.bin");
 }
 
 }  // namespace

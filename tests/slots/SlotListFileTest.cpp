@@ -140,6 +140,52 @@ TEST_F(SlotListFileTest, RelativePathsAreTakenFromTheListsFolder) {
     EXPECT_EQ(ui.messages, QStringList(QStringLiteral("获取文件信息失败：") + appDir + QStringLiteral("set/bin/gone.bin")));
 }
 
+// A list made on Windows: its absolute paths name nothing here and are kept as written, so the
+// message names the file the list names; its relative ones separate with backslashes.
+TEST_F(SlotListFileTest, WindowsPathsInAList) {
+    ASSERT_TRUE(QDir(appDir).mkpath(QStringLiteral("set/bin")));
+    const QString inSet = Image(QStringLiteral("set/bin/a.bin"));
+    const QString beside = Image(QStringLiteral("other.bin"));
+    const QString setList = appDir + QStringLiteral("set/File.lst");
+    const struct {
+        QString written;
+        QString read;
+        bool exists;
+    } cases[] = {
+        {QStringLiteral("C:\\语音\\bin\\a.bin"), QStringLiteral("C:\\语音\\bin\\a.bin"), false},
+        {QStringLiteral("c:/语音/bin/a.bin"), QStringLiteral("c:/语音/bin/a.bin"), false},
+        {QStringLiteral("D:\\a/../b.bin"), QStringLiteral("D:\\a/../b.bin"), false},  // not cleaned either
+        {QStringLiteral("\\\\server\\语音\\a.bin"), QStringLiteral("\\\\server\\语音\\a.bin"), false},
+        {QStringLiteral("\\语音\\a.bin"), QStringLiteral("\\语音\\a.bin"), false},  // the current drive's root
+        {QStringLiteral("bin\\a.bin"), inSet, true},
+        {QStringLiteral(".\\bin/..\\bin\\a.bin"), inSet, true},
+        {QStringLiteral("..\\other.bin"), beside, true},
+        {QStringLiteral("bin\\gone.bin"), appDir + QStringLiteral("set/bin/gone.bin"), false},
+        {QStringLiteral("C:a.bin"), appDir + QStringLiteral("set/C:a.bin"), false},  // a name here
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written.toStdString());
+        ASSERT_TRUE(WriteFile(setList, "[Files]\r\nFile2=" + ToGbk(c.written) + "\r\n"));
+        SlotList read;
+        EXPECT_FALSE(ReadSlotPaths(read, setList).Failed());
+        EXPECT_EQ(read.Slot(2).path, c.read);
+        SlotList loaded;
+        ui.messages.clear();
+        EXPECT_EQ(LoadSlotList(ui, loaded, setList), c.exists);
+        EXPECT_EQ(ui.messages, c.exists ? QStringList() : QStringList(QStringLiteral("获取文件信息失败：") + c.read));
+
+        // Saved again, the list holds what the slot holds.
+        ASSERT_FALSE(SaveSlotList(read, setList).Failed());
+        EXPECT_TRUE(ReadFile(setList).contains("\r\nFile2=" + ToGbk(c.read) + "\r\n"));
+    }
+    // A backslash in a full path here is part of a name.
+    const QString named = Image(QStringLiteral("set/a\\b.bin"));
+    ASSERT_TRUE(WriteFile(setList, "[Files]\r\nFile3=" + ToGbk(named) + "\r\n"));
+    ui.messages.clear();
+    EXPECT_TRUE(LoadSlotList(ui, slots, setList));
+    EXPECT_EQ(slots.Slot(3).path, named);
+}
+
 TEST_F(SlotListFileTest, BadImagesAreReportedInSlotOrder) {
     const QString moved = appDir + QStringLiteral("moved.bin");
     const QString broken = appDir + QStringLiteral("broken.bin");
