@@ -99,59 +99,27 @@ TEST_F(SlotListFileTest, SavedListLoadsBack) {
 }
 
 // A list handed over with its images: relative paths are taken from the list's folder, not from
-// wherever the program runs, and the slots hold them full.
+// wherever the program runs, and the slots hold them full. A list made on Windows: its absolute
+// paths name nothing here and are kept as written, so a message names the file the list names;
+// its relative ones separate with backslashes.
 TEST_F(SlotListFileTest, RelativePathsAreTakenFromTheListsFolder) {
     ASSERT_TRUE(QDir(appDir).mkpath(QStringLiteral("set/bin")));
     const QString inSet = Image(QStringLiteral("set/bin/a.bin"));
     const QString beside = Image(QStringLiteral("other.bin"));
-    const QString setList = appDir + QStringLiteral("set/File.lst");
-    const struct {
-        QByteArray written;
-        QString read;
-    } cases[] = {
-        {"bin/a.bin", inSet},
-        {"./bin/a.bin", inSet},
-        {"bin/../bin/./a.bin", inSet},
-        {"../other.bin", beside},
-        {ToGbk(appDir) + "set//bin/../../other.bin", beside},  // absolute, cleaned
-        {"", QString()},
-    };
-    ASSERT_NE(QDir::currentPath() + QLatin1Char('/'), appDir + QStringLiteral("set/"));
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.written.toStdString());
-        ASSERT_TRUE(WriteFile(setList, "[Files]\r\nFile2=" + c.written + "\r\n"));
-        SlotList read;
-        EXPECT_FALSE(ReadSlotPaths(read, setList).Failed());
-        EXPECT_EQ(read.Slot(2).path, c.read);
-        SlotList loaded;
-        ui.messages.clear();
-        EXPECT_TRUE(LoadSlotList(ui, loaded, setList));
-        EXPECT_EQ(loaded.Slot(2).path, c.read);
-        EXPECT_TRUE(ui.messages.isEmpty());
-
-        // Saved again, the list holds the full path.
-        ASSERT_FALSE(SaveSlotList(read, setList).Failed());
-        EXPECT_TRUE(ReadFile(setList).contains("\r\nFile2=" + ToGbk(c.read) + "\r\n"));
-    }
-    // A missing image is named by its full path.
-    ASSERT_TRUE(WriteFile(setList, "[Files]\r\nFile1=bin/gone.bin\r\n"));
-    ui.messages.clear();
-    EXPECT_FALSE(LoadSlotList(ui, slots, setList));
-    EXPECT_EQ(ui.messages, QStringList(QStringLiteral("获取文件信息失败：") + appDir + QStringLiteral("set/bin/gone.bin")));
-}
-
-// A list made on Windows: its absolute paths name nothing here and are kept as written, so the
-// message names the file the list names; its relative ones separate with backslashes.
-TEST_F(SlotListFileTest, WindowsPathsInAList) {
-    ASSERT_TRUE(QDir(appDir).mkpath(QStringLiteral("set/bin")));
-    const QString inSet = Image(QStringLiteral("set/bin/a.bin"));
-    const QString beside = Image(QStringLiteral("other.bin"));
+    const QString gone = appDir + QStringLiteral("set/bin/gone.bin");
     const QString setList = appDir + QStringLiteral("set/File.lst");
     const struct {
         QString written;
         QString read;
         bool exists;
     } cases[] = {
+        {QStringLiteral("bin/a.bin"), inSet, true},
+        {QStringLiteral("./bin/a.bin"), inSet, true},
+        {QStringLiteral("bin/../bin/./a.bin"), inSet, true},
+        {QStringLiteral("../other.bin"), beside, true},
+        {appDir + QStringLiteral("set//bin/../../other.bin"), beside, true},  // absolute, cleaned
+        {QString(), QString(), true},
+        {QStringLiteral("bin/gone.bin"), gone, false},  // named by its full path
         {QStringLiteral("C:\\语音\\bin\\a.bin"), QStringLiteral("C:\\语音\\bin\\a.bin"), false},
         {QStringLiteral("c:/语音/bin/a.bin"), QStringLiteral("c:/语音/bin/a.bin"), false},
         {QStringLiteral("D:\\a/../b.bin"), QStringLiteral("D:\\a/../b.bin"), false},  // not cleaned either
@@ -160,9 +128,10 @@ TEST_F(SlotListFileTest, WindowsPathsInAList) {
         {QStringLiteral("bin\\a.bin"), inSet, true},
         {QStringLiteral(".\\bin/..\\bin\\a.bin"), inSet, true},
         {QStringLiteral("..\\other.bin"), beside, true},
-        {QStringLiteral("bin\\gone.bin"), appDir + QStringLiteral("set/bin/gone.bin"), false},
+        {QStringLiteral("bin\\gone.bin"), gone, false},
         {QStringLiteral("C:a.bin"), appDir + QStringLiteral("set/C:a.bin"), false},  // a name here
     };
+    ASSERT_NE(QDir::currentPath() + QLatin1Char('/'), appDir + QStringLiteral("set/"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.written.toStdString());
         ASSERT_TRUE(WriteFile(setList, "[Files]\r\nFile2=" + ToGbk(c.written) + "\r\n"));
@@ -174,7 +143,7 @@ TEST_F(SlotListFileTest, WindowsPathsInAList) {
         EXPECT_EQ(LoadSlotList(ui, loaded, setList), c.exists);
         EXPECT_EQ(ui.messages, c.exists ? QStringList() : QStringList(QStringLiteral("获取文件信息失败：") + c.read));
 
-        // Saved again, the list holds what the slot holds.
+        // Saved again, the list holds what the slot holds: the full path here.
         ASSERT_FALSE(SaveSlotList(read, setList).Failed());
         EXPECT_TRUE(ReadFile(setList).contains("\r\nFile2=" + ToGbk(c.read) + "\r\n"));
     }
