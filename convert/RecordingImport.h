@@ -16,7 +16,7 @@ class Ui;
 
 // Any recording into an audio image: read, mixed to mono, resampled to 16 kHz, levelled,
 // rounded to 16 bits once, and encoded by either encoder.
-constexpr qint64 kMaxRecordingSamples = kMaxImageData * 2;  // what the largest valid image holds
+constexpr qint64 kMaxRecordingSamples = kMaxImageData * kAdpcmSamplesPerByte;  // what the largest valid image holds
 
 namespace RecordingImportText {
 inline const QString kSuccess = QStringLiteral("成功导入录音文件！");

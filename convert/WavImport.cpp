@@ -121,7 +121,7 @@ WavRefusal FindPcmData(QFile& file, PcmData& data) {
     // Truncated recordings and streaming writers (size 0xFFFFFFFF) claim more than is there.
     const qint64 available = qMin(chunk.size, fileSize - chunk.bodyOffset);
     data.offset = chunk.bodyOffset;
-    data.length = available & ~qint64(3);
+    data.length = available - available % kPcmBytesPerAdpcmByte;
     if (data.length < kMinPcmBytes) return Refused(WavRefusalKind::kTooShort, data.length);
     if (data.length > kMaxPcmBytes) return Refused(WavRefusalKind::kTooLong, data.length);
     return {};
@@ -135,8 +135,8 @@ constexpr qint64 kBlockBytes = 16 * kProgressBytes;  // PCM bytes read or writte
 WavRefusalKind EncodePcm(QFile& wav, const PcmData& data, QSaveFile& image, Ui& ui) {
     if (!wav.seek(data.offset)) return WavRefusalKind::kReadFailed;
     std::vector<char> pcm[2] = {std::vector<char>(kBlockBytes), std::vector<char>(kBlockBytes)};
-    std::vector<char> adpcm[2] = {std::vector<char>(kBlockBytes / 4),
-                                  std::vector<char>(kBlockBytes / 4)};
+    std::vector<char> adpcm[2] = {std::vector<char>(kBlockBytes / kPcmBytesPerAdpcmByte),
+                                  std::vector<char>(kBlockBytes / kPcmBytesPerAdpcmByte)};
     const qint64 blocks = (data.length + kBlockBytes - 1) / kBlockBytes;
     auto blockSize = [&](qint64 block) {
         return qMin(kBlockBytes, data.length - block * kBlockBytes);
@@ -146,7 +146,7 @@ WavRefusalKind EncodePcm(QFile& wav, const PcmData& data, QSaveFile& image, Ui& 
         return wav.read(pcm[block % 2].data(), size) == size;
     };
     auto write = [&](qint64 block) {
-        const qint64 size = blockSize(block) / 4;
+        const qint64 size = blockSize(block) / kPcmBytesPerAdpcmByte;
         return WriteAll(image, adpcm[block % 2].data(), size);
     };
 
@@ -166,7 +166,8 @@ WavRefusalKind EncodePcm(QFile& wav, const PcmData& data, QSaveFile& image, Ui& 
         auto* out = reinterpret_cast<uint8_t*>(adpcm[block % 2].data());
         for (qint64 at = 0, size = blockSize(block); at < size; at += kProgressBytes) {
             const qint64 part = qMin<qint64>(kProgressBytes, size - at);
-            AdpcmEncodePairs(state, in + at, static_cast<size_t>(part / 4), out + at / 4);
+            AdpcmEncodePairs(state, in + at, static_cast<size_t>(part / kPcmBytesPerAdpcmByte),
+                             out + at / kPcmBytesPerAdpcmByte);
             done += part;
             if (done % kProgressBytes == 0) ui.ShowProgress(++position);
         }
@@ -177,7 +178,7 @@ WavRefusalKind EncodePcm(QFile& wav, const PcmData& data, QSaveFile& image, Ui& 
         writing = std::async(std::launch::async, write, block);
     }
     if (!writing.get()) return WavRefusalKind::kWriteFailed;
-    if (!WriteImageFill(image, data.length / 4)) return WavRefusalKind::kWriteFailed;
+    if (!WriteImageFill(image, data.length / kPcmBytesPerAdpcmByte)) return WavRefusalKind::kWriteFailed;
     return WavRefusalKind::kNone;
 }
 
@@ -248,7 +249,7 @@ WavImportResult ImportWavInto(const QString& wavPath, const QString& imageFolder
     // Unbuffered: blocks are large, and a write that fails says why at once, not at the commit.
     QSaveFile image(imagePath);
     if (!image.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return failed(WavRefusalKind::kCreateFailed, image);
-    const auto dataLength = static_cast<uint32_t>(data.length / 4);
+    const auto dataLength = static_cast<uint32_t>(data.length / kPcmBytesPerAdpcmByte);
     const QByteArray header = AudioImageHeader::ForImage(imageName, dataLength).Write();
     if (!WriteAll(image, header))
         return failed(WavRefusalKind::kWriteFailed, image);
