@@ -4,7 +4,6 @@
 #include <QSaveFile>
 #include <QtEndian>
 #include <cstring>
-#include <future>
 #include <vector>
 
 #include "Adpcm.h"
@@ -13,6 +12,7 @@
 #include "ImageName.h"
 #include "ImageWriter.h"
 #include "Ui.h"
+#include "WorkerGroup.h"
 
 namespace {
 
@@ -152,32 +152,30 @@ WavRefusalKind EncodePcm(QFile& wav, const PcmData& data, QSaveFile& image, Ui& 
 
     AdpcmState state;
     AdpcmReset(state);
-    std::future<bool> reading = std::async(std::launch::async, read, 0);
-    std::future<bool> writing;
     int position = 0;
     qint64 done = 0;
+    if (!read(0)) return WavRefusalKind::kReadFailed;
     for (qint64 block = 0; block < blocks; ++block) {
-        if (!reading.get()) {
-            if (writing.valid()) writing.wait();
-            return WavRefusalKind::kReadFailed;
+        bool readNext = true, wroteLast = true;
+        {
+            WorkerGroup io;
+            if (block + 1 < blocks) io.Start([&] { readNext = read(block + 1); });
+            if (block > 0) io.Start([&] { wroteLast = write(block - 1); });
+            const auto* in = reinterpret_cast<const uint8_t*>(pcm[block % 2].data());
+            auto* out = reinterpret_cast<uint8_t*>(adpcm[block % 2].data());
+            for (qint64 at = 0, size = blockSize(block); at < size; at += kProgressBytes) {
+                const qint64 part = qMin<qint64>(kProgressBytes, size - at);
+                AdpcmEncodePairs(state, in + at, static_cast<size_t>(part / kPcmBytesPerAdpcmByte),
+                                 out + at / kPcmBytesPerAdpcmByte);
+                done += part;
+                if (done % kProgressBytes == 0) ui.ShowProgress(++position);
+            }
+            io.Join();
         }
-        if (block + 1 < blocks) reading = std::async(std::launch::async, read, block + 1);
-        const auto* in = reinterpret_cast<const uint8_t*>(pcm[block % 2].data());
-        auto* out = reinterpret_cast<uint8_t*>(adpcm[block % 2].data());
-        for (qint64 at = 0, size = blockSize(block); at < size; at += kProgressBytes) {
-            const qint64 part = qMin<qint64>(kProgressBytes, size - at);
-            AdpcmEncodePairs(state, in + at, static_cast<size_t>(part / kPcmBytesPerAdpcmByte),
-                             out + at / kPcmBytesPerAdpcmByte);
-            done += part;
-            if (done % kProgressBytes == 0) ui.ShowProgress(++position);
-        }
-        if (writing.valid() && !writing.get()) {
-            if (reading.valid()) reading.wait();
-            return WavRefusalKind::kWriteFailed;
-        }
-        writing = std::async(std::launch::async, write, block);
+        if (!wroteLast) return WavRefusalKind::kWriteFailed;
+        if (!readNext) return WavRefusalKind::kReadFailed;
     }
-    if (!writing.get()) return WavRefusalKind::kWriteFailed;
+    if (!write(blocks - 1)) return WavRefusalKind::kWriteFailed;
     if (!WriteImageFill(image, data.length / kPcmBytesPerAdpcmByte)) return WavRefusalKind::kWriteFailed;
     return WavRefusalKind::kNone;
 }
@@ -255,12 +253,11 @@ WavImportResult ImportWavInto(const QString& wavPath, const QString& imageFolder
         return failed(WavRefusalKind::kWriteFailed, image);
 
     const int steps = static_cast<int>(data.length / kProgressBytes) + 1;
-    ui.BeginLongOperation(steps);
+    const LongOperation operation(ui, steps);
     WavRefusalKind ended = EncodePcm(wav, data, image, ui);
     if (ended == WavRefusalKind::kNone && !FlushAndCommit(image)) ended = WavRefusalKind::kWriteFailed;
     if (ended == WavRefusalKind::kNone) {
         ui.ShowProgress(steps);
-        ui.EndLongOperation();
         return {};
     }
     // Taken before the cancel, which has a reason of its own.
@@ -268,7 +265,6 @@ WavImportResult ImportWavInto(const QString& wavPath, const QString& imageFolder
                                                      ? static_cast<const QFileDevice&>(wav)
                                                      : image);
     image.cancelWriting();
-    ui.EndLongOperation();
     return result;
 }
 
