@@ -205,7 +205,7 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
         CliUi ui(context.yes, &board, QFileInfo(wav).fileName());
         const bool exact = strict || (plain && CheckWavRecording(wav).kind == WavRefusalKind::kNone);
         RecordingReport converted;
-        const CommandResult result = exact ? ConvertWavFileInto(wav, folder, ui)
+        const CommandResult result = exact ? ConvertWavIntoFolder(wav, folder, ui)
                                            : ConvertRecordingInto(wav, folder, options, ui, converted);
         const QString image = folder + ImageNameFor(wav);
         report.messages << wav + QStringLiteral(": ") +

@@ -218,15 +218,15 @@ WavRefusal CheckWavRecording(const QString& wavPath) {
     return FindPcmData(wav, data);
 }
 
-CommandResult ConvertWavFile(const QString& wavPath, const QString& appDir, Ui& ui) {
-    return ConvertWavFileInto(wavPath, appDir + QStringLiteral("bin/"), ui);
+CommandResult ConvertWavIntoBin(const QString& wavPath, const QString& appDir, Ui& ui) {
+    return ConvertWavIntoFolder(wavPath, appDir + QStringLiteral("bin/"), ui);
 }
 
-CommandResult ConvertWavFileInto(const QString& wavPath, const QString& imageFolder, Ui& ui) {
-    return WavImportMessage(ImportWavInto(wavPath, imageFolder, ui));
+CommandResult ConvertWavIntoFolder(const QString& wavPath, const QString& imageFolder, Ui& ui) {
+    return WavImportMessage(ConvertWavToImage(wavPath, imageFolder, ui));
 }
 
-WavImportResult ImportWavInto(const QString& wavPath, const QString& imageFolder, Ui& ui) {
+WavImportResult ConvertWavToImage(const QString& wavPath, const QString& imageFolder, Ui& ui) {
     auto failed = [](WavRefusalKind kind, const QFileDevice& file) {
         return WavImportResult{CommandOutcome::kFileFailure, {kind, 0, FileReason(file)}};
     };
@@ -268,9 +268,9 @@ WavImportResult ImportWavInto(const QString& wavPath, const QString& imageFolder
     return result;
 }
 
-CommandResult ImportWavCommand(Ui& ui, const QString& appDir, const QString& caption) {
+CommandResult ImportWavFileCommand(Ui& ui, const QString& appDir, const QString& caption) {
     const QString path = ui.ChooseOpenFile({caption, appDir + QStringLiteral("wave"),
                                             QStringLiteral("Wave Files(*.wav)|*.wav"), QString()});
     if (path.isEmpty()) return {CommandOutcome::kNothing, QString()};
-    return Show(ui, QString(), ConvertWavFile(path, appDir, ui));
+    return Show(ui, QString(), ConvertWavIntoBin(path, appDir, ui));
 }

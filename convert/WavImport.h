@@ -69,15 +69,15 @@ CommandResult WavImportMessage(const WavImportResult& result);
 // Whether the import takes the recording: kNone, or the refusal it would end with.
 WavRefusal CheckWavRecording(const QString& wavPath);
 
-// Converts the recording into imageFolder (ending in a separator) + ImageNameFor(wavPath). Asks
-// before replacing an image and shows progress through `ui`. The image appears only when
-// complete; on failure an old one stays.
-WavImportResult ImportWavInto(const QString& wavPath, const QString& imageFolder, Ui& ui);
+// Converts one recording into its image, imageFolder (ending in a separator) +
+// ImageNameFor(wavPath). Asks before replacing an image and shows progress through `ui`. The
+// image appears only when complete; on failure an old one stays. The refusal as a value.
+WavImportResult ConvertWavToImage(const QString& wavPath, const QString& imageFolder, Ui& ui);
 
-// The same into AppDir + "bin/", with the text to show (none when the user kept the old image).
-CommandResult ConvertWavFile(const QString& wavPath, const QString& appDir, Ui& ui);
-// The same into another folder (ending in a separator).
-CommandResult ConvertWavFileInto(const QString& wavPath, const QString& imageFolder, Ui& ui);
+// The same with the text to show (none when the user kept the old image): into a folder
+// (ending in a separator), or into AppDir + "bin/" as the window does.
+CommandResult ConvertWavIntoFolder(const QString& wavPath, const QString& imageFolder, Ui& ui);
+CommandResult ConvertWavIntoBin(const QString& wavPath, const QString& appDir, Ui& ui);
 
-// The import button: chooses a recording, converts it, shows the result.
-CommandResult ImportWavCommand(Ui& ui, const QString& appDir, const QString& caption);
+// The window's 导入WAV文件 command: the file dialog, the conversion into bin/, the message.
+CommandResult ImportWavFileCommand(Ui& ui, const QString& appDir, const QString& caption);

@@ -242,7 +242,7 @@ TEST_F(RecordingImportTest, PlainWavThroughTheConversionGivesTheImportsBytes) {
     ASSERT_EQ(Convert(wav).text, Text::kSuccess);
     const QByteArray converted = ReadFile(BinPath(QStringLiteral("source.bin")));
     ui.answers.push_back(true);
-    ASSERT_EQ(ConvertWavFile(wav, appDir, ui).text, WavImportText::kSuccess);
+    ASSERT_EQ(ConvertWavIntoBin(wav, appDir, ui).text, WavImportText::kSuccess);
     EXPECT_EQ(converted, ReadFile(BinPath(QStringLiteral("source.bin"))));
     EXPECT_EQ(report.gainDb, 0);
     EXPECT_EQ(report.samples, kSecond);

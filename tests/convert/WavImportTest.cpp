@@ -59,7 +59,7 @@ protected:
     }
 
     WavImportResult ImportResult(const QString& wavPath) {
-        return ImportWavInto(wavPath, appDir + QStringLiteral("bin/"), ui);
+        return ConvertWavToImage(wavPath, appDir + QStringLiteral("bin/"), ui);
     }
     Ending Import(const QString& wavPath) { return EndingOf(ImportResult(wavPath)); }
 
@@ -351,9 +351,9 @@ TEST(WavImportMessageTest, EachEndingHasItsText) {
 TEST_F(WavImportTest, ImportCommandSetsUpTheDialogAndShowsTheResult) {
     ASSERT_TRUE(WriteFile(WavPath(QStringLiteral("hi.wav")), Wav(QByteArray(300, 0))));
     ui.openFiles = {QString(), WavPath(QStringLiteral("hi.wav"))};
-    ImportWavCommand(ui, appDir, QStringLiteral("导入WAV文件"));  // cancelled
+    ImportWavFileCommand(ui, appDir, QStringLiteral("导入WAV文件"));  // cancelled
     EXPECT_TRUE(ui.messages.isEmpty());
-    ImportWavCommand(ui, appDir, QStringLiteral("导入WAV文件"));
+    ImportWavFileCommand(ui, appDir, QStringLiteral("导入WAV文件"));
     EXPECT_EQ(ui.messages, QStringList(WavImportText::kSuccess));
     ASSERT_EQ(ui.dialogs.size(), 2u);
     EXPECT_EQ(ui.dialogs[1].title, QStringLiteral("导入WAV文件"));
