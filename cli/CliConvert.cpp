@@ -225,6 +225,7 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
                                                                  : QStringLiteral("converted")}};
         // The library's own words, beside the message in the user's.
         if (!result.detail.isEmpty()) file.insert(QStringLiteral("detail"), result.detail);
+        if (!result.kind.isEmpty()) file.insert(QStringLiteral("kind"), result.kind);
         if (written) {
             if (!exact) {
                 report.messages << DescribeConversion(converted, options.level).split(QLatin1Char('\n'));
