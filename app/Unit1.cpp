@@ -398,7 +398,7 @@ void TForm1::BtnBaudSetupClick() {
 // ---- File page ----
 
 void TForm1::BtnFileConvertClick() {
-    ImportWavCommand(ui(), appDir_, BtnFileConvert->text());
+    ImportWavFileCommand(ui(), appDir_, BtnFileConvert->text());
 }
 
 void TForm1::ListFileDblClick() {

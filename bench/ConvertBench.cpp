@@ -42,7 +42,7 @@ int Convert(const QString& wav, const QString& appDir) {
     const qint64 samples = (QFile(wav).size() - 44) / 2;
     BenchUi ui(wav);
     const auto start = Clock::now();
-    const CommandResult result = ImportWavCommand(ui, appDir, Caption::kBtnFileConvert);
+    const CommandResult result = ImportWavFileCommand(ui, appDir, Caption::kBtnFileConvert);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("convert: %s\n", ui.result.toUtf8().constData());
     std::printf("convert: %.3f s for ~%lld samples, %.1f M samples/s, %.2f ns/sample\n", seconds,

@@ -206,7 +206,7 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
         CliUi ui(context.yes, &board, QFileInfo(wav).fileName());
         const bool exact = strict || (plain && CheckWavRecording(wav).kind == WavRefusalKind::kNone);
         RecordingReport converted;
-        const CommandResult result = exact ? ConvertWavFileInto(wav, folder, ui)
+        const CommandResult result = exact ? ConvertWavIntoFolder(wav, folder, ui)
                                            : ConvertRecordingInto(wav, folder, options, ui, converted);
         const QString image = folder + ImageNameFor(wav);
         report.messages << wav + QStringLiteral(": ") +
@@ -226,6 +226,7 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
                                                                  : QStringLiteral("converted")}};
         // The library's own words, beside the message in the user's.
         if (!result.detail.isEmpty()) file.insert(QStringLiteral("detail"), result.detail);
+        if (!result.kind.isEmpty()) file.insert(QStringLiteral("kind"), result.kind);
         if (written) {
             if (!exact) {
                 report.messages << DescribeConversion(converted, options.level).split(QLatin1Char('\n'));

@@ -74,6 +74,7 @@ Report RunDownload(CliContext& context, const QCommandLineParser& parser) {
                     AddPortOpenError(port, context.appDir, runs[i].port, runs[i].messages, details[i]);
             });
         }
+        workers.Join();  // a run that threw is not taken for a success
     }  // every module's run has ended
     board.Finish();
 

@@ -27,7 +27,7 @@ const QString kPlanCaption = QStringLiteral("检查文件列表容量");
 constexpr int kNearBlockPages = 8;
 // A file's loudness this far from the set's median is heard beside the others.
 constexpr double kLoudnessMarkLu = 1.0;
-constexpr int kPageMs = kPageSize * kSamplesPerByte * 1000 / kSampleRate;
+constexpr int kPageMs = kPageSize * kAdpcmSamplesPerByte * 1000 / kSampleRate;
 
 // What the module plays for one image: integrated loudness (NaN when too short) and peak.
 struct PlayedLevel {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -83,6 +84,7 @@ QString RefusalText(const Refusal& refused, const QString& path) {
     case R::kReadFailed: return RText::kReadFailed + path + why;
     case R::kNoConverter: return RText::kNoConverter + path;
     case R::kInterrupted: return RText::kInterrupted + path;
+    case R::kFailed: return RText::kFailed + path;
     case R::kAllSilence: return RText::kAllSilence + path;
     case R::kCreateFailed: return WavImportText::kCreateFailed;
     case R::kWriteFailed: return WavImportText::kWriteFailed;
@@ -452,12 +454,22 @@ Refusal Convert(const QString& path, const QString& imageFolder, const Recording
 
 CommandResult ConvertRecordingInto(const QString& path, const QString& imageFolder,
                                    const RecordingOptions& options, Ui& ui, RecordingReport& report) {
-    const Refusal refused = Convert(path, imageFolder, options, ui, report);
+    Refusal refused;
+    // Everything the conversion holds (its threads, the temporary image, the long operation)
+    // has ended by the time an exception gets here.
+    try {
+        refused = Convert(path, imageFolder, options, ui, report);
+    } catch (const std::exception& e) {
+        refused = {RecordingRefusal::kFailed, {}, QString::fromLocal8Bit(e.what())};
+    } catch (...) {
+        refused = {RecordingRefusal::kFailed};
+    }
     report.refusal = refused.kind;
     if (refused.GoesOn()) return {CommandOutcome::kSuccess, RText::kSuccess};
     if (refused.kind == RecordingRefusal::kKeptOldImage) return {CommandOutcome::kNothing, QString()};
     CommandResult result{CommandOutcome::kFileFailure, RefusalText(refused, path)};
     result.detail = refused.detail;
+    if (refused.kind == RecordingRefusal::kFailed) result.kind = QStringLiteral("conversion failed");
     return result;
 }
 

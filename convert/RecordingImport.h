@@ -16,7 +16,7 @@ class Ui;
 
 // Any recording into an audio image: read, mixed to mono, resampled to 16 kHz, levelled,
 // rounded to 16 bits once, and encoded by either encoder.
-constexpr qint64 kMaxRecordingSamples = kMaxImageData * kSamplesPerByte;  // what the largest valid image holds
+constexpr qint64 kMaxRecordingSamples = kMaxImageData * kAdpcmSamplesPerByte;  // what the largest valid image holds
 
 namespace RecordingImportText {
 inline const QString kSuccess = QStringLiteral("成功导入录音文件！");
@@ -34,6 +34,7 @@ inline const QString kTooLong = QStringLiteral("录音超过%1个采样（%2kHz�
 inline const QString kReadFailed = QStringLiteral("读取录音文件失败，未生成输出文件：");  // as kUnreadable
 inline const QString kNoConverter = QStringLiteral("无法加载录音转换组件，未生成输出文件：");
 inline const QString kInterrupted = QStringLiteral("转换已中断，未生成输出文件：");
+inline const QString kFailed = QStringLiteral("转换失败，未生成输出文件：");
 inline const QString kAllSilence = QStringLiteral("录音从头到尾都是静音，无法裁剪，未生成输出文件：");
 inline const QString kFilter = QStringLiteral(
     "录音文件|*.wav *.mp3 *.m4a *.aac *.flac *.ogg *.oga *.opus *.amr *.3gp|所有文件(*.*)|*.*");
@@ -48,6 +49,7 @@ enum class RecordingRefusal {
     kInterrupted,   // 取消 or Ctrl-C
     kKeptOldImage,  // the user chose to keep the image there
     kCreateFailed, kWriteFailed,  // the image
+    kFailed,        // the conversion itself (no memory, no thread to run on): the reason in the detail
 };
 
 struct RecordingOptions {
@@ -81,7 +83,8 @@ struct RecordingReport {
 
 // Converts the recording into imageFolder (ending in a separator) + ImageNameFor(path). Asks
 // before replacing an image, shows progress. Fails with a text naming the recording, leaving
-// any old image as it was; kNothing without text when the user kept the old image.
+// any old image as it was; kNothing without text when the user kept the old image. Whatever
+// throws inside, the `ui` too, ends as such a failure, every thread of the conversion ended.
 CommandResult ConvertRecordingInto(const QString& path, const QString& imageFolder,
                                    const RecordingOptions& options, Ui& ui, RecordingReport& report);
 

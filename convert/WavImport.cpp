@@ -4,7 +4,6 @@
 #include <QSaveFile>
 #include <QtEndian>
 #include <cstring>
-#include <future>
 #include <vector>
 
 #include "Adpcm.h"
@@ -13,6 +12,7 @@
 #include "ImageName.h"
 #include "ImageWriter.h"
 #include "Ui.h"
+#include "WorkerGroup.h"
 
 namespace {
 
@@ -121,7 +121,7 @@ WavRefusal FindPcmData(QFile& file, PcmData& data) {
     // Truncated recordings and streaming writers (size 0xFFFFFFFF) claim more than is there.
     const qint64 available = qMin(chunk.size, fileSize - chunk.bodyOffset);
     data.offset = chunk.bodyOffset;
-    data.length = available & ~qint64(3);
+    data.length = available - available % kPcmBytesPerAdpcmByte;
     if (data.length < kMinPcmBytes) return Refused(WavRefusalKind::kTooShort, data.length);
     if (data.length > kMaxPcmBytes) return Refused(WavRefusalKind::kTooLong, data.length);
     return {};
@@ -135,8 +135,8 @@ constexpr qint64 kBlockBytes = 16 * kProgressBytes;  // PCM bytes read or writte
 WavRefusalKind EncodePcm(QFile& wav, const PcmData& data, QSaveFile& image, Ui& ui) {
     if (!wav.seek(data.offset)) return WavRefusalKind::kReadFailed;
     std::vector<char> pcm[2] = {std::vector<char>(kBlockBytes), std::vector<char>(kBlockBytes)};
-    std::vector<char> adpcm[2] = {std::vector<char>(kBlockBytes / 4),
-                                  std::vector<char>(kBlockBytes / 4)};
+    std::vector<char> adpcm[2] = {std::vector<char>(kBlockBytes / kPcmBytesPerAdpcmByte),
+                                  std::vector<char>(kBlockBytes / kPcmBytesPerAdpcmByte)};
     const qint64 blocks = (data.length + kBlockBytes - 1) / kBlockBytes;
     auto blockSize = [&](qint64 block) {
         return qMin(kBlockBytes, data.length - block * kBlockBytes);
@@ -146,38 +146,37 @@ WavRefusalKind EncodePcm(QFile& wav, const PcmData& data, QSaveFile& image, Ui& 
         return wav.read(pcm[block % 2].data(), size) == size;
     };
     auto write = [&](qint64 block) {
-        const qint64 size = blockSize(block) / 4;
+        const qint64 size = blockSize(block) / kPcmBytesPerAdpcmByte;
         return WriteAll(image, adpcm[block % 2].data(), size);
     };
 
     AdpcmState state;
     AdpcmReset(state);
-    std::future<bool> reading = std::async(std::launch::async, read, 0);
-    std::future<bool> writing;
     int position = 0;
     qint64 done = 0;
+    if (!read(0)) return WavRefusalKind::kReadFailed;
     for (qint64 block = 0; block < blocks; ++block) {
-        if (!reading.get()) {
-            if (writing.valid()) writing.wait();
-            return WavRefusalKind::kReadFailed;
+        bool readNext = true, wroteLast = true;
+        {
+            WorkerGroup io;
+            if (block + 1 < blocks) io.Start([&] { readNext = read(block + 1); });
+            if (block > 0) io.Start([&] { wroteLast = write(block - 1); });
+            const auto* in = reinterpret_cast<const uint8_t*>(pcm[block % 2].data());
+            auto* out = reinterpret_cast<uint8_t*>(adpcm[block % 2].data());
+            for (qint64 at = 0, size = blockSize(block); at < size; at += kProgressBytes) {
+                const qint64 part = qMin<qint64>(kProgressBytes, size - at);
+                AdpcmEncodePairs(state, in + at, static_cast<size_t>(part / kPcmBytesPerAdpcmByte),
+                                 out + at / kPcmBytesPerAdpcmByte);
+                done += part;
+                if (done % kProgressBytes == 0) ui.ShowProgress(++position);
+            }
+            io.Join();
         }
-        if (block + 1 < blocks) reading = std::async(std::launch::async, read, block + 1);
-        const auto* in = reinterpret_cast<const uint8_t*>(pcm[block % 2].data());
-        auto* out = reinterpret_cast<uint8_t*>(adpcm[block % 2].data());
-        for (qint64 at = 0, size = blockSize(block); at < size; at += kProgressBytes) {
-            const qint64 part = qMin<qint64>(kProgressBytes, size - at);
-            AdpcmEncodePairs(state, in + at, static_cast<size_t>(part / 4), out + at / 4);
-            done += part;
-            if (done % kProgressBytes == 0) ui.ShowProgress(++position);
-        }
-        if (writing.valid() && !writing.get()) {
-            if (reading.valid()) reading.wait();
-            return WavRefusalKind::kWriteFailed;
-        }
-        writing = std::async(std::launch::async, write, block);
+        if (!wroteLast) return WavRefusalKind::kWriteFailed;
+        if (!readNext) return WavRefusalKind::kReadFailed;
     }
-    if (!writing.get()) return WavRefusalKind::kWriteFailed;
-    if (!WriteImageFill(image, data.length / 4)) return WavRefusalKind::kWriteFailed;
+    if (!write(blocks - 1)) return WavRefusalKind::kWriteFailed;
+    if (!WriteImageFill(image, data.length / kPcmBytesPerAdpcmByte)) return WavRefusalKind::kWriteFailed;
     return WavRefusalKind::kNone;
 }
 
@@ -219,15 +218,15 @@ WavRefusal CheckWavRecording(const QString& wavPath) {
     return FindPcmData(wav, data);
 }
 
-CommandResult ConvertWavFile(const QString& wavPath, const QString& appDir, Ui& ui) {
-    return ConvertWavFileInto(wavPath, appDir + QStringLiteral("bin/"), ui);
+CommandResult ConvertWavIntoBin(const QString& wavPath, const QString& appDir, Ui& ui) {
+    return ConvertWavIntoFolder(wavPath, appDir + QStringLiteral("bin/"), ui);
 }
 
-CommandResult ConvertWavFileInto(const QString& wavPath, const QString& imageFolder, Ui& ui) {
-    return WavImportMessage(ImportWavInto(wavPath, imageFolder, ui));
+CommandResult ConvertWavIntoFolder(const QString& wavPath, const QString& imageFolder, Ui& ui) {
+    return WavImportMessage(ConvertWavToImage(wavPath, imageFolder, ui));
 }
 
-WavImportResult ImportWavInto(const QString& wavPath, const QString& imageFolder, Ui& ui) {
+WavImportResult ConvertWavToImage(const QString& wavPath, const QString& imageFolder, Ui& ui) {
     auto failed = [](WavRefusalKind kind, const QFileDevice& file) {
         return WavImportResult{CommandOutcome::kFileFailure, {kind, 0, FileReason(file)}};
     };
@@ -248,18 +247,17 @@ WavImportResult ImportWavInto(const QString& wavPath, const QString& imageFolder
     // Unbuffered: blocks are large, and a write that fails says why at once, not at the commit.
     QSaveFile image(imagePath);
     if (!image.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return failed(WavRefusalKind::kCreateFailed, image);
-    const auto dataLength = static_cast<uint32_t>(data.length / 4);
+    const auto dataLength = static_cast<uint32_t>(data.length / kPcmBytesPerAdpcmByte);
     const QByteArray header = AudioImageHeader::ForImage(imageName, dataLength).Write();
     if (!WriteAll(image, header))
         return failed(WavRefusalKind::kWriteFailed, image);
 
     const int steps = static_cast<int>(data.length / kProgressBytes) + 1;
-    ui.BeginLongOperation(steps);
+    const LongOperation operation(ui, steps);
     WavRefusalKind ended = EncodePcm(wav, data, image, ui);
     if (ended == WavRefusalKind::kNone && !FlushAndCommit(image)) ended = WavRefusalKind::kWriteFailed;
     if (ended == WavRefusalKind::kNone) {
         ui.ShowProgress(steps);
-        ui.EndLongOperation();
         return {};
     }
     // Taken before the cancel, which has a reason of its own.
@@ -267,13 +265,12 @@ WavImportResult ImportWavInto(const QString& wavPath, const QString& imageFolder
                                                      ? static_cast<const QFileDevice&>(wav)
                                                      : image);
     image.cancelWriting();
-    ui.EndLongOperation();
     return result;
 }
 
-CommandResult ImportWavCommand(Ui& ui, const QString& appDir, const QString& caption) {
+CommandResult ImportWavFileCommand(Ui& ui, const QString& appDir, const QString& caption) {
     const QString path = ui.ChooseOpenFile({caption, appDir + QStringLiteral("wave"),
                                             QStringLiteral("Wave Files(*.wav)|*.wav"), QString()});
     if (path.isEmpty()) return {CommandOutcome::kNothing, QString()};
-    return Show(ui, QString(), ConvertWavFile(path, appDir, ui));
+    return Show(ui, QString(), ConvertWavIntoBin(path, appDir, ui));
 }

@@ -2,10 +2,16 @@
 
 #include <QString>
 
+#include "Adpcm.h"
 #include "AudioImage.h"
 #include "CommandResult.h"
 
 class Ui;
+
+constexpr int kMinPcmBytes = 256;
+// The most that fits the largest valid image.
+constexpr qint64 kMaxPcmBytes = kMaxImageData * kPcmBytesPerAdpcmByte;
+constexpr int kProgressBytes = 65536;  // PCM bytes per progress step
 
 // Texts the import ends with; WavRefusalText picks the one for a refusal.
 namespace WavImportText {
@@ -16,16 +22,15 @@ inline const QString kNotPcm = QStringLiteral("不是PCM格式的WAV文件！");
 inline const QString kNotMono = QStringLiteral("不是单声道的WAV文件！");
 inline const QString kBadRate = QStringLiteral("不支持的采样频率！");
 inline const QString kNot16Bit = QStringLiteral("不是16bit的采样数据！");
-inline const QString kTooShort = QStringLiteral("音频数据不能低于256个字节！");
-inline const QString kTooLong = QStringLiteral("音频数据不能超过67107584个字节（约35分钟）！");
+inline const QString kTooShort = QStringLiteral("音频数据不能低于%1个字节！").arg(kMinPcmBytes);
+inline const QString kTooLong =
+    QStringLiteral("音频数据不能超过%1个字节（约%2分钟）！")
+        .arg(kMaxPcmBytes)
+        .arg(qRound(kMaxPcmBytes / (kSampleRate * sizeof(int16_t) * 60.0)));
 inline const QString kCreateFailed = QStringLiteral("创建输出文件失败，请检查bin子目录或磁盘空间！");
 inline const QString kReadFailed = QStringLiteral("读取WAV文件失败，未生成输出文件！");
 inline const QString kWriteFailed = QStringLiteral("写入输出文件失败，请检查bin子目录或磁盘空间！");
 }  // namespace WavImportText
-
-constexpr int kMinPcmBytes = 256;
-constexpr qint64 kMaxPcmBytes = kMaxImageData * 4;  // the most that fits the largest valid image
-constexpr int kProgressBytes = 65536;      // PCM bytes per progress step
 
 // Why the import refused a recording or made no image.
 enum class WavRefusalKind {
@@ -64,15 +69,15 @@ CommandResult WavImportMessage(const WavImportResult& result);
 // Whether the import takes the recording: kNone, or the refusal it would end with.
 WavRefusal CheckWavRecording(const QString& wavPath);
 
-// Converts the recording into imageFolder (ending in a separator) + ImageNameFor(wavPath). Asks
-// before replacing an image and shows progress through `ui`. The image appears only when
-// complete; on failure an old one stays.
-WavImportResult ImportWavInto(const QString& wavPath, const QString& imageFolder, Ui& ui);
+// Converts one recording into its image, imageFolder (ending in a separator) +
+// ImageNameFor(wavPath). Asks before replacing an image and shows progress through `ui`. The
+// image appears only when complete; on failure an old one stays. The refusal as a value.
+WavImportResult ConvertWavToImage(const QString& wavPath, const QString& imageFolder, Ui& ui);
 
-// The same into AppDir + "bin/", with the text to show (none when the user kept the old image).
-CommandResult ConvertWavFile(const QString& wavPath, const QString& appDir, Ui& ui);
-// The same into another folder (ending in a separator).
-CommandResult ConvertWavFileInto(const QString& wavPath, const QString& imageFolder, Ui& ui);
+// The same with the text to show (none when the user kept the old image): into a folder
+// (ending in a separator), or into AppDir + "bin/" as the window does.
+CommandResult ConvertWavIntoFolder(const QString& wavPath, const QString& imageFolder, Ui& ui);
+CommandResult ConvertWavIntoBin(const QString& wavPath, const QString& appDir, Ui& ui);
 
-// The import button: chooses a recording, converts it, shows the result.
-CommandResult ImportWavCommand(Ui& ui, const QString& appDir, const QString& caption);
+// The window's 导入WAV文件 command: the file dialog, the conversion into bin/, the message.
+CommandResult ImportWavFileCommand(Ui& ui, const QString& appDir, const QString& caption);

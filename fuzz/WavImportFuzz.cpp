@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteInput(wav, data, size);
 
     ScriptedUi ui;
-    const WavImportResult result = ImportWavInto(wav, appDir + QStringLiteral("bin/"), ui);
+    const WavImportResult result = ConvertWavToImage(wav, appDir + QStringLiteral("bin/"), ui);
     FUZZ_CHECK(!ui.busy);
     const QStringList bin = QDir(appDir + QStringLiteral("bin")).entryList(QDir::Files | QDir::Hidden);
     if (result.outcome == CommandOutcome::kSuccess) {

@@ -12,6 +12,9 @@ constexpr int kAdpcmPredictorMin = -8192;
 constexpr int kAdpcmPredictorMax = 8191;
 // The predictor runs on a 14-bit scale; a played sample is the predictor times this.
 constexpr int kAdpcmOutputScale = 4;
+// A code a sample, two codes a byte: a byte holds two 16-bit PCM samples' worth.
+constexpr int kAdpcmSamplesPerByte = 2;
+constexpr int kPcmBytesPerAdpcmByte = kAdpcmSamplesPerByte * static_cast<int>(sizeof(int16_t));
 
 inline constexpr uint16_t AdpcmStepTable[kAdpcmSteps] = {
     3,    5,    7,    9,    11,   13,   15,   17,   19,   21,   23,   25,   27,   29,

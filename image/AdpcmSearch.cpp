@@ -4,12 +4,13 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include "WorkerGroup.h"
 
 namespace {
 
@@ -407,99 +408,125 @@ struct Segment {
     std::vector<int16_t> played;
 };
 
-void Search(Trellis& trellis, Segment& segment, const int16_t* samples, size_t end, bool withPlayed) {
-    AdpcmState state = segment.start;
-    segment.codes.resize(end - segment.begin);
-    segment.played.resize(withPlayed ? segment.codes.size() : 0);
-    trellis.Run(state, samples + segment.begin, segment.codes.size(), segment.codes.data(),
-                withPlayed ? segment.played.data() : nullptr);
+// The input cut into segments, each searched from its begin to its SearchEnd.
+class Segments {
+public:
+    Segments(AdpcmState start, const int16_t* samples, size_t count, bool withPlayed)
+        : samples_(samples), count_(count), withPlayed_(withPlayed), parts_((count + kSegment - 1) / kSegment) {
+        for (size_t k = 0; k < parts_.size(); ++k) parts_[k].begin = k == 0 ? 0 : k * kSegment - kOverlap;
+        parts_[0].start = start;
+    }
+    size_t Count() const { return parts_.size(); }
+    Segment& operator[](size_t k) { return parts_[k]; }
+    size_t SearchEnd(size_t k) const { return std::min(count_, (k + 1) * kSegment + kOverlap); }
+    // Where segment k's codes end: the next one may take over from there on.
+    size_t KeptEnd(size_t k) const {
+        return k + 1 < parts_.size() ? std::min(count_, (k + 1) * kSegment - kOverlap) : count_;
+    }
+    // Searches segment k from its begin and start as they are now.
+    void Search(Trellis& trellis, size_t k) {
+        Segment& segment = parts_[k];
+        AdpcmState state = segment.start;
+        segment.codes.resize(SearchEnd(k) - segment.begin);
+        segment.played.resize(withPlayed_ ? segment.codes.size() : 0);
+        trellis.Run(state, samples_ + segment.begin, segment.codes.size(), segment.codes.data(),
+                    withPlayed_ ? segment.played.data() : nullptr);
+    }
+
+private:
+    const int16_t* samples_;
+    size_t count_;
+    bool withPlayed_;
+    std::vector<Segment> parts_;
+};
+
+// Every segment's search at once, the threads taking the next one left. With `serve`, the
+// calling thread only waits, serving its events: every segment is searched on a helper. Should
+// a search or `serve` throw, the others take no further segment, and every thread has ended
+// before the exception leaves.
+void SearchAll(Segments& segments, unsigned threads, const std::function<void()>& serve) {
+    const size_t count = segments.Count();
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        const TrellisLoan trellis;
+        for (size_t k; (k = next++) < count;) segments.Search(*trellis, k);
+    };
+    threads = std::max(1u, std::min<unsigned>(threads ? threads : std::thread::hardware_concurrency(),
+                                              static_cast<unsigned>(count)));
+    WorkerGroup helpers([&next, count] { next = count; });
+    for (unsigned i = serve ? 0 : 1; i < threads; ++i) helpers.Start(work);
+    if (serve) {
+        while (!helpers.WaitFor(kServeEvery)) serve();
+    } else {
+        work();
+    }
+    helpers.Join();
 }
+
+// The codes of every segment, joined from the left: where the path coming from the left and a
+// segment's own meet in the overlap, they play the same from there on, and the segment's codes
+// take over. Where they never meet, the segment is searched again from the left path's state.
+class Stitcher {
+public:
+    Stitcher(Segments& segments, AdpcmState start, uint8_t* codes, int16_t* played)
+        : segments_(segments), decoder_(start), codes_(codes), played_(played) {}
+
+    // Writes every sample's code: the decoder's state after the last.
+    AdpcmState Stitch() {
+        for (size_t k = 0; k < segments_.Count(); ++k) {
+            if (k > 0) TakeOver(k);
+            Write(segments_[k], written_, segments_.KeptEnd(k));
+        }
+        return decoder_;
+    }
+
+private:
+    // The left path's codes up to where segment k's meets it.
+    void TakeOver(size_t k) {
+        const Segment& left = segments_[k - 1];
+        Segment& part = segments_[k];
+        AdpcmState leftState = decoder_, ownState = part.start;
+        const size_t end = std::min(segments_.SearchEnd(k - 1), segments_.SearchEnd(k));
+        for (size_t t = part.begin; t < end; ++t) {
+            AdpcmDecodeSample(leftState, left.codes[t - left.begin]);
+            AdpcmDecodeSample(ownState, part.codes[t - part.begin]);
+            if (leftState.Predictor == ownState.Predictor && leftState.StepIndex == ownState.StepIndex) {
+                Write(left, written_, t + 1);
+                return;
+            }
+        }
+        part.begin = written_;
+        part.start = decoder_;
+        if (!again_) again_.emplace();
+        segments_.Search(**again_, k);
+    }
+
+    // The segment's codes for samples [from, to).
+    void Write(const Segment& part, size_t from, size_t to) {
+        for (size_t u = from; u < to; ++u) {
+            codes_[u] = part.codes[u - part.begin];
+            if (played_) played_[u] = part.played[u - part.begin];
+            AdpcmDecodeSample(decoder_, codes_[u]);
+        }
+        written_ = std::max(written_, to);
+    }
+
+    Segments& segments_;
+    AdpcmState decoder_;  // follows the codes written so far
+    uint8_t* const codes_;
+    int16_t* const played_;
+    size_t written_ = 0;  // samples whose codes are final
+    std::optional<TrellisLoan> again_;  // for a segment searched again
+};
 
 }  // namespace
 
 void AdpcmSearchEncode(AdpcmState& state, const int16_t* samples, size_t count, uint8_t* codes,
                        int16_t* played, unsigned threads, const std::function<void()>& serve) {
     if (count == 0) return;
-    const size_t segments = (count + kSegment - 1) / kSegment;
-    auto searchEnd = [&](size_t k) { return std::min(count, (k + 1) * kSegment + kOverlap); };
-    std::vector<Segment> parts(segments);
-    for (size_t k = 0; k < segments; ++k) parts[k].begin = k == 0 ? 0 : k * kSegment - kOverlap;
-    parts[0].start = state;
-
-    // Every segment's search at once, the threads taking the next one left.
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        const TrellisLoan trellis;
-        for (size_t k; (k = next++) < segments;) Search(*trellis, parts[k], samples, searchEnd(k), played);
-    };
-    threads = std::max(1u, std::min<unsigned>(threads ? threads : std::thread::hardware_concurrency(),
-                                              static_cast<unsigned>(segments)));
-    std::vector<std::thread> helpers;
-    if (!serve) {
-        for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work);
-        work();
-    } else {
-        // The caller only waits, serving its events: every segment is searched on a helper.
-        std::mutex mutex;
-        std::condition_variable finished;
-        unsigned running = threads;
-        for (unsigned i = 0; i < threads; ++i)
-            helpers.emplace_back([&] {
-                work();
-                const std::lock_guard<std::mutex> lock(mutex);
-                if (--running == 0) finished.notify_all();
-            });
-        std::unique_lock<std::mutex> lock(mutex);
-        while (!finished.wait_for(lock, kServeEvery, [&] { return running == 0; })) {
-            lock.unlock();
-            serve();
-            lock.lock();
-        }
-    }
-    for (std::thread& helper : helpers) helper.join();
-
-    // Joined from the left: the decoder follows the codes written so far.
-    AdpcmState decoder = state;
-    size_t written = 0;  // samples whose codes are final
-    std::optional<TrellisLoan> again;  // for a segment searched again
-    for (size_t k = 0; k < segments; ++k) {
-        Segment& part = parts[k];
-        size_t from = written;  // where this segment's codes take over
-        if (k > 0) {
-            // Left path's states through the overlap against the segment's own.
-            const Segment& left = parts[k - 1];
-            AdpcmState leftState = decoder, ownState = part.start;
-            bool met = false;
-            for (size_t t = part.begin; t < searchEnd(k - 1) && t < searchEnd(k) && !met; ++t) {
-                AdpcmDecodeSample(leftState, left.codes[t - left.begin]);
-                AdpcmDecodeSample(ownState, part.codes[t - part.begin]);
-                if (leftState.Predictor == ownState.Predictor && leftState.StepIndex == ownState.StepIndex) {
-                    for (size_t u = written; u <= t; ++u) {
-                        codes[u] = left.codes[u - left.begin];
-                        if (played) played[u] = left.played[u - left.begin];
-                        AdpcmDecodeSample(decoder, codes[u]);
-                    }
-                    written = from = t + 1;
-                    met = true;
-                }
-            }
-            if (!met) {
-                part.begin = written;
-                part.start = decoder;
-                if (!again) again.emplace();
-                Search(**again, part, samples, searchEnd(k), played);
-            }
-        }
-        // This segment's codes up to where the next one may take over.
-        const size_t last = k + 1 < segments ? std::min(count, (k + 1) * kSegment - kOverlap) : count;
-        for (size_t u = from; u < last; ++u) {
-            codes[u] = part.codes[u - part.begin];
-            if (played) played[u] = part.played[u - part.begin];
-            AdpcmDecodeSample(decoder, codes[u]);
-        }
-        written = std::max(written, last);
-    }
-    state = decoder;
+    Segments segments(state, samples, count, played != nullptr);
+    SearchAll(segments, threads, serve);
+    state = Stitcher(segments, state, codes, played).Stitch();
 }
 
 void AdpcmSearchEncodePairs(AdpcmState& state, const int16_t* samples, size_t pairs, uint8_t* out,

@@ -4,6 +4,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "Adpcm.h"
+
 // The audio image: a 64-byte header, the ADPCM bytes, zero fill to a whole number of pages.
 
 // What the module plays: 16 kHz, one channel.
@@ -16,7 +18,6 @@ constexpr uint32_t kDataLengthMask = 0xFFFFFF;          // DataLength is 24 bits
 constexpr int kMaxImagePages = 65535;                   // the size rule keeps 24 bits of the size
 constexpr qint64 kMaxImageSize = qint64{kMaxImagePages} * kPageSize;  // 16,776,960
 constexpr qint64 kMaxImageData = kMaxImageSize - kImageHeaderSize;
-constexpr int kSamplesPerByte = 2;  // two 4-bit codes a byte of ADPCM data
 
 struct AudioImageHeader {
     int NameLength = 0;       // meaningful bytes of ImageName
@@ -44,7 +45,7 @@ constexpr qint64 ExpectedImageSize(uint32_t dataLength) {
 
 // How long the module plays `dataLength` bytes of ADPCM data.
 constexpr double DataSeconds(qint64 dataLength) {
-    return static_cast<double>(dataLength) * kSamplesPerByte / kSampleRate;
+    return static_cast<double>(dataLength) * kAdpcmSamplesPerByte / kSampleRate;
 }
 
 // Zeros after the ADPCM bytes to the end of the last page.

@@ -13,6 +13,7 @@ struct CommandResult {
     QString text;
     bool noAnswer = false;  // a device failure because the module did not answer at all
     QString detail{};       // a library's own words for a failure, for logs and JSON, not shown
+    QString kind{};         // a failure's stable name in lower-case ASCII words, for JSON, where it has one
 
     bool GoesOn() const { return outcome == CommandOutcome::kGoOn; }
 };

@@ -171,7 +171,7 @@ TEST_F(PreviewWindowTest, ReadsTheImageAgainWhenItsFileIsReplaced) {
     const QString elsewhere = form->AppDir() + "elsewhere/";
     ASSERT_TRUE(QDir().mkpath(elsewhere));
     ASSERT_TRUE(WriteFile(elsewhere + "shape.wav", Wav(ShapePcm())));
-    ASSERT_EQ(ConvertWavFileInto(elsewhere + "shape.wav", elsewhere, ui).outcome, CommandOutcome::kSuccess);
+    ASSERT_EQ(ConvertWavIntoFolder(elsewhere + "shape.wav", elsewhere, ui).outcome, CommandOutcome::kSuccess);
     const QByteArray shape = ReadFile(elsewhere + "shape.bin");
     PreviewWindow& preview = OpenPreview(1);
     const QString toneInfo = preview.LabelPreviewInfo->text();

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <QFileInfo>
+#include <sys/resource.h>
 #include <utility>
 
 #include "AudioFixtures.h"
@@ -463,6 +464,34 @@ TEST_F(OrvelctlTest, ConvertWritesOnlyWhatItReports) {
         EXPECT_FALSE(document["error"].toString().isEmpty());
         EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
     }
+}
+
+// A conversion that cannot have the threads it needs fails with its message and kind, writes
+// nothing, and orvelctl ends as it always does. No thread's stack fits in the address space
+// under this stack limit: a thread is refused as it would be when the system runs out.
+TEST_F(OrvelctlTest, AConversionWithoutThreadsFailsWithItsKind) {
+    constexpr rlim_t kNoThreadFits = rlim_t{1} << 50;
+    rlimit stack{};
+    ASSERT_EQ(getrlimit(RLIMIT_STACK, &stack), 0);
+    if (stack.rlim_max != RLIM_INFINITY && stack.rlim_max < kNoThreadFits) GTEST_SKIP() << "stack limit held low";
+    const QString wav = dir + "speech.wav";
+    ASSERT_TRUE(fixtures::WriteFile(wav, fixtures::Wav(fixtures::SpeechPcm(16000))));
+    QProcess ctl;
+    ctl.setWorkingDirectory(folder.path());
+    ctl.setChildProcessModifier([stack] {
+        const rlimit huge{kNoThreadFits, stack.rlim_max};
+        setrlimit(RLIMIT_STACK, &huge);
+    });
+    ctl.start(QStringLiteral(ORVELCTL), {"convert", "--encoder", "search", "--json", wav});
+    const CtlRun run = Finish(ctl);
+    EXPECT_EQ(run.status, 5) << run.err.toStdString();
+    const QJsonObject file = QJsonDocument::fromJson(run.out.toUtf8())["files"][0].toObject();
+    EXPECT_EQ(file["outcome"], "file-failure");
+    EXPECT_EQ(file["kind"], "conversion failed");
+    EXPECT_EQ(file["message"], "转换失败，未生成输出文件：" + wav);
+    EXPECT_FALSE(file["detail"].toString().isEmpty());
+    EXPECT_TRUE(file["image"].isNull());
+    EXPECT_TRUE(QDir(dir + "bin").entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 // What the libraries say to themselves (Qt's sound back end finding no sound server) stays off

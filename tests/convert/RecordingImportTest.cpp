@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QProcess>
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 #include "Adpcm.h"
@@ -17,6 +18,7 @@
 #include "RecordingImport.h"
 #include "RoundedSample.h"
 #include "ScriptedUi.h"
+#include "ThreadCount.h"
 #include "WavImport.h"
 
 namespace {
@@ -242,7 +244,7 @@ TEST_F(RecordingImportTest, PlainWavThroughTheConversionGivesTheImportsBytes) {
     ASSERT_EQ(Convert(wav).text, Text::kSuccess);
     const QByteArray converted = ReadFile(BinPath(QStringLiteral("source.bin")));
     ui.answers.push_back(true);
-    ASSERT_EQ(ConvertWavFile(wav, appDir, ui).text, WavImportText::kSuccess);
+    ASSERT_EQ(ConvertWavIntoBin(wav, appDir, ui).text, WavImportText::kSuccess);
     EXPECT_EQ(converted, ReadFile(BinPath(QStringLiteral("source.bin"))));
     EXPECT_EQ(report.gainDb, 0);
     EXPECT_EQ(report.samples, kSecond);
@@ -835,6 +837,31 @@ TEST_F(RecordingImportTest, AsksBeforeReplacingAndKeepsTheOldImageOnCancelOrFail
     EXPECT_EQ(ReadFile(image), QByteArray("old"));
     EXPECT_EQ(BinFiles(), QStringList(QStringLiteral("memo.bin")));
     EXPECT_FALSE(ui.busy);
+}
+
+// Whatever throws inside a conversion (here the screen, once the encoding has begun and the
+// meter's thread follows it) ends it as a failure of its own kind: nothing written, the screen
+// free again, no thread left behind.
+TEST_F(RecordingImportTest, AnExceptionInsideIsAFailureThatLeavesNothing) {
+    struct GoneUi : ScriptedUi {
+        void KeepServed() override {
+            if (progressPosition >= 25) throw std::runtime_error("screen gone");
+            ScriptedUi::KeepServed();
+        }
+    } gone;
+    const QString path = Source();
+    const int threadsBefore = ThreadsOfThisProcess();
+    const CommandResult result =
+        ConvertRecordingInto(path, appDir + QStringLiteral("bin/"), WindowRecordingOptions(), gone, report);
+    EXPECT_EQ(result.outcome, CommandOutcome::kFileFailure);
+    EXPECT_EQ(result.text, Text::kFailed + path);
+    EXPECT_EQ(result.kind, QStringLiteral("conversion failed"));
+    EXPECT_EQ(result.detail, QStringLiteral("screen gone"));
+    EXPECT_EQ(report.refusal, RecordingRefusal::kFailed);
+    EXPECT_TRUE(BinFiles().isEmpty());
+    EXPECT_FALSE(gone.busy);
+    EXPECT_EQ(gone.events.value(gone.events.size() - 1), QStringLiteral("end"));
+    EXPECT_TRUE(ThreadsBackTo(threadsBefore)) << threadsBefore << " threads before";
 }
 
 TEST_F(RecordingImportTest, StopsWhenAskedLeavingNothing) {

@@ -59,7 +59,7 @@ protected:
     }
 
     WavImportResult ImportResult(const QString& wavPath) {
-        return ImportWavInto(wavPath, appDir + QStringLiteral("bin/"), ui);
+        return ConvertWavToImage(wavPath, appDir + QStringLiteral("bin/"), ui);
     }
     Ending Import(const QString& wavPath) { return EndingOf(ImportResult(wavPath)); }
 
@@ -281,9 +281,21 @@ TEST_F(WavImportTest, FileFaultsLeaveTheOldImage) {
     ASSERT_EQ(Convert(Wav(SpeechPcm(2000))), kImported);
     const QByteArray old = ReadFile(image);
     ASSERT_TRUE(WriteFile(WavPath(QStringLiteral("in.wav")), Wav(SpeechPcm(400000))));
-    ui.answers = {true, true, true};
+    ui.answers = {true, true, true, true};
     {
         FileSizeLimit diskFull(64 * 1024);  // the new image needs 200 KB
+        const WavImportResult result = ImportResult(WavPath(QStringLiteral("in.wav")));
+        EXPECT_EQ(EndingOf(result), Refused(K::kWriteFailed));
+        EXPECT_TRUE(result.refusal.detail.contains(QStringLiteral("File too large"))) << result.refusal.detail.toStdString();
+    }
+    EXPECT_FALSE(ui.busy);
+    EXPECT_EQ(ReadFile(image), old);
+    EXPECT_EQ(BinFiles(), QStringList("in.bin"));
+
+    // A long one, whose first block fails to be written while the second is encoded.
+    ASSERT_TRUE(WriteFile(WavPath(QStringLiteral("in.wav")), Wav(SpeechPcm(1200000))));
+    {
+        FileSizeLimit diskFull(64 * 1024);
         const WavImportResult result = ImportResult(WavPath(QStringLiteral("in.wav")));
         EXPECT_EQ(EndingOf(result), Refused(K::kWriteFailed));
         EXPECT_TRUE(result.refusal.detail.contains(QStringLiteral("File too large"))) << result.refusal.detail.toStdString();
@@ -351,9 +363,9 @@ TEST(WavImportMessageTest, EachEndingHasItsText) {
 TEST_F(WavImportTest, ImportCommandSetsUpTheDialogAndShowsTheResult) {
     ASSERT_TRUE(WriteFile(WavPath(QStringLiteral("hi.wav")), Wav(QByteArray(300, 0))));
     ui.openFiles = {QString(), WavPath(QStringLiteral("hi.wav"))};
-    ImportWavCommand(ui, appDir, QStringLiteral("导入WAV文件"));  // cancelled
+    ImportWavFileCommand(ui, appDir, QStringLiteral("导入WAV文件"));  // cancelled
     EXPECT_TRUE(ui.messages.isEmpty());
-    ImportWavCommand(ui, appDir, QStringLiteral("导入WAV文件"));
+    ImportWavFileCommand(ui, appDir, QStringLiteral("导入WAV文件"));
     EXPECT_EQ(ui.messages, QStringList(WavImportText::kSuccess));
     ASSERT_EQ(ui.dialogs.size(), 2u);
     EXPECT_EQ(ui.dialogs[1].title, QStringLiteral("导入WAV文件"));

@@ -3,11 +3,13 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 #include "Adpcm.h"
 #include "AdpcmSearch.h"
 #include "AudioFixtures.h"
+#include "ThreadCount.h"
 
 namespace {
 
@@ -81,6 +83,33 @@ TEST(AdpcmSearchTest, SameCodesWhateverTheNumberOfThreads) {
         EXPECT_EQ(state.Predictor, firstState.Predictor);
         EXPECT_EQ(state.StepIndex, firstState.StepIndex);
     }
+}
+
+// A caller's serve that throws (a window torn down under the search, say) leaves the search with
+// its helpers ended, not the program; the next search gives the codes it always gave.
+TEST(AdpcmSearchTest, AServeThatThrowsReachesTheCallerWithEveryHelperEnded) {
+    const std::vector<int16_t> speech = Samples(fixtures::SpeechPcm(20000, 3));
+    std::vector<int16_t> samples;  // far more segments than are searched before the first serve
+    while (samples.size() < 64 * 16384) samples.insert(samples.end(), speech.begin(), speech.end());
+    std::vector<uint8_t> codes(samples.size());
+    const int threadsBefore = fixtures::ThreadsOfThisProcess();
+    AdpcmState state;
+    int served = 0;
+    EXPECT_THROW(AdpcmSearchEncode(state, samples.data(), samples.size(), codes.data(), nullptr, 2,
+                                   [&served] {
+                                       ++served;
+                                       throw std::runtime_error("window gone");
+                                   }),
+                 std::runtime_error);
+    EXPECT_EQ(served, 1);
+    EXPECT_TRUE(fixtures::ThreadsBackTo(threadsBefore)) << threadsBefore << " threads before";
+
+    const size_t some = 3 * 16384;
+    std::vector<uint8_t> again(some), alone(some);
+    AdpcmState left, right;
+    AdpcmSearchEncode(left, samples.data(), some, again.data(), nullptr, 2, [] {});
+    AdpcmSearchEncode(right, samples.data(), some, alone.data(), nullptr, 1);
+    EXPECT_TRUE(again == alone);
 }
 
 double SnrDb(const std::vector<int16_t>& original, const std::vector<int16_t>& played) {

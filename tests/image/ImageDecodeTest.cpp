@@ -27,7 +27,7 @@ protected:
 TEST_F(ImageDecodeTest, AnImportedRecordingComesBackAsTheModulePlaysIt) {
     const QByteArray pcm = SpeechPcm(16001);  // an odd sample count: the last one is dropped
     ASSERT_TRUE(WriteFile(appDir + "语音.wav", Wav(pcm)));
-    ASSERT_EQ(ConvertWavFile(appDir + "语音.wav", appDir, ui).outcome, CommandOutcome::kSuccess);
+    ASSERT_EQ(ConvertWavIntoBin(appDir + "语音.wav", appDir, ui).outcome, CommandOutcome::kSuccess);
     const QString out = appDir + "回放.wav";
     const CommandResult decoded = DecodeImageToWav(appDir + "bin/语音.bin", out);
     EXPECT_EQ(decoded.outcome, CommandOutcome::kSuccess);

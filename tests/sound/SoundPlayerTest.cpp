@@ -188,7 +188,7 @@ TEST_F(SoundPlayerTest, ASecondSoundStopsTheFirst) {
 TEST_F(SoundPlayerTest, OrvelctlListen) {
     ScriptedUi ui;
     ASSERT_TRUE(WriteFile(appDir + "short.wav", Wav(TonePcm(kRate / 4, 660, 8000))));
-    ASSERT_EQ(ConvertWavFileInto(appDir + "short.wav", appDir, ui).outcome, CommandOutcome::kSuccess);
+    ASSERT_EQ(ConvertWavIntoFolder(appDir + "short.wav", appDir, ui).outcome, CommandOutcome::kSuccess);
     const QString image = appDir + "short.bin";
     const QString noServer = "unix:" + appDir + "no-server";
     const struct {
@@ -231,7 +231,7 @@ TEST_F(SoundPlayerTest, OrvelctlListen) {
 TEST_F(SoundPlayerTest, CtrlCStopsListening) {
     ScriptedUi ui;
     ASSERT_TRUE(WriteFile(appDir + "long.wav", Wav(TonePcm(4 * kRate, 440, 8000))));
-    ASSERT_EQ(ConvertWavFileInto(appDir + "long.wav", appDir, ui).outcome, CommandOutcome::kSuccess);
+    ASSERT_EQ(ConvertWavIntoFolder(appDir + "long.wav", appDir, ui).outcome, CommandOutcome::kSuccess);
     QProcess ctl;
     ctl.start(ORVELCTL, {"listen", appDir + "long.bin", appDir + "long.bin"});
     WaitFor([] { return false; }, 1000);
@@ -248,7 +248,7 @@ TEST_F(SoundPlayerTest, CtrlCStopsListening) {
 TEST_F(SoundPlayerTest, ListeningEndsWhenTheServerGoesAway) {
     ScriptedUi ui;
     ASSERT_TRUE(WriteFile(appDir + "long.wav", Wav(TonePcm(4 * kRate, 440, 8000))));
-    ASSERT_EQ(ConvertWavFileInto(appDir + "long.wav", appDir, ui).outcome, CommandOutcome::kSuccess);
+    ASSERT_EQ(ConvertWavIntoFolder(appDir + "long.wav", appDir, ui).outcome, CommandOutcome::kSuccess);
     const QString server = appDir + "server";
     ASSERT_EQ(QProcess::execute(ORVEL_SOUND_SERVER, {"start", server}), 0);
     QProcess ctl;

@@ -71,7 +71,7 @@ inline std::vector<int16_t> PlayedSamples(const QString& appDir, const QByteArra
     ScriptedUi ui;
     QFile::remove(appDir + "prompt.bin");
     EXPECT_TRUE(WriteFile(appDir + "prompt.wav", Wav(pcm)));
-    EXPECT_EQ(ConvertWavFileInto(appDir + "prompt.wav", appDir, ui).outcome, CommandOutcome::kSuccess);
+    EXPECT_EQ(ConvertWavIntoFolder(appDir + "prompt.wav", appDir, ui).outcome, CommandOutcome::kSuccess);
     DecodedImage decoded;
     EXPECT_EQ(DecodeImage(appDir + "prompt.bin", decoded).outcome, CommandOutcome::kSuccess);
     return std::move(decoded.samples);
