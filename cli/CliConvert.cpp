@@ -106,6 +106,23 @@ QJsonValue GainLimitName(GainLimit limit) {
     return QJsonValue();
 }
 
+// The stretches of damaged packets, filled with silence: each where it begins and ends, in
+// seconds of the recording.
+QJsonObject UndecodableFilledJson(const RecordingReport& report, const QString& message) {
+    QJsonArray stretches;
+    qint64 samples = 0;
+    for (const FilledStretch& f : report.filled) {
+        if (!f.undecodable) continue;
+        stretches.append(QJsonObject{{QStringLiteral("from"), f.start / double(kSampleRate)},
+                                     {QStringLiteral("to"), f.end / double(kSampleRate)}});
+        samples += f.end - f.start;
+    }
+    return {{QStringLiteral("kind"), QStringLiteral("undecodable audio filled")},
+            {QStringLiteral("message"), message},
+            {QStringLiteral("seconds"), samples / double(kSampleRate)},
+            {QStringLiteral("stretches"), stretches}};
+}
+
 QJsonObject ReportJson(const RecordingReport& report) {
     const LevelReport& level = report.levelling;
     QJsonObject json{
@@ -136,6 +153,8 @@ QJsonObject ReportJson(const RecordingReport& report) {
         {QStringLiteral("nonNumberSamples"), level.nonNumbers},
         {QStringLiteral("dcOffset"), level.dcOffset},
         {QStringLiteral("dcRemoved"), level.dcRemoved}};
+    const QString filled = UndecodableFilledWarning(report);
+    if (!filled.isEmpty()) json.insert(QStringLiteral("warnings"), QJsonArray{UndecodableFilledJson(report, filled)});
     if (level.trimmed) {
         json.insert(QStringLiteral("trimmedStart"), level.trimmedStart);
         json.insert(QStringLiteral("trimmedEnd"), level.trimmedEnd);

@@ -6,8 +6,10 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -112,9 +114,11 @@ RecordingResult Open(const QString& path, RecordingSource& source, OpenRecording
 
     open.codec.reset(avcodec_alloc_context3(decoder));
     if (!open.codec) return Failed(RecordingError::kUnreadable, AVERROR(ENOMEM));
-    if ((rc = avcodec_parameters_to_context(open.codec.get(), stream->codecpar)) < 0 ||
-        (rc = avcodec_open2(open.codec.get(), decoder, nullptr)) < 0)
+    if ((rc = avcodec_parameters_to_context(open.codec.get(), stream->codecpar)) < 0)
         return Failed(RecordingError::kUnreadable, rc);
+    // Frames then carry the stream's timestamps, which place them on the recording's timeline.
+    open.codec->pkt_timebase = stream->time_base;
+    if ((rc = avcodec_open2(open.codec.get(), decoder, nullptr)) < 0) return Failed(RecordingError::kUnreadable, rc);
     return {};
 }
 
@@ -321,9 +325,8 @@ private:
     qint64 clipped_ = 0;
 };
 
-// A packet the decoder cannot take (damaged, or a feature it lacks, such as the silence frames
-// of a phone's AMR) costs its own samples only, as in any player. Running out of memory is no
-// such packet.
+// A packet the decoder cannot take (damaged, or a feature it lacks) costs its own length only,
+// as in any player. Running out of memory is no such packet.
 bool Undecodable(int rc) {
     return rc < 0 && rc != AVERROR(EAGAIN) && rc != AVERROR_EOF && rc != AVERROR(ENOMEM);
 }
@@ -333,6 +336,303 @@ bool Undecodable(int rc) {
 qint64 EarlyEndSlack(qint64 stated) {
     return kSampleRate / 10 + stated / 100;
 }
+
+// AMR's frame types (the top bits of a frame's first byte) that code a pause, as a phone codes
+// silence with DTX: comfort-noise descriptors (AMR-NB's own and those of GSM-EFR, TDMA-EFR and
+// PDC-EFR after it) and frames with nothing in them. FFmpeg's decoders take none of them.
+constexpr int kAmrNbFirstSid = 8;
+constexpr int kAmrNbLastSid = 11;
+constexpr int kAmrWbSid = 9;
+constexpr int kAmrNoData = 15;
+
+bool IsPauseFrame(AVCodecID codec, const AVPacket& packet) {
+    if (packet.size < 1 || (codec != AV_CODEC_ID_AMR_NB && codec != AV_CODEC_ID_AMR_WB)) return false;
+    const int type = packet.data[0] >> 3 & 0x0F;
+    if (type == kAmrNoData) return true;
+    return codec == AV_CODEC_ID_AMR_NB ? type >= kAmrNbFirstSid && type <= kAmrNbLastSid : type == kAmrWbSid;
+}
+
+// Containers that count in milliseconds put frames up to one off; a lost packet is longer.
+constexpr double kGapTolerance = 0.005;
+// Where the container states no length, a longer stretch is a broken timestamp or packet, not a
+// pause.
+constexpr double kLongestUnstatedGap = 60;
+// Silence goes to the resampler in frames of this many samples.
+constexpr int kSilenceBlock = 4096;
+
+// Reads an open recording onto its timeline: what the decoder makes of each packet, and
+// silence of their length for a pause frame, a damaged packet or a gap in the timestamps, all
+// resampled into the sink.
+class Reader {
+public:
+    Reader(OpenRecording& open, RecordingSource& source, const SampleSink& sink, const ReadProgress& progress)
+        : open_(open), source_(source), sink_(sink), progress_(progress),
+          tick_(av_q2d(open.format->streams[open.stream]->time_base)) {}
+
+    RecordingResult Run() {
+        if (!packet_ || !frame_ || !silence_ || !heldFrame_) return Failed(RecordingError::kReadFailed, AVERROR(ENOMEM));
+        if (ReadPackets() && Flush()) Finish();
+        return result_;
+    }
+
+private:
+    // Every packet of the file; false when the reading has to end.
+    bool ReadPackets() {
+        const int64_t fileSize = open_.format->pb ? avio_size(open_.format->pb) : -1;
+        for (;;) {
+            const int rc = av_read_frame(open_.format.get(), packet_.get());
+            // A damaged or cut tail ends the recording there; a failing disk does not.
+            if (rc == AVERROR_EOF) return true;
+            if (rc == AVERROR_INVALIDDATA) {
+                result_.endedEarly = true;
+                return true;
+            }
+            if (rc == AVERROR(EAGAIN)) continue;
+            if (rc < 0) return Failing(rc);
+            const bool goOn = packet_->stream_index != open_.stream || Decode(*packet_);
+            av_packet_unref(packet_.get());
+            if (!goOn) return false;
+            if (progress_ && fileSize > 0)
+                progress_(std::min(1.0, static_cast<double>(avio_tell(open_.format->pb)) / fileSize));
+        }
+    }
+
+    // One packet of the recording's stream: decoded, or its length of silence.
+    bool Decode(const AVPacket& packet) {
+        if (IsPauseFrame(open_.codec->codec_id, packet)) return ReceiveFrames() && Skipped(packet, false);
+        const int rc = avcodec_send_packet(open_.codec.get(), &packet);
+        if (Undecodable(rc)) {
+            ++result_.skippedPackets;
+            return ReceiveFrames() && Skipped(packet, true);
+        }
+        if (rc < 0 && rc != AVERROR(EAGAIN)) return Failing(rc);
+        return ReceiveFrames();
+    }
+
+    // What the decoder and the resampler still hold, at the end of the file.
+    bool Flush() {
+        avcodec_send_packet(open_.codec.get(), nullptr);
+        if (!ReceiveFrames() || !ReleaseHeld(kUnknown)) return false;
+        if (!resampler_.Drain()) return Failing(resampler_.Code(), resampler_.Error());
+        return Deliver();
+    }
+
+    void Finish() {
+        // A file cut short of the length its container states is converted up to where it ends.
+        const qint64 stated = source_.secondsStated ? source_.EstimatedSamples() : -1;
+        if (stated > 0 && result_.samples + EarlyEndSlack(stated) < stated) result_.endedEarly = true;
+        result_.sourceClipped = clips_.Clipped();
+        if (resampler_.Configured() > 1) result_.sourceRate = 0;
+    }
+
+    // Every frame the decoder has ready; false when the reading has to end.
+    bool ReceiveFrames() {
+        for (;;) {
+            const int rc = avcodec_receive_frame(open_.codec.get(), frame_.get());
+            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
+            if (Undecodable(rc)) {
+                // Part of a packet, of no known length: the timestamp of the next frame places it.
+                ++result_.skippedPackets;
+                unplacedDamage_ = true;
+                continue;
+            }
+            if (rc < 0) return Failing(rc);
+            const bool taken = TakeFrame(*frame_);
+            av_frame_unref(frame_.get());
+            if (!taken) return false;
+        }
+    }
+
+    // A decoded frame onto the timeline. The first timestamp sets where the timeline begins; a
+    // frame that its timestamp puts further on is held until the next timestamp says whether
+    // the gap is there, and one that does not follow on otherwise (broken, or overlapping what
+    // came before) sets the beginning again.
+    bool TakeFrame(AVFrame& frame) {
+        if (source_.rate <= 0) source_.rate = frame.sample_rate;
+        if (source_.channels <= 0) source_.channels = frame.ch_layout.nb_channels;
+        if (!MatchSilence(frame)) return Failing(AVERROR(ENOMEM));
+        const double start = StartOf(frame);
+        if (!FillPending() || !ReleaseHeld(start)) return false;
+        const double gap = start - origin_ - at_;
+        const bool undecodable = std::exchange(unplacedDamage_, false);
+        if (gap > kGapTolerance && gap <= Room()) {
+            held_ = {gap, undecodable, true};
+            av_frame_move_ref(heldFrame_.get(), &frame);
+            return true;
+        }
+        if (!std::isnan(start) && !(std::fabs(gap) <= kGapTolerance)) origin_ = start - at_;
+        return Play(frame);
+    }
+
+    // The held frame, after the silence of its gap where `next` (the start of the frame or
+    // packet after it) follows on from it: a timestamp that jumps ahead and back again is a
+    // container's guess gone wrong, not a gap.
+    bool ReleaseHeld(double next) {
+        if (!held_.holding) return true;
+        held_.holding = false;
+        AVFrame& frame = *heldFrame_;
+        const double start = StartOf(frame);
+        const double end = start + static_cast<double>(frame.nb_samples) / frame.sample_rate;
+        bool goOn = true;
+        if (std::fabs(next - end) <= kGapTolerance)
+            goOn = Fill(held_.gap, held_.undecodable);
+        else
+            origin_ = start - at_;
+        goOn = goOn && Play(frame);
+        av_frame_unref(&frame);
+        return goOn;
+    }
+
+    // A frame's own samples to the resampler.
+    bool Play(AVFrame& frame) {
+        clips_.Add(&frame);
+        result_.sourceSamples += frame.nb_samples;
+        result_.sourceRate = frame.sample_rate;
+        if (!ZeroFrameNonNumbers(&frame, result_.nonNumbers)) return Failing(AVERROR(ENOMEM));
+        if (!Resample(frame)) return false;
+        at_ += static_cast<double>(frame.nb_samples) / frame.sample_rate;
+        return true;
+    }
+
+    double StartOf(const AVFrame& frame) const {
+        return frame.best_effort_timestamp == AV_NOPTS_VALUE ? kUnknown
+                                                             : static_cast<double>(frame.best_effort_timestamp) * tick_;
+    }
+
+    // A packet the decoder makes nothing of: its length of silence, kept until the first frame
+    // says in what format.
+    bool Skipped(const AVPacket& packet, bool undecodable) {
+        if (!ReleaseHeld(packet.pts == AV_NOPTS_VALUE ? kUnknown : static_cast<double>(packet.pts) * tick_))
+            return false;
+        if (packet.duration <= 0) {
+            unplacedDamage_ = unplacedDamage_ || undecodable;
+            return true;
+        }
+        const double seconds = static_cast<double>(packet.duration) * tick_;
+        if (silence_->sample_rate > 0) return Fill(seconds, undecodable);
+        if (!pending_.empty() && pending_.back().undecodable == undecodable)
+            pending_.back().seconds += seconds;
+        else
+            pending_.push_back({seconds, undecodable});
+        return true;
+    }
+
+    bool FillPending() {
+        for (const Pending& p : pending_)
+            if (!Fill(p.seconds, p.undecodable)) return false;
+        pending_.clear();
+        return true;
+    }
+
+    // How much silence the timeline still has room for at one place.
+    double Room() const {
+        if (!source_.secondsStated) return kLongestUnstatedGap;
+        const qint64 stated = source_.EstimatedSamples();
+        return static_cast<double>(stated + EarlyEndSlack(stated)) / kSampleRate - at_;
+    }
+
+    // The silence frame in the format of `frame`, for the silence around it. False when out of
+    // memory.
+    bool MatchSilence(const AVFrame& frame) {
+        const int channels = frame.ch_layout.nb_channels;
+        // A frame the resampler refuses ends the reading before anything is filled.
+        if (frame.sample_rate <= 0 || channels <= 0) return true;
+        if (silence_->format == frame.format && silence_->sample_rate == frame.sample_rate &&
+            av_channel_layout_compare(&silence_->ch_layout, &frame.ch_layout) == 0)
+            return true;
+        av_frame_unref(silence_.get());
+        silence_->format = frame.format;
+        silence_->sample_rate = frame.sample_rate;
+        silence_->nb_samples = kSilenceBlock;
+        if (av_channel_layout_copy(&silence_->ch_layout, &frame.ch_layout) < 0 ||
+            av_frame_get_buffer(silence_.get(), 0) < 0) {
+            av_frame_unref(silence_.get());
+            return false;
+        }
+        av_samples_set_silence(silence_->extended_data, 0, kSilenceBlock, channels,
+                               static_cast<AVSampleFormat>(frame.format));
+        return true;
+    }
+
+    // `seconds` of silence onto the timeline, noted as a stretch of the output.
+    bool Fill(double seconds, bool undecodable) {
+        const int rate = silence_->sample_rate;
+        const int64_t count = std::llround(std::min(seconds, Room()) * rate);
+        if (count <= 0) return true;
+        const double end = at_ + static_cast<double>(count) / rate;
+        Note({OutputAt(at_), OutputAt(end), undecodable});
+        for (int64_t done = 0; done < count; done += kSilenceBlock) {
+            silence_->nb_samples = static_cast<int>(std::min<int64_t>(kSilenceBlock, count - done));
+            if (!Resample(*silence_)) return false;
+        }
+        result_.sourceSamples += count;
+        at_ = end;
+        return true;
+    }
+
+    static qint64 OutputAt(double seconds) { return std::llround(seconds * kSampleRate); }
+
+    // Joined to the stretch before it when they meet and are of a kind.
+    void Note(const FilledStretch& stretch) {
+        std::vector<FilledStretch>& filled = result_.filled;
+        if (!filled.empty() && filled.back().undecodable == stretch.undecodable && filled.back().end >= stretch.start)
+            filled.back().end = std::max(filled.back().end, stretch.end);
+        else
+            filled.push_back(stretch);
+    }
+
+    bool Resample(const AVFrame& frame) {
+        if (resampler_.Take(&frame, [this] { return Deliver(); })) return true;
+        if (result_.error == RecordingError::kStopped) return false;
+        return Failing(resampler_.Code(), resampler_.Error());
+    }
+
+    // Hands the resampler's output to the sink; false when the sink stopped the reading.
+    bool Deliver() {
+        const size_t count = resampler_.OutputCount();
+        resampler_.Consumed();
+        result_.samples += static_cast<qint64>(count);
+        if (count == 0) return true;
+        result_.stop = sink_(resampler_.Output().data(), count);
+        if (result_.stop == SinkStop::kGoOn) return true;
+        result_.error = RecordingError::kStopped;
+        return false;
+    }
+
+    bool Failing(int code, const QString& detail = QString()) {
+        Fail(result_, RecordingError::kReadFailed, code, detail);
+        return false;
+    }
+
+    struct Pending {
+        double seconds;
+        bool undecodable;
+    };
+    struct Held {
+        double gap = 0;
+        bool undecodable = false;
+        bool holding = false;
+    };
+    static constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
+
+    OpenRecording& open_;
+    RecordingSource& source_;
+    const SampleSink& sink_;
+    const ReadProgress& progress_;
+    const double tick_;  // seconds of the stream's timestamps
+    RecordingResult result_;
+    std::unique_ptr<AVPacket, PacketFreer> packet_{av_packet_alloc()};
+    std::unique_ptr<AVFrame, FrameFreer> frame_{av_frame_alloc()};
+    std::unique_ptr<AVFrame, FrameFreer> silence_{av_frame_alloc()};
+    std::unique_ptr<AVFrame, FrameFreer> heldFrame_{av_frame_alloc()};
+    Held held_;
+    MonoResampler resampler_;
+    ClipCounter clips_;
+    double at_ = 0;  // seconds of the timeline handed to the resampler
+    double origin_ = kUnknown;  // the timestamp where it begins
+    std::vector<Pending> pending_;  // silence before the first frame
+    bool unplacedDamage_ = false;   // since the last frame, of no known length
+};
 
 }  // namespace
 
@@ -362,98 +662,9 @@ RecordingResult ProbeRecording(const QString& path, RecordingSource& source) {
 RecordingResult ReadRecording(const QString& path, RecordingSource& source, const SampleSink& sink,
                               const ReadProgress& progress) {
     OpenRecording open;
-    RecordingResult result = Open(path, source, open);
-    if (result.error != RecordingError::kNone) return result;
-
-    std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
-    if (!packet || !frame) return Failed(RecordingError::kReadFailed, AVERROR(ENOMEM));
-    MonoResampler resampler;
-    ClipCounter clips;
-    const int64_t fileSize = open.format->pb ? avio_size(open.format->pb) : -1;
-
-    // Hands the resampler's output to the sink; false when the sink stopped the reading.
-    auto deliver = [&]() {
-        const size_t count = resampler.OutputCount();
-        resampler.Consumed();
-        result.samples += static_cast<qint64>(count);
-        if (count == 0) return true;
-        result.stop = sink(resampler.Output().data(), count);
-        if (result.stop == SinkStop::kGoOn) return true;
-        result.error = RecordingError::kStopped;
-        return false;
-    };
-    // Every frame the decoder has ready; false when the reading has to end.
-    auto receive = [&]() -> bool {
-        for (;;) {
-            const int rc = avcodec_receive_frame(open.codec.get(), frame.get());
-            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
-            if (Undecodable(rc)) {
-                ++result.skippedPackets;
-                continue;
-            }
-            if (rc < 0) {
-                Fail(result, RecordingError::kReadFailed, rc);
-                return false;
-            }
-            if (source.rate <= 0) source.rate = frame->sample_rate;
-            if (source.channels <= 0) source.channels = frame->ch_layout.nb_channels;
-            clips.Add(frame.get());
-            result.sourceSamples += frame->nb_samples;
-            result.sourceRate = frame->sample_rate;
-            if (!ZeroFrameNonNumbers(frame.get(), result.nonNumbers)) {
-                av_frame_unref(frame.get());
-                Fail(result, RecordingError::kReadFailed, AVERROR(ENOMEM));
-                return false;
-            }
-            const bool taken = resampler.Take(frame.get(), deliver);
-            av_frame_unref(frame.get());
-            if (result.error == RecordingError::kStopped) return false;
-            if (!taken) {
-                Fail(result, RecordingError::kReadFailed, resampler.Code(), resampler.Error());
-                return false;
-            }
-        }
-    };
-
-    for (;;) {
-        int rc = av_read_frame(open.format.get(), packet.get());
-        // A damaged or cut tail ends the recording there; a failing disk does not.
-        if (rc == AVERROR_EOF) break;
-        if (rc == AVERROR_INVALIDDATA) {
-            result.endedEarly = true;
-            break;
-        }
-        if (rc < 0) {
-            if (rc == AVERROR(EAGAIN)) continue;
-            Fail(result, RecordingError::kReadFailed, rc);
-            return result;
-        }
-        if (packet->stream_index == open.stream) {
-            rc = avcodec_send_packet(open.codec.get(), packet.get());
-            if (Undecodable(rc)) {
-                ++result.skippedPackets;
-            } else if (rc < 0 && rc != AVERROR(EAGAIN)) {
-                av_packet_unref(packet.get());
-                Fail(result, RecordingError::kReadFailed, rc);
-                return result;
-            }
-        }
-        av_packet_unref(packet.get());
-        if (!receive()) return result;
-        if (progress && fileSize > 0)
-            progress(std::min(1.0, static_cast<double>(avio_tell(open.format->pb)) / fileSize));
-    }
-    avcodec_send_packet(open.codec.get(), nullptr);
-    if (!receive()) return result;
-    if (!resampler.Drain()) Fail(result, RecordingError::kReadFailed, resampler.Code(), resampler.Error());
-    else deliver();
-    // A file cut short of the length its container states is converted up to where it ends.
-    const qint64 stated = source.secondsStated ? source.EstimatedSamples() : -1;
-    if (stated > 0 && result.samples + EarlyEndSlack(stated) < stated) result.endedEarly = true;
-    result.sourceClipped = clips.Clipped();
-    if (resampler.Configured() > 1) result.sourceRate = 0;
-    return result;
+    const RecordingResult opened = Open(path, source, open);
+    if (opened.error != RecordingError::kNone) return opened;
+    return Reader(open, source, sink, progress).Run();
 }
 
 bool ResampledEdges(int rate, qint64 count, size_t edge, std::vector<float>& start, std::vector<float>& end,

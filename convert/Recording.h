@@ -51,6 +51,15 @@ enum class RecordingError {
     kNoConverter,  // the conversion plug-in could not be loaded; `detail` says why
 };
 
+// Silence put into the recording where its timeline holds no samples of its own: a pause a
+// phone coded as silence frames, a gap in its timestamps, or packets that could not be decoded.
+// Samples [start, end) at 16 kHz.
+struct FilledStretch {
+    qint64 start = 0;
+    qint64 end = 0;
+    bool undecodable = false;  // in place of damaged packets
+};
+
 struct RecordingResult {
     RecordingError error = RecordingError::kNone;
     QString detail;   // FFmpeg's reason, for kUnreadable and kReadFailed
@@ -58,7 +67,8 @@ struct RecordingResult {
     SinkStop stop = SinkStop::kGoOn;  // for kStopped
     qint64 samples = 0;  // handed to the sink
     qint64 nonNumbers = 0;  // samples of the recording that were not numbers, read as zero
-    qint64 skippedPackets = 0;  // packets the decoder could not decode, left out
+    qint64 skippedPackets = 0;  // damaged packets: the decoder could not decode them
+    std::vector<FilledStretch> filled;  // in order, none touching another of its kind
     bool endedEarly = false;    // the file ends before its stated length, or in damage
     // Samples of the recording's own (each channel's) at its full scale, in runs of two or
     // more: clipped before it reached us.
@@ -76,7 +86,8 @@ QString CommonReason(const RecordingResult& result, const RecordingSource& sourc
 // Opens the recording and describes it without decoding it.
 RecordingResult ProbeRecording(const QString& path, RecordingSource& source);
 
-// Decodes the whole recording into `sink`, in blocks of a few thousand samples.
+// Decodes the whole recording into `sink`, in blocks of a few thousand samples, on its own
+// timeline: silence of their length where it has pauses, gaps or damage.
 RecordingResult ReadRecording(const QString& path, RecordingSource& source, const SampleSink& sink,
                               const ReadProgress& progress = nullptr);
 

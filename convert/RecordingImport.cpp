@@ -130,6 +130,11 @@ void InBlocks(qint64 from, qint64 to, Progress& progress, Pass pass) {
     }
 }
 
+// Where a stretch of silence put in lies among `count` samples.
+TrimRange FilledRange(const FilledStretch& filled, qint64 count) {
+    return {std::clamp<qint64>(filled.start, 0, count), std::clamp<qint64>(filled.end, 0, count)};
+}
+
 // Reads the whole recording as 16 kHz mono into `samples`: at most an image's worth. The
 // reader counts the source's own clipping on the way.
 Refusal Read(const QString& path, const StopToken& stop, RecordingReport& report, Progress& progress,
@@ -153,10 +158,14 @@ Refusal Read(const QString& path, const StopToken& stop, RecordingReport& report
     if (samples.empty()) return {RecordingRefusal::kNoSamples};
     report.levelling.nonNumbers = read.nonNumbers + nonNumbers;
     report.skippedPackets = read.skippedPackets;
+    report.filled = read.filled;
     report.endedEarly = read.endedEarly;
     report.sourceClipped = read.sourceClipped;
     report.sourceSamples = static_cast<qint64>(samples.size());
-    report.levelling.dcOffset = sum / static_cast<double>(samples.size());
+    // The offset of the recording's own samples: the silence put in adds nothing to the sum.
+    qint64 own = report.sourceSamples;
+    for (const FilledStretch& f : read.filled) own -= FilledRange(f, report.sourceSamples).Length();
+    report.levelling.dcOffset = sum / static_cast<double>(std::max<qint64>(own, 1));
     return {};
 }
 
@@ -183,17 +192,24 @@ void RemoveOffset(std::vector<float>& samples, const RecordingResult& read, cons
     InBlocks(head, count - tail, progress,
              [&](size_t at, size_t n) { SubtractOffset(samples.data() + at, n, level.dcOffset, {}, {}); });
     SubtractOffset(samples.data() + (count - tail), static_cast<size_t>(tail), level.dcOffset, {}, end);
+    // The silence put in was never offset.
+    for (const FilledStretch& f : read.filled) {
+        const TrimRange range = FilledRange(f, count);
+        std::fill(samples.begin() + range.start, samples.begin() + std::max(range.start, range.end), 0.0f);
+    }
     level.dcRemoved = true;
 }
 
 // The part to keep: the speech and its margins when trimming, found against the recording's
-// own background; everything otherwise, or when the speech cannot be told from the noise.
-Refusal FindKept(const std::vector<float>& samples, const RecordingOptions& options, Progress& progress,
-                 LevelReport& level, TrimRange& keep) {
+// own background (not the silence put in); everything otherwise, or when the speech cannot be
+// told from the noise.
+Refusal FindKept(const std::vector<float>& samples, const std::vector<FilledStretch>& filled,
+                 const RecordingOptions& options, Progress& progress, LevelReport& level, TrimRange& keep) {
     const qint64 count = static_cast<qint64>(samples.size());
     keep = {0, count};
     if (!options.trim) return {};
     SpeechFinder finder(kSampleRate);
+    for (const FilledStretch& f : filled) finder.NotBackground(FilledRange(f, count));
     InBlocks(0, count, progress, [&](size_t at, size_t n) { finder.Add(samples.data() + at, n); });
     const SpeechFound found = finder.Result(kSilenceFloorDb);
     switch (found.outcome) {
@@ -422,7 +438,7 @@ Refusal Convert(const QString& path, const QString& imageFolder, const Recording
     progress.Step(readShare, readShare + kMeasureShare);
     RemoveOffset(samples, read, options, progress, level);
     TrimRange keep;
-    const Refusal kept = FindKept(samples, options, progress, level, keep);
+    const Refusal kept = FindKept(samples, report.filled, options, progress, level, keep);
     if (!kept.GoesOn()) return kept;
     report.samples = keep.end - keep.start;
     if (levelling) level.decision = ChooseLevel(options.level, MeasureKept(samples, keep, progress));
@@ -473,6 +489,22 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
     return result;
 }
 
+QString UndecodableFilledWarning(const RecordingReport& report) {
+    // Each stretch from the tenth of a second it begins in to the one it ends in.
+    constexpr qint64 kTenth = kSampleRate / 10;
+    constexpr int kListed = 3;
+    QStringList stretches;
+    int count = 0;
+    for (const FilledStretch& f : report.filled) {
+        if (!f.undecodable || ++count > kListed) continue;
+        stretches << QStringLiteral("第%1–%2秒").arg(QString::number(f.start / kTenth / 10.0, 'f', 1),
+                                                   QString::number((f.end + kTenth - 1) / kTenth / 10.0, 'f', 1));
+    }
+    if (count == 0) return QString();
+    const QString more = count > kListed ? QStringLiteral("等%1处").arg(count) : QString();
+    return QStringLiteral("警告：%1%2无法解码，已以静音填充").arg(stretches.join(QStringLiteral("、")), more);
+}
+
 QStringList ConversionWarnings(const RecordingReport& report, const LevelRequest& request) {
     const RecordingSource& s = report.source;
     QStringList lines;
@@ -480,7 +512,10 @@ QStringList ConversionWarnings(const RecordingReport& report, const LevelRequest
         lines << QStringLiteral("警告：录音本身已削波，满刻度采样%1个（转换无法恢复）").arg(report.sourceClipped);
     if (report.clipped > 0) lines << QStringLiteral("播放时削波采样：%1个").arg(report.clipped);
     lines << DescribeLevelling(report.levelling, request, report.loudness);
-    if (report.skippedPackets > 0)
+    const QString filled = UndecodableFilledWarning(report);
+    if (!filled.isEmpty())
+        lines << filled;
+    else if (report.skippedPackets > 0)
         lines << QStringLiteral("警告：跳过%1个无法解码的数据包").arg(report.skippedPackets);
     if (report.endedEarly) {
         QString ending = QStringLiteral("警告：录音文件不完整，在%1秒处提前结束，只转换了到此为止的部分")

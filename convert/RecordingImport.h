@@ -74,7 +74,8 @@ struct RecordingReport {
     // each channel's counted, at its own rate.
     qint64 sourceClipped = 0;
     LevelReport levelling;
-    qint64 skippedPackets = 0;  // packets that could not be decoded, left out
+    qint64 skippedPackets = 0;  // damaged packets: silence in their place where their length is known
+    std::vector<FilledStretch> filled;  // silence put in where the recording holds none of its own
     bool endedEarly = false;    // the file ends before its stated length, or in damage
     AdpcmEncoderKind encoder = AdpcmEncoderKind::kStandard;
     QString image;        // the image's path
@@ -92,6 +93,9 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
 // module plays, clipping in the recording and in what is played, what held the gain and what
 // was removed (against the request), encoder.
 QString DescribeConversion(const RecordingReport& report, const LevelRequest& request);
+// The warning for the stretches filled with silence in place of damaged packets, empty when
+// there are none: "警告：第1.2–2.2秒无法解码，已以静音填充".
+QString UndecodableFilledWarning(const RecordingReport& report);
 // Of those lines, the ones worth the user's attention: what went wrong in the recording or
 // held the levelling back.
 QStringList ConversionWarnings(const RecordingReport& report, const LevelRequest& request);

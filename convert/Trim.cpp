@@ -57,6 +57,23 @@ void SpeechFinder::Add(const float* samples, size_t count) {
     filter_ = f;
 }
 
+std::vector<double> SpeechFinder::BackgroundEnergies(const std::vector<double>& energies) const {
+    if (notBackground_.empty()) return energies;
+    std::vector<bool> own(energies.size(), true);
+    const auto frame = static_cast<qint64>(frame_);
+    const auto count = static_cast<qint64>(energies.size());
+    for (const TrimRange& range : notBackground_) {
+        // A frame on the edge holds some of it, and the resampler spreads the edge.
+        const qint64 first = std::max<qint64>(0, range.start / frame - 1);
+        const qint64 end = std::min(count, (range.end + frame - 1) / frame + 1);
+        for (qint64 i = first; i < end; ++i) own[static_cast<size_t>(i)] = false;
+    }
+    std::vector<double> kept;
+    for (size_t i = 0; i < energies.size(); ++i)
+        if (own[i]) kept.push_back(energies[i]);
+    return kept.empty() ? energies : kept;
+}
+
 SpeechFound SpeechFinder::Result(double silenceFloorDb) const {
     std::vector<double> energies = energies_;
     if (fill_ > 0) energies.push_back(sum_ / static_cast<double>(fill_));
@@ -71,7 +88,7 @@ SpeechFound SpeechFinder::Result(double silenceFloorDb) const {
         found.keep = {0, samples_};
         return found;
     }
-    std::vector<double> sorted = energies;
+    std::vector<double> sorted = BackgroundEnergies(energies);
     const auto quiet = sorted.begin() + static_cast<ptrdiff_t>(kBackgroundShare * static_cast<double>(sorted.size() - 1));
     std::nth_element(sorted.begin(), quiet, sorted.end());
     const double background = EnergyDb(*quiet);

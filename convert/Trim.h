@@ -21,6 +21,7 @@ struct TrimRange {
     qint64 start = 0;
     qint64 end = 0;
     bool Empty() const { return end <= start; }
+    qint64 Length() const { return Empty() ? 0 : end - start; }
 };
 
 struct SpeechFound {
@@ -39,6 +40,9 @@ class SpeechFinder {
 public:
     explicit SpeechFinder(int rate);
     void Add(const float* samples, size_t count);
+    // Samples [start, end) are none of the recording's own (silence put in their place): its
+    // background is measured without them.
+    void NotBackground(const TrimRange& range) { notBackground_.push_back(range); }
     // `silenceFloorDb`: a recording whose loudest frame is quieter than this (dBFS) is silent.
     SpeechFound Result(double silenceFloorDb) const;
 
@@ -47,6 +51,9 @@ private:
         double b0, b1, b2, a1, a2, s1 = 0, s2 = 0;
     };
 
+    // The energies the background is measured on: those of the recording's own frames.
+    std::vector<double> BackgroundEnergies(const std::vector<double>& energies) const;
+
     int rate_;
     size_t frame_;
     HighPass filter_;
@@ -54,4 +61,5 @@ private:
     double sum_ = 0;                // of the frame being filled
     size_t fill_ = 0;
     qint64 samples_ = 0;
+    std::vector<TrimRange> notBackground_;
 };

@@ -423,6 +423,27 @@ TEST_F(OrvelctlTest, ConvertTakesAnyRecordingAndReportsHow) {
     }
 }
 
+// A phone's pause becomes silence without a word; damaged packets become silence too, with a
+// warning that says where, and its kind beside the seconds in JSON.
+TEST_F(OrvelctlTest, ConvertFillsPausesAndDamageWithSilence) {
+    const QString amr = dir + "call.amr";
+    ASSERT_TRUE(fixtures::WriteFile(amr, fixtures::Amr(false, 50, fixtures::AmrFrames(8, 5) + fixtures::AmrFrames(15, 0, 9) +
+                                                             fixtures::AmrFrames(14, 0, 3))));
+    const CtlRun run = Ctl({"convert", amr, "--json"});
+    ASSERT_EQ(run.status, 0) << run.out.toStdString();
+    const QJsonDocument json = QJsonDocument::fromJson(run.out.toUtf8());
+    const QJsonObject report = json["files"][0]["report"].toObject();
+    EXPECT_DOUBLE_EQ(report["sourceSeconds"].toDouble(), 1.26);
+    EXPECT_EQ(report["skippedPackets"], 3);
+    const QString warning = "警告：第0.7–0.8秒无法解码，已以静音填充";
+    EXPECT_EQ(report["warnings"].toArray(),
+              (QJsonArray{QJsonObject{{"kind", "undecodable audio filled"},
+                                      {"message", warning},
+                                      {"seconds", 0.06},
+                                      {"stretches", QJsonArray{QJsonObject{{"from", 0.7}, {"to", 0.76}}}}}}));
+    EXPECT_TRUE(json["messages"].toArray().contains(warning)) << run.out.toStdString();
+}
+
 // convert writes nothing it cannot stand by: two recordings of one name are refused before
 // anything is written, a failure names no image, and a folder made for it goes again. Every
 // --json run prints one document, also when its options are wrong.

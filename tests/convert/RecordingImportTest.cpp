@@ -139,20 +139,6 @@ QStringList Args(const char* text) {
     return QString::fromLatin1(text).split(QLatin1Char(' '));
 }
 
-// An AMR-NB file of `frames` 20 ms frames at 12.2 kbit/s (ffmpeg here has no AMR encoder), with
-// `silence` silence-descriptor frames in the middle as a phone writes them in a pause.
-QByteArray Amr(int frames, int silence = 0) {
-    QByteArray amr("#!AMR\n");
-    uint32_t noise = 7;
-    for (int f = 0; f < frames; ++f) {
-        if (f == frames / 2)
-            for (int s = 0; s < silence; ++s) amr += QByteArray("\x44\x01\x02\x03\x04\x05", 6);
-        amr += '\x3C';
-        for (int i = 0; i < 31; ++i) amr += static_cast<char>((noise = noise * 1664525u + 1013904223u) >> 24);
-    }
-    return amr;
-}
-
 TEST_F(RecordingImportTest, ReadsEveryFormatAsSixteenKilohertzMono) {
     struct Case {
         const char* name;
@@ -186,6 +172,7 @@ TEST_F(RecordingImportTest, ReadsEveryFormatAsSixteenKilohertzMono) {
         EXPECT_NEAR(static_cast<double>(samples.size()), kSecond, 400);
         EXPECT_FALSE(result.endedEarly);
         EXPECT_EQ(result.skippedPackets, 0);
+        EXPECT_TRUE(result.filled.empty());
         // The channels averaged: a copy in every channel comes out at the original level, in
         // time with it (the resamplers lose only the top of the band).
         if (c.lossless)
@@ -203,7 +190,7 @@ TEST_F(RecordingImportTest, ReadsEveryFormatAsSixteenKilohertzMono) {
     }
 
     const QString amr = WavePath(QStringLiteral("phone.amr"));
-    ASSERT_TRUE(WriteFile(amr, Amr(50)));
+    ASSERT_TRUE(WriteFile(amr, Amr(false, 50)));
     RecordingSource source;
     RecordingResult result;
     const std::vector<float> samples = ReadAll(amr, source, result);
@@ -213,18 +200,8 @@ TEST_F(RecordingImportTest, ReadsEveryFormatAsSixteenKilohertzMono) {
     EXPECT_EQ(samples.size(), static_cast<size_t>(kSecond));
 }
 
-// A damaged file is converted as far as it goes and says what it left out: the silence frames
-// of a phone's AMR, which the decoder cannot take, and the tail of a cut MP3.
-TEST_F(RecordingImportTest, DamagedFilesConvertAsFarAsTheyGoAndSaySo) {
-    const QString amr = WavePath(QStringLiteral("phone.amr"));
-    ASSERT_TRUE(WriteFile(amr, Amr(50, 5)));
-    ASSERT_EQ(Convert(amr).outcome, CommandOutcome::kSuccess) << ui.messages.join('\n').toStdString();
-    EXPECT_EQ(report.skippedPackets, 5);
-    EXPECT_FALSE(report.endedEarly);
-    EXPECT_EQ(report.samples, kSecond);
-    EXPECT_TRUE(DescribeConversion(report, {}).split('\n').contains(QStringLiteral("警告：跳过5个无法解码的数据包")))
-        << DescribeConversion(report, {}).toStdString();
-
+// A cut file is converted as far as it goes and says where it ended.
+TEST_F(RecordingImportTest, CutFilesConvertAsFarAsTheyGoAndSaySo) {
     const QString whole = Make(QStringLiteral("whole.mp3"), Args("-c:a libmp3lame -b:a 64k"));
     const QByteArray bytes = ReadFile(whole);
     const QString cut = WavePath(QStringLiteral("cut.mp3"));
@@ -700,6 +677,161 @@ TEST_F(RecordingImportTest, TrimHoldsWithAnOffsetAndWithHum) {
         EXPECT_TRUE(report.levelling.dcRemoved);
         EXPECT_LT(edgeDb(), -60);
     }
+}
+
+// Runs sox quietly; true on success.
+bool Sox(const QStringList& arguments) {
+    QProcess sox;
+    sox.start(QStringLiteral("sox"), arguments);
+    return sox.waitForFinished(60000) && sox.exitStatus() == QProcess::NormalExit && sox.exitCode() == 0;
+}
+
+constexpr double kMp3Frame = 1152.0 / 44100;
+
+// An MP3 at 44.1 kHz with frames [first, first + count) damaged, counted from its first frame
+// (ffmpeg's Info frame): their side information overwritten, so that the demuxer still finds
+// each by its header and the decoder refuses it (big_values beyond 288).
+QByteArray DamageMp3(QByteArray mp3, int first, int count) {
+    static const int kKbps[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    int at = 0;
+    if (mp3.startsWith("ID3"))
+        at = 10 + ((mp3[6] & 0x7F) << 21 | (mp3[7] & 0x7F) << 14 | (mp3[8] & 0x7F) << 7 | (mp3[9] & 0x7F));
+    for (int frame = 0; frame < first + count; ++frame) {
+        if (at + 21 > mp3.size()) return {};
+        const auto byte = [&](int i) { return static_cast<uint8_t>(mp3[at + i]); };
+        if (byte(0) != 0xFF || (byte(1) & 0xE0) != 0xE0) return {};
+        if (frame >= first) mp3.replace(at + 4, 17, QByteArray(17, '\xFF'));
+        at += 144000 * kKbps[byte(2) >> 4] / 44100 + (byte(2) >> 1 & 1);
+    }
+    return mp3;
+}
+
+// The peak of what the module plays inside a stretch, past the edges where the resampler and
+// the encoder leave the sound around it.
+double PeakInsideDb(const std::vector<float>& played, qint64 start, qint64 end) {
+    const qint64 edge = kSecond / 100;
+    float peak = 0;
+    for (qint64 i = start + edge; i < std::min<qint64>(end - edge, static_cast<qint64>(played.size())); ++i)
+        peak = std::max(peak, std::fabs(played[static_cast<size_t>(i)]));
+    return GainToDb(peak);
+}
+
+// A recording plays on its own timeline: a phone's pause (AMR silence frames, as its DTX codes
+// it), a gap in the timestamps and damaged packets all become silence of their length, and
+// only the damage is warned of, with where it is.
+TEST_F(RecordingImportTest, PausesGapsAndDamageBecomeSilenceOfTheirLength) {
+    const QString words = WavePath(QStringLiteral("words.wav"));
+    ASSERT_TRUE(WriteFile(words, FloatWav(Join({Speech(0.5), std::vector<float>(kSecond), Speech(0.5)}))));
+    const QString dtx = WavePath(QStringLiteral("dtx.amr"));
+    ASSERT_TRUE(Sox({words, QStringLiteral("-r"), QStringLiteral("8000"), QStringLiteral("-t"),
+                     QStringLiteral("amr-nb"), dtx}));
+
+    const QString wide = WavePath(QStringLiteral("wide.awb"));
+    ASSERT_TRUE(WriteFile(wide, Amr(true, 50, AmrFrames(9, 5) + AmrFrames(15, 0, 8) + AmrFrames(9, 5))));
+    const QString damagedAmr = WavePath(QStringLiteral("damaged.amr"));
+    ASSERT_TRUE(WriteFile(damagedAmr, Amr(false, 50, AmrFrames(14, 0, 3))));
+
+    const QString three = WavePath(QStringLiteral("three.wav"));
+    ASSERT_TRUE(WriteFile(three, FloatWav(Join({Speech(0.5), Speech(0.5), Speech(0.5)}))));
+    const QString whole = WavePath(QStringLiteral("whole.mp3"));
+    ASSERT_TRUE(Ffmpeg({QStringLiteral("-i"), three, QStringLiteral("-c:a"), QStringLiteral("libmp3lame"),
+                        QStringLiteral("-ar"), QStringLiteral("44100"), QStringLiteral("-b:a"), QStringLiteral("64k"),
+                        whole}));
+    RecordingSource source;
+    RecordingResult read;
+    const double wholeSeconds = ReadAll(whole, source, read).size() / double(kSecond);
+    const QString damagedMp3 = WavePath(QStringLiteral("damaged.mp3"));
+    const QByteArray damaged = DamageMp3(ReadFile(whole), 45, 20);
+    ASSERT_FALSE(damaged.isEmpty());
+    ASSERT_TRUE(WriteFile(damagedMp3, damaged));
+
+    const QString gap = WavePath(QStringLiteral("gap.mka"));
+    ASSERT_TRUE(Ffmpeg({QStringLiteral("-i"), words, QStringLiteral("-af"),
+                        QStringLiteral("asetpts='if(gte(T,2),PTS+0.5/TB,PTS)'"), QStringLiteral("-c:a"),
+                        QStringLiteral("pcm_s16le"), gap}));
+
+    struct Stretch {
+        double from, to;
+    };
+    struct Case {
+        const char* what;
+        QString path;
+        double seconds;             // the recording's length
+        double frame;               // a frame of it: how far the figures may be off
+        double pauseLeast, pauseMost;  // seconds of silence put in for pauses and gaps
+        std::vector<Stretch> damaged;
+        int skipped;
+        QString warning;
+    };
+    const std::vector<Case> cases = {
+        // Its DTX codes all but the first few frames of the second of silence as a pause.
+        {"AMR-NB from sox, with DTX", dtx, 3, 0.02, 0.6, 1, {}, 0, {}},
+        {"AMR-WB with silence descriptors and no-data frames", wide, 1.2, 0.02, 0.2, 0.2, {}, 0, {}},
+        {"AMR-NB with frames of a reserved type", damagedAmr, 1.06, 0.02, 0, 0, {{0.5, 0.56}}, 3,
+         QStringLiteral("警告：第0.5–0.6秒无法解码，已以静音填充")},
+        // The decoder's delay moves the stretch up to a frame earlier than its frames.
+        {"MP3 with damaged frames", damagedMp3, wholeSeconds, kMp3Frame, 0, 0, {{44 * kMp3Frame, 64 * kMp3Frame}},
+         20, QStringLiteral("警告：第1.1–1.7秒无法解码，已以静音填充")},
+        // Its packets are 1024 samples long.
+        {"Matroska whose timestamps skip half a second", gap, 3.5, 0.064, 0.5, 0.5, {}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Convert(c.path).text, Text::kSuccess);
+        ui.answers.push_back(true);
+        EXPECT_NEAR(report.sourceSamples / double(kSecond), c.seconds, c.frame);
+        EXPECT_EQ(report.samples, report.sourceSamples);
+        EXPECT_EQ(report.skippedPackets, c.skipped);
+        double pause = 0;
+        std::vector<Stretch> damaged;
+        const std::vector<float> played = Played(ReadFile(BinPath(QFileInfo(c.path).completeBaseName() + ".bin")));
+        for (const FilledStretch& f : report.filled) {
+            if (f.undecodable)
+                damaged.push_back({f.start / double(kSecond), f.end / double(kSecond)});
+            else
+                pause += (f.end - f.start) / double(kSecond);
+            EXPECT_LT(PeakInsideDb(played, f.start, f.end), -60) << f.start;
+        }
+        EXPECT_GE(pause, c.pauseLeast - c.frame);
+        EXPECT_LE(pause, c.pauseMost + c.frame);
+        ASSERT_EQ(damaged.size(), c.damaged.size());
+        for (size_t i = 0; i < damaged.size(); ++i) {
+            EXPECT_NEAR(damaged[i].from, c.damaged[i].from - c.frame / 2, c.frame / 2 + 0.001);
+            EXPECT_NEAR(damaged[i].to - damaged[i].from, c.damaged[i].to - c.damaged[i].from, 0.001);
+        }
+        const QStringList warnings = ConversionWarnings(report, {}).filter(QStringLiteral("无法解码"));
+        EXPECT_EQ(warnings, c.warning.isEmpty() ? QStringList() : QStringList{c.warning});
+    }
+}
+
+// Room noise, then words with a pause where the timestamps skip, then room noise: the silence
+// put in the pause is neither the recording's background nor part of its offset, so the words
+// are found against the noise, and the pause stays silent.
+TEST_F(RecordingImportTest, FilledSilenceIsNotTheRecordingsBackgroundOrOffset) {
+    const double offset = 0.02;
+    std::vector<float> x = Join({Noise(1, DbToGain(-45)), Speech(0.5), Noise(1, DbToGain(-45), 9)});
+    for (float& v : x) v += static_cast<float>(offset);
+    const QString at16 = WavePath(QStringLiteral("16k.wav"));
+    const QString path = WavePath(QStringLiteral("paused.mka"));
+    ASSERT_TRUE(WriteFile(at16, FloatWav(x)));
+    ASSERT_TRUE(Ffmpeg({QStringLiteral("-i"), at16, QStringLiteral("-af"),
+                        QStringLiteral("asetpts='if(gte(T,1.5),PTS+0.6/TB,PTS)'"), QStringLiteral("-c:a"),
+                        QStringLiteral("pcm_s16le"), path}));
+    RecordingOptions options = WindowRecordingOptions();
+    options.encoder = AdpcmEncoderKind::kStandard;
+    ASSERT_EQ(Convert(path, options).text, Text::kSuccess);
+    const LevelReport& level = report.levelling;
+    ASSERT_EQ(report.filled.size(), 1u);
+    EXPECT_NEAR(report.sourceSamples / double(kSecond), 3.6, 0.07);
+    EXPECT_TRUE(level.dcRemoved);
+    EXPECT_NEAR(level.dcOffset, offset, 0.001);
+    EXPECT_TRUE(level.trimmed);
+    EXPECT_NEAR(level.trimmedStart, 1 - kTrimMarginSeconds, 0.02);
+    EXPECT_NEAR(level.trimmedEnd, 1 - kTrimMarginSeconds, 0.02);
+    const qint64 cut = std::llround(level.trimmedStart * kSecond);
+    EXPECT_LT(PeakInsideDb(Played(ReadFile(BinPath(QStringLiteral("paused.bin")))), report.filled[0].start - cut,
+                           report.filled[0].end - cut),
+              -60);
 }
 
 // A word whose tops were cut flat at full scale: the source's clipping is counted in its own

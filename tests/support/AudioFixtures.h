@@ -104,6 +104,30 @@ inline bool WriteValidImage(const QString& path, int pages) {
     return WriteImage(path, pages * 256LL, 5, static_cast<uint32_t>(pages * 256 - 64));
 }
 
+// An AMR file in the storage format phones write (ffmpeg here encodes no AMR): `speechFrames`
+// frames of noise-like bits at the highest rate, AMR-NB or AMR-WB, with `middle` in the middle.
+// Each frame is 20 ms.
+inline QByteArray Amr(bool wide, int speechFrames, const QByteArray& middle = {}) {
+    QByteArray amr(wide ? "#!AMR-WB\n" : "#!AMR\n");
+    const char type = wide ? '\x44' : '\x3C';  // 23.85 or 12.2 kbit/s, quality bit set
+    const int bytes = wide ? 60 : 31;
+    uint32_t noise = 7;
+    for (int f = 0; f < speechFrames; ++f) {
+        if (f == speechFrames / 2) amr += middle;
+        amr += type;
+        for (int i = 0; i < bytes; ++i) amr += static_cast<char>((noise = noise * 1664525u + 1013904223u) >> 24);
+    }
+    return amr;
+}
+
+// `count` AMR frames of one type, each of `bytes` after its type byte: silence descriptors
+// (AMR-NB type 8, 5 bytes; AMR-WB 9, 5), no data (15, none), or a reserved type no decoder takes.
+inline QByteArray AmrFrames(int type, int bytes, int count = 1) {
+    QByteArray frame(1, static_cast<char>(type << 3 | 4));
+    frame += QByteArray(bytes, '\x55');
+    return frame.repeated(count);
+}
+
 // Runs ffmpeg quietly, as the tests make their recordings in other formats; true on success.
 inline bool Ffmpeg(const QStringList& arguments) {
     QProcess ffmpeg;
