@@ -1,12 +1,38 @@
 // Any recording through the window's conversion (loudness levelling, search encoder): it ends
 // with one of its texts, and leaves either a valid image or nothing at all in bin/.
 #include <QDir>
+#include <optional>
 
 #include "AudioImage.h"
 #include "FuzzSupport.h"
 #include "RecordingImport.h"
 #include "ScriptedUi.h"
 #include "WavImport.h"
+
+namespace {
+
+// Stops a conversion once it has served the screen this often: a few kilobytes of pauses or of
+// constant blocks stand for minutes of audio, more than the sanitizers get through in time.
+class BoundedUi : public ScriptedUi {
+public:
+    static constexpr int kMostServed = 1000;
+
+    void BeginStoppableOperation(int steps, const StopSource& stop) override {
+        ScriptedUi::BeginStoppableOperation(steps, stop);
+        stop_ = stop;
+    }
+    void KeepServed() override {
+        ScriptedUi::KeepServed();
+        if (++served_ >= kMostServed && stop_) stop_->RequestStop();
+    }
+    bool Stopped() const { return stop_ && stop_->StopRequested(); }
+
+private:
+    std::optional<StopSource> stop_;
+    int served_ = 0;
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString& appDir = fuzz::Scratch();
@@ -16,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString image = appDir + QStringLiteral("bin/in.bin");
     fuzz::WriteInput(input, data, size);
 
-    ScriptedUi ui;
+    BoundedUi ui;
     RecordingReport report;
     const CommandResult result = ConvertRecordingInto(input, appDir + QStringLiteral("bin/"),
                                                       WindowRecordingOptions(), ui, report);
@@ -36,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         using R = RecordingRefusal;
         FUZZ_CHECK(result.outcome == CommandOutcome::kFileFailure);
         FUZZ_CHECK(report.refusal != R::kNone && report.refusal != R::kKeptOldImage &&
-                   report.refusal != R::kInterrupted && report.refusal != R::kNoConverter);
+                   (report.refusal != R::kInterrupted || ui.Stopped()) && report.refusal != R::kNoConverter);
         FUZZ_CHECK(!result.text.isEmpty());
         FUZZ_CHECK(bin.isEmpty());
     }
