@@ -23,7 +23,7 @@
 #include "Unit1.h"
 #include "WindowFixture.h"
 
-namespace {
+namespace import_any_window_test {
 
 // The pop-up menu's 导入任意录音文件 through the real window: an MP3 recording levelled, encoded
 // by the search encoder into bin/ and put into the selected slot.
@@ -185,4 +185,4 @@ TEST_F(ImportAnyWindowTest, RefusalLeavesTheSlotAndNothingSelectedDoesNothing) {
     EXPECT_TRUE(form->isEnabled());
 }
 
-}  // namespace
+}  // namespace import_any_window_test

@@ -25,7 +25,7 @@
 #include "Unit1.h"
 #include "WindowFixture.h"
 
-namespace {
+namespace preview_window_test {
 
 using namespace fixtures;
 
@@ -204,4 +204,4 @@ TEST_F(PreviewWindowTest, WithoutASoundServerPlayingSaysSoAndNothingElseChanges)
     EXPECT_TRUE(preview.BtnPreviewPlay->isEnabled());
 }
 
-}  // namespace
+}  // namespace preview_window_test

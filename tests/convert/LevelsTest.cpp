@@ -11,7 +11,7 @@
 #include "Loudness.h"
 #include "Trim.h"
 
-namespace {
+namespace levels_test {
 
 constexpr int kRate = 16000;
 
@@ -196,4 +196,4 @@ TEST(LevelsTest, DecodedMeterReadsWhatTheModulePlays) {
     EXPECT_EQ(meter.Result().samples, kRate);
 }
 
-}  // namespace
+}  // namespace levels_test

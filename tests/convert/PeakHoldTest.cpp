@@ -8,7 +8,7 @@
 #include "AudioFixtures.h"
 #include "PeakHold.h"
 
-namespace {
+namespace peak_hold_test {
 
 constexpr int kRate = 16000;
 
@@ -70,4 +70,4 @@ TEST(PeakHoldTest, HoldsEveryPlaceAndChangesNothingSaidToBeFinal) {
     }
 }
 
-}  // namespace
+}  // namespace peak_hold_test

@@ -6,7 +6,7 @@
 #include "ScriptedUi.h"
 #include "SimulatedPort.h"
 
-namespace {
+namespace delete_file_test {
 
 using devicetest::Bytes;
 
@@ -92,4 +92,4 @@ TEST_F(DeleteFileTest, NoRowSelectedDoesNothing) {
 }
 
 
-}  // namespace
+}  // namespace delete_file_test

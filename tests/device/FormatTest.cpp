@@ -6,7 +6,7 @@
 #include "ScriptedUi.h"
 #include "SimulatedPort.h"
 
-namespace {
+namespace format_test {
 
 using devicetest::Bytes;
 using devicetest::Frame;
@@ -64,4 +64,4 @@ TEST(DeviceFormatTest, JudgesLengthAndCommandOnly) {
 }
 
 
-}  // namespace
+}  // namespace format_test

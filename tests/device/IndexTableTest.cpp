@@ -12,7 +12,7 @@
 #include "ScriptedUi.h"
 #include "SimulatedPort.h"
 
-namespace {
+namespace index_table_test {
 
 using devicetest::Bytes;
 using devicetest::Frame;
@@ -161,4 +161,4 @@ TEST(DeviceReadIndexPartTest, TakesTheBytesAfterTheEchoedPart) {
     EXPECT_EQ((*part)[127], 129);
 }
 
-}  // namespace
+}  // namespace index_table_test

@@ -6,7 +6,7 @@
 #include "ScriptedUi.h"
 #include "SimulatedPort.h"
 
-namespace {
+namespace playback_test {
 
 using devicetest::Bytes;
 using devicetest::Frame;
@@ -127,4 +127,4 @@ TEST_F(PlaybackTest, TheDoubleClickPlaysTheSelectedFileOnceUnderItsOwnCaption) {
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral("串口播放单文件成功！")});
 }
 
-}  // namespace
+}  // namespace playback_test

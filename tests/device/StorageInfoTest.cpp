@@ -6,7 +6,7 @@
 #include "SimulatedPort.h"
 #include "StorageInfo.h"
 
-namespace {
+namespace storage_info_test {
 
 using devicetest::Bytes;
 using devicetest::Frame;
@@ -75,4 +75,4 @@ TEST(StorageInfoTest, AnythingButAWholeSevenByteAnswerIsAFailure) {
 }
 
 
-}  // namespace
+}  // namespace storage_info_test

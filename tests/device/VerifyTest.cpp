@@ -9,7 +9,7 @@
 #include "SlotList.h"
 #include "Verify.h"
 
-namespace {
+namespace verify_test {
 
 using devicetest::Bytes;
 
@@ -101,4 +101,4 @@ TEST_F(VerifyTest, ACommunicationFailureEndsTheRunWithThatAlone) {
     EXPECT_EQ(ui.messages, QStringList{kCaption + QStringLiteral("通信失败！")});
 }
 
-}  // namespace
+}  // namespace verify_test
