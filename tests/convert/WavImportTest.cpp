@@ -280,40 +280,30 @@ TEST_F(WavImportTest, FileFaultsLeaveTheOldImage) {
     const QString image = BinPath(QStringLiteral("in.bin"));
     ASSERT_EQ(Convert(Wav(SpeechPcm(2000))), kImported);
     const QByteArray old = ReadFile(image);
-    ASSERT_TRUE(WriteFile(WavPath(QStringLiteral("in.wav")), Wav(SpeechPcm(400000))));
     ui.answers = {true, true, true, true};
-    {
-        FileSizeLimit diskFull(64 * 1024);  // the new image needs 200 KB
-        const WavImportResult result = ImportResult(WavPath(QStringLiteral("in.wav")));
-        EXPECT_EQ(EndingOf(result), Refused(K::kWriteFailed));
-        EXPECT_TRUE(result.refusal.detail.contains(QStringLiteral("File too large"))) << result.refusal.detail.toStdString();
+    const struct {
+        const char* what;
+        int samples;
+        qint64 limit;
+    } cases[] = {
+        {"the new image needs 200 KB", 400000, 64 * 1024},
+        {"a long one, whose first block fails to be written while the second is encoded", 1200000, 64 * 1024},
+        {"a small image, written in one block of 2304 bytes", 4000, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteFile(WavPath(QStringLiteral("in.wav")), Wav(SpeechPcm(c.samples))));
+        {
+            FileSizeLimit diskFull(c.limit);
+            const WavImportResult result = ImportResult(WavPath(QStringLiteral("in.wav")));
+            EXPECT_EQ(EndingOf(result), Refused(K::kWriteFailed));
+            EXPECT_TRUE(result.refusal.detail.contains(QStringLiteral("File too large")))
+                << result.refusal.detail.toStdString();
+        }
+        EXPECT_FALSE(ui.busy);
+        EXPECT_EQ(ReadFile(image), old);
+        EXPECT_EQ(BinFiles(), QStringList("in.bin"));
     }
-    EXPECT_FALSE(ui.busy);
-    EXPECT_EQ(ReadFile(image), old);
-    EXPECT_EQ(BinFiles(), QStringList("in.bin"));
-
-    // A long one, whose first block fails to be written while the second is encoded.
-    ASSERT_TRUE(WriteFile(WavPath(QStringLiteral("in.wav")), Wav(SpeechPcm(1200000))));
-    {
-        FileSizeLimit diskFull(64 * 1024);
-        const WavImportResult result = ImportResult(WavPath(QStringLiteral("in.wav")));
-        EXPECT_EQ(EndingOf(result), Refused(K::kWriteFailed));
-        EXPECT_TRUE(result.refusal.detail.contains(QStringLiteral("File too large"))) << result.refusal.detail.toStdString();
-    }
-    EXPECT_FALSE(ui.busy);
-    EXPECT_EQ(ReadFile(image), old);
-    EXPECT_EQ(BinFiles(), QStringList("in.bin"));
-
-    // A small image, written in one block.
-    ASSERT_TRUE(WriteFile(WavPath(QStringLiteral("in.wav")), Wav(SpeechPcm(4000))));
-    {
-        FileSizeLimit diskFull(1000);  // the new image needs 2304 bytes
-        const WavImportResult result = ImportResult(WavPath(QStringLiteral("in.wav")));
-        EXPECT_EQ(EndingOf(result), Refused(K::kWriteFailed));
-        EXPECT_TRUE(result.refusal.detail.contains(QStringLiteral("File too large"))) << result.refusal.detail.toStdString();
-    }
-    EXPECT_EQ(ReadFile(image), old);
-    EXPECT_EQ(BinFiles(), QStringList("in.bin"));
 
     const QString bin = appDir + QStringLiteral("bin");
     ASSERT_TRUE(SetWritable(bin, false));
