@@ -94,8 +94,6 @@ QString RefusalText(const Refusal& refused, const QString& path) {
     return QString();
 }
 
-
-
 // The bar over the steps of a conversion, each given its share; moved only when its figure
 // changes. Serve() keeps the window served between the blocks of a step.
 class Progress {
