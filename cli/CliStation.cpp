@@ -5,10 +5,12 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QThread>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <glob.h>
 #include <iterator>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <memory>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 #include "SlotList.h"
 #include "Station.h"
 #include "StationBoard.h"
+#include "WorkerGroup.h"
 
 namespace {
 
@@ -154,6 +157,21 @@ extern "C" void StationSignal(int signal) {
     if (!stationStop.RequestStop() && signal != SIGHUP) stationQuit.RequestStop();
 }
 
+// The terminal changed its size (SIGWINCH): taken by the watcher, which redraws the board.
+std::atomic<bool> terminalResized{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set in a signal handler");
+
+extern "C" void StationResized(int) { terminalResized.store(true); }
+
+// SIGWINCH is held back from the threads started while the station runs, so that a resize
+// interrupts no port's wait; the watcher alone takes it.
+sigset_t ResizeSignal() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGWINCH);
+    return set;
+}
+
 class StationSignals {
 public:
     StationSignals() {
@@ -165,17 +183,52 @@ public:
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
         sigaction(SIGPIPE, &ignore, &savedPipe_);
+        struct sigaction resized {};
+        resized.sa_handler = StationResized;
+        resized.sa_flags = SA_RESTART;
+        sigemptyset(&resized.sa_mask);
+        sigaction(SIGWINCH, &resized, &savedResize_);
+        const sigset_t winch = ResizeSignal();
+        pthread_sigmask(SIG_BLOCK, &winch, &savedMask_);
     }
     ~StationSignals() {
         for (size_t i = 0; i < std::size(kStops); ++i) sigaction(kStops[i], &saved_[i], nullptr);
         sigaction(SIGPIPE, &savedPipe_, nullptr);
+        sigaction(SIGWINCH, &savedResize_, nullptr);
+        pthread_sigmask(SIG_SETMASK, &savedMask_, nullptr);
     }
 
 private:
     static constexpr int kStops[] = {SIGINT, SIGTERM, SIGHUP};
     struct sigaction saved_[std::size(kStops)] {};
     struct sigaction savedPipe_ {};
+    struct sigaction savedResize_ {};
+    sigset_t savedMask_{};
 };
+
+constexpr unsigned long kResizeCheckMs = 100;
+
+// The workers draw only on their events and every port may be waiting, so a resize is noticed
+// here, until `ended`.
+void WatchTerminalSize(StationBoard& board, const std::atomic<bool>& ended) {
+    const sigset_t winch = ResizeSignal();
+    pthread_sigmask(SIG_UNBLOCK, &winch, nullptr);
+    while (!ended.load()) {
+        QThread::msleep(kResizeCheckMs);
+        if (terminalResized.exchange(false)) board.Resized();
+    }
+}
+
+// The station with the watcher of the terminal's size beside it, which ends with it.
+StationResult RunWatched(StationHost& host, const StationSetup& setup, StationBoard& board, bool terminal) {
+    std::atomic<bool> ended{false};
+    WorkerGroup watcher([&ended] { ended.store(true); });
+    if (terminal) watcher.Start([&board, &ended] { WatchTerminalSize(board, ended); });
+    const StationResult result = RunStationOn(host, setup);
+    ended.store(true);
+    watcher.Join();
+    return result;
+}
 
 }  // namespace
 
@@ -227,7 +280,8 @@ Report RunStation(CliContext& context, const QCommandLineParser& parser) {
                                                                      : QSysInfo::machineHostName(),
                              operatorName, set};
     MachineHost host(context.appDir);
-    const StationResult result = RunStationOn(host, setup);
+    const StationResult result =
+        RunWatched(host, setup, board, BoardStyle(context) == StationBoard::Style::kTerminal);
     board.Finish();
     if (!result.refused.isEmpty()) {
         report.outcome = CommandOutcome::kPortFailure;

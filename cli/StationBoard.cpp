@@ -1,6 +1,7 @@
 #include "StationBoard.h"
 
 #include <QJsonArray>
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cwchar>
@@ -97,6 +98,18 @@ StationBoard::StationBoard(Style style, const QStringList& patterns, const std::
         PrintLine(out_, WatchingText(patterns));
 }
 
+int StationBoard::RankOf(State state) {
+    switch (state) {
+    case State::kPassed:
+    case State::kUnrecorded:
+    case State::kFailed: return 0;  // a module to take out, or a failure to read
+    case State::kWriting: return 1;
+    case State::kUnusable: return 2;
+    case State::kWaiting: return 3;
+    }
+    return 3;
+}
+
 int StationBoard::ColourOf(State state) {
     switch (state) {
     case State::kWaiting:
@@ -188,8 +201,7 @@ void StationBoard::Unusable(const QString& port, const QString& why) {
 
 void StationBoard::Note(const QString& text) {
     std::lock_guard<std::mutex> lock(mutex_);
-    note_ = text;
-    Changed(nullptr, JsonLine().Add("event", "note").Add("message", text));
+    Changed(nullptr, JsonLine().Add("event", "note").Add("message", text), text);
 }
 
 void StationBoard::Stopping() {
@@ -204,22 +216,27 @@ void StationBoard::SetSize(int columns, int rows) {
     size_.ws_row = static_cast<unsigned short>(rows);
 }
 
+void StationBoard::Resized() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Redraw(QString(), true);
+}
+
 void StationBoard::Finish() {
     std::lock_guard<std::mutex> lock(mutex_);
     drawn_ = 0;
 }
 
-QString StationBoard::Header() const {
+QString StationBoard::Header(const QString& note) const {
     QString header = TallyText(tally_);
     if (stopping_)
         header += QStringLiteral("   正在停止：进行中的模块写完为止（再按Ctrl-C中断它们，各有记录）");
     else
         header += QStringLiteral("   ") + WatchingText(patterns_);
-    if (!note_.isEmpty()) header += QStringLiteral("   ") + note_;
+    if (!note.isEmpty()) header += QStringLiteral("   ") + note;
     return header;
 }
 
-void StationBoard::Changed(const PortLine* line, const JsonLine& event) {
+void StationBoard::Changed(const PortLine* line, const JsonLine& event, const QString& note) {
     switch (style_) {
     case Style::kJson:
         std::fprintf(out_, "%s\n", event.Text().constData());
@@ -227,7 +244,7 @@ void StationBoard::Changed(const PortLine* line, const JsonLine& event) {
         break;
     case Style::kPlain:
         if (!line) {
-            PrintLine(out_, Header());
+            PrintLine(out_, Header(note));
         } else {
             QString text = line->port + QStringLiteral("  ") + line->text;
             if (line->state != State::kWaiting && line->state != State::kUnusable && line->state != State::kWriting)
@@ -235,65 +252,94 @@ void StationBoard::Changed(const PortLine* line, const JsonLine& event) {
             PrintLine(out_, text);
         }
         break;
-    case Style::kTerminal: Redraw(); break;
+    case Style::kTerminal: Redraw(note); break;
     }
 }
 
-void StationBoard::Redraw() {
+void StationBoard::Redraw(const QString& note, bool afresh) {
     if (style_ != Style::kTerminal) return;
     const winsize size = size_.ws_col > 0 ? size_ : SizeOf(out_);
-    const int room = size.ws_col - 1;
-    // Every row of the header, wrapped: the counts and the notes are never cut.
-    QList<QByteArray> rows;
-    for (const QString& row : WrapToColumns(Header(), room)) rows << "\x1b[1m" + row.toLocal8Bit() + "\x1b[0m";
+    const int room = qMax(1, size.ws_col - 1);
+    // More than the terminal holds (one row kept for the cursor) is cut down below.
+    const int most = size.ws_row > 0 ? qMax(1, size.ws_row - 1) : std::numeric_limits<int>::max();
+    // The header wrapped: the counts begin its first row.
+    QStringList header = WrapToColumns(Header(), room);
     int width = 0;
     for (const PortLine& line : lines_) width = qMax(width, static_cast<int>(line.port.size()));
-    // The ports' rows, each text wrapping under itself so that a reason is read whole.
+    // The ports' rows, each text wrapping under itself so that a reason is read whole, and the
+    // one row a line is cut to when the whole does not fit.
     std::vector<QList<QByteArray>> ports;
+    std::vector<QByteArray> cut;
     for (const PortLine& line : lines_) {
         const QString label = CutToColumns(line.port.leftJustified(width) + QStringLiteral("  "), room);
         const int labelColumns = static_cast<int>(label.size());
-        const QStringList texts = WrapToColumns(line.text, qMax(8, room - labelColumns));
+        const int textRoom = qMax(8, room - labelColumns);
         const int colour = ColourOf(line.state);
-        QList<QByteArray> own;
-        for (int i = 0; i < texts.size(); ++i) {
-            QByteArray row = (i == 0 ? label : QString(labelColumns, QLatin1Char(' '))).toLocal8Bit();
+        const auto rowOf = [&](bool first, const QString& text) {
+            QByteArray row = (first ? label : QString(labelColumns, QLatin1Char(' '))).toLocal8Bit();
             if (colour != 0) row += "\x1b[" + QByteArray::number(colour) + "m";
-            row += texts[i].toLocal8Bit();
+            row += text.toLocal8Bit();
             if (colour != 0) row += "\x1b[0m";
-            own << row;
-        }
+            return row;
+        };
+        const QStringList texts = WrapToColumns(line.text, textRoom);
+        QList<QByteArray> own;
+        for (int i = 0; i < texts.size(); ++i) own << rowOf(i == 0, texts[i]);
         ports.push_back(own);
+        cut.push_back(rowOf(true, CutToColumns(line.text, textRoom)));
     }
-    // More than the terminal holds (one row kept for the cursor): the ports at work first, then
-    // the others as they fit, in their order, and a row that says how many are not shown.
-    const int most = size.ws_row > 0 ? size.ws_row - 1 : std::numeric_limits<int>::max();
-    int needed = static_cast<int>(rows.size());
+    int needed = static_cast<int>(header.size());
     for (const auto& own : ports) needed += static_cast<int>(own.size());
-    std::vector<bool> shown(ports.size(), true);
+    // Rows each port gets: all, one (cut) or none; shown in the ports' order.
+    std::vector<int> given;
+    for (const auto& own : ports) given.push_back(static_cast<int>(own.size()));
     if (needed > most) {
-        std::fill(shown.begin(), shown.end(), false);
-        int left = most - static_cast<int>(rows.size()) - 1;
-        for (const bool busy : {true, false})
-            for (size_t i = 0; i < ports.size(); ++i) {
-                const bool atWork = lines_[i].state != State::kWaiting;
-                if (atWork != busy || static_cast<int>(ports[i].size()) > left) continue;
-                shown[i] = true;
-                left -= static_cast<int>(ports[i].size());
-            }
+        // The header's rows after the counts give way to the ports, down to half the terminal.
+        const int headerMost = qMax(1, most / 2);
+        if (header.size() > headerMost) {
+            header = header.mid(0, headerMost);
+            header.last() = CutToColumns(header.last() + QStringLiteral("…"), room);
+        }
+        // The modules to take out and the failures first, then the ports at work, the unusable
+        // and the waiting; a line that does not fit whole is cut to a row rather than passed
+        // over for a later one. One row says how many are not shown.
+        std::vector<size_t> order(ports.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [this](size_t a, size_t b) { return RankOf(lines_[a].state) < RankOf(lines_[b].state); });
+        int left = most - static_cast<int>(header.size()) - 1;
+        for (const size_t i : order) {
+            given[i] = given[i] <= left ? given[i] : left > 0 ? 1 : 0;
+            left -= given[i];
+        }
     }
+    QList<QByteArray> rows;
+    for (const QString& row : header) rows << "\x1b[1m" + row.toLocal8Bit() + "\x1b[0m";
     int hidden = 0;
     for (size_t i = 0; i < ports.size(); ++i) {
-        if (shown[i]) rows << ports[i];
-        else ++hidden;
+        if (given[i] == 0) ++hidden;
+        else if (given[i] < ports[i].size()) rows << cut[i];
+        else rows << ports[i];
     }
     if (hidden > 0) rows << QStringLiteral("……另有%1个串口未显示（终端行数不够）").arg(hidden).toLocal8Bit();
     QByteArray out;
-    if (drawn_ > 0) out += "\x1b[" + QByteArray::number(drawn_) + "A";
+    int above = 0;  // rows of the note, left above the board
+    if (afresh) {
+        out += "\x1b[H\x1b[J";
+        drawn_ = 0;
+    } else if (drawn_ > 0) {
+        out += "\x1b[" + QByteArray::number(drawn_) + "A";
+    }
+    if (!note.isEmpty())
+        for (const QString& row : WrapToColumns(note, room)) {
+            out += "\r\x1b[2K" + row.toLocal8Bit() + "\n";
+            ++above;
+        }
     for (const QByteArray& row : rows) out += "\r\x1b[2K" + row + "\n";
     // Rows left from a longer board before are cleared.
-    for (int i = static_cast<int>(rows.size()); i < drawn_; ++i) out += "\r\x1b[2K\n";
-    drawn_ = qMax(static_cast<int>(rows.size()), drawn_);
+    const int written = above + static_cast<int>(rows.size());
+    for (int i = written; i < drawn_; ++i) out += "\r\x1b[2K\n";
+    drawn_ = qMax(written, drawn_) - above;
     std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), out_);
     std::fflush(out_);
 }

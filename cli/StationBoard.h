@@ -12,8 +12,9 @@
 
 // What the station shows on standard output, in the operator's language: the counts of passed
 // and failed modules, then one line per port. On a terminal the lines are redrawn in place, in
-// colour, wrapped to its width, and as many as its height holds; otherwise each change is a line
-// of its own, or with --json one JSON object per line (English keys and values, for machines).
+// colour, wrapped to its width, and as many as its height holds (the modules to take out and the
+// failures first); otherwise each change is a line of its own, or with --json one JSON object per
+// line (English keys and values, for machines).
 // "通过 n  失败 m", and the modules not recorded when there are any.
 QString TallyText(const StationTally& tally);
 
@@ -30,10 +31,14 @@ public:
     void Writing(const QString& port, int percent) override;
     // Shown as 通过 or 失败 after its port; with --json the log's line is the event.
     void Finished(const ModuleRecord& record, const StationTally& tally) override;
-    void Note(const QString& text) override;  // beside the counts
+    // Shown once: a row above the board on a terminal, which the board then leaves behind.
+    void Note(const QString& text) override;
     void Unusable(const QString& port, const QString& why) override;
     void Stopping() override;
     void Finish();  // leaves the cursor below the board
+    // The terminal changed its size: the whole board is drawn again from the top of the screen,
+    // as the terminal has rewrapped the old drawing and going back over it would miss rows.
+    void Resized();
     // The terminal's size instead of the one it reports (rows 0: no limit), for tests.
     void SetSize(int columns, int rows);
 
@@ -46,18 +51,20 @@ private:
         int percent = -1;
     };
     static int ColourOf(State state);  // ANSI colour code, 0 for none
+    static int RankOf(State state);    // which lines a short terminal shows first, 0 the first
     PortLine& LineOf(const QString& port);
-    // Shows a change: the line (none for the header) or, with --json, the event.
-    void Changed(const PortLine* line, const JsonLine& event);
-    void Redraw();
-    QString Header() const;
+    // Shows a change: the line (none for the header, with a note to show once) or, with --json,
+    // the event.
+    void Changed(const PortLine* line, const JsonLine& event, const QString& note = QString());
+    // `note` goes above the board; `afresh` draws from the top of a cleared screen.
+    void Redraw(const QString& note = QString(), bool afresh = false);
+    QString Header(const QString& note = QString()) const;
 
     mutable std::mutex mutex_;
     Style style_;
     FILE* out_;
     QStringList patterns_;
     std::vector<PortLine> lines_;
-    QString note_;
     StationTally tally_;
     bool stopping_ = false;
     int drawn_ = 0;  // lines on the terminal that the next redraw goes back over

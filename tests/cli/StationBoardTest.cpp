@@ -10,20 +10,29 @@
 
 namespace {
 
-// The rows of the last drawing, escapes taken out.
-QStringList LastDrawing(FILE* out) {
+// Everything written so far.
+QString Written(FILE* out) {
     std::fflush(out);
     std::rewind(out);
     QByteArray bytes;
     char buffer[4096];
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) bytes.append(buffer, static_cast<qsizetype>(n));
-    QString text = QString::fromUtf8(bytes);
-    const qsizetype last = text.lastIndexOf(QRegularExpression("\x1b\\[[0-9]+A"));
-    if (last >= 0) text = text.mid(last);
+    return QString::fromUtf8(bytes);
+}
+
+QStringList Rows(QString text) {
     text.remove(QRegularExpression("\x1b\\[[0-9;]*[A-Za-z]")).remove('\r');
     QStringList rows = text.split('\n');
     rows.removeAll(QString());
     return rows;
+}
+
+// The rows of the last drawing (from its move up, or from the top of the screen), escapes taken out.
+QStringList LastDrawing(FILE* out) {
+    QString text = Written(out);
+    const qsizetype last = text.lastIndexOf(QRegularExpression("\x1b\\[(?:[0-9]+A|H)"));
+    if (last >= 0) text = text.mid(last);
+    return Rows(text);
 }
 
 // Columns a row takes: the board's Chinese is two columns a character.
@@ -57,15 +66,13 @@ TEST(StationBoardTest, AFailStaysAndItsReasonWrapsWithinTheTerminal) {
     std::fclose(out);
 }
 
-// On 60 columns nothing is cut: the header's note wraps as a reason does. With more ports than
-// rows the counts stay on top, the ports at work are shown first, and a row says how many are not.
+// With more ports than rows the counts stay on top, the ports at work are shown first, and a row
+// says how many are not.
 TEST(StationBoardTest, ANarrowShortTerminalShowsWhatFitsAndSaysWhatDoesNot) {
     FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
     StationBoard board(StationBoard::Style::kTerminal, {"/tmp/a-long-folder/ports/COM*"}, {}, {}, {}, out);
     board.SetSize(60, 20);
-    const QString note = "日志文件/tmp/a-long-folder/log.jsonl的最后一行不完整（写入时断电或程序中止），已保留并在其后标记";
-    board.Note(note);
     for (int i = 1; i <= 30; ++i) board.PortFound(QStringLiteral("COM%1").arg(i));
     board.Writing("COM27", 40);
     ModuleRecord failed;
@@ -76,13 +83,138 @@ TEST(StationBoardTest, ANarrowShortTerminalShowsWhatFitsAndSaysWhatDoesNot) {
     EXPECT_LE(rows.size(), 19);
     for (const QString& row : rows) EXPECT_LT(Columns(row), 60) << row.toStdString();
     EXPECT_TRUE(rows[0].startsWith("通过 0  失败 1")) << rows[0].toStdString();
-    QString all = rows.join(QString());
-    all.remove(' ');
-    EXPECT_TRUE(all.contains(QString(note).remove(' '))) << rows.join('\n').toStdString();  // whole
     EXPECT_EQ(rows.filter(QRegularExpression("^COM27 +写入 40%")).size(), 1);
     EXPECT_EQ(rows.filter(QRegularExpression("^COM29 +失败 ")).size(), 1);
     const QStringList ports = rows.filter(QRegularExpression("^COM[0-9]+ "));
     EXPECT_EQ(rows.last(), QStringLiteral("……另有%1个串口未显示（终端行数不够）").arg(30 - ports.size()));
+    std::fclose(out);
+}
+
+// Ports in each state: a waiting one first in order, and a failure whose reason takes three rows
+// on 120 columns.
+void ShowEveryState(StationBoard& board) {
+    for (int i = 1; i <= 6; ++i) board.PortFound(QStringLiteral("COM%1").arg(i));
+    board.Unusable("COM2", "没有权限");
+    board.Writing("COM3", 40);
+    ModuleRecord record;
+    record.port = "COM4";
+    record.message = QString("下载全部文件通信失败！").repeated(11);  // 242 columns
+    board.Finished(record, {0, 1, 0});
+    record = {};
+    record.port = "COM5";
+    record.passed = true;
+    board.Finished(record, {1, 1, 0});
+    record.port = "COM6";
+    record.recorded = false;
+    board.Finished(record, {1, 1, 1});
+}
+
+// Too few rows: the modules to take out and the failures come first, then the ports at work, the
+// unusable and the waiting; a line that does not fit whole is cut to a row, not passed over.
+TEST(StationBoardTest, AShortTerminalShowsTheModulesToTakeOutFirst) {
+    const struct {
+        int rows;
+        QStringList shown;  // in the ports' order
+        bool cut;           // COM4's reason cut to one row
+        int hidden;
+    } cases[] = {
+        {10, {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6"}, false, 0},
+        {9, {"COM3", "COM4", "COM5", "COM6"}, false, 2},
+        {6, {"COM4"}, false, 5},
+        {5, {"COM4", "COM5"}, true, 4},
+        {4, {"COM4"}, true, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows);
+        FILE* out = std::tmpfile();
+        ASSERT_NE(out, nullptr);
+        StationBoard board(StationBoard::Style::kTerminal, {"COM*"}, {}, {}, {}, out);
+        board.SetSize(120, c.rows);
+        ShowEveryState(board);
+        const QStringList rows = LastDrawing(out);
+        EXPECT_LE(rows.size(), c.rows - 1) << rows.join('\n').toStdString();
+        EXPECT_TRUE(rows.value(0).startsWith("通过 1  失败 1  未记录 1")) << rows.value(0).toStdString();
+        QStringList shown;
+        for (const QString& row : rows.filter(QRegularExpression("^COM[0-9] "))) shown << row.left(4);
+        EXPECT_EQ(shown, c.shown);
+        const QStringList com4 = rows.filter(QRegularExpression("^COM4 "));
+        if (!com4.isEmpty()) {
+            EXPECT_EQ(com4[0].endsWith("…"), c.cut) << com4[0].toStdString();
+        }
+        if (c.hidden > 0) {
+            EXPECT_EQ(rows.last(), QStringLiteral("……另有%1个串口未显示（终端行数不够）").arg(c.hidden));
+        } else {
+            EXPECT_FALSE(rows.last().startsWith("……"));
+        }
+        std::fclose(out);
+    }
+}
+
+// SIGWINCH: the board is drawn again from the top of the screen at the new size, whole once the
+// terminal is large again, and the next change goes back over what that drawing left.
+TEST(StationBoardTest, AResizedTerminalGetsTheWholeBoardAtItsNewSize) {
+    FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    StationBoard board(StationBoard::Style::kTerminal, {"COM*"}, {}, {}, {}, out);
+    board.SetSize(120, 40);
+    ShowEveryState(board);
+    const QStringList large = LastDrawing(out);
+    ASSERT_EQ(large.size(), 9) << large.join('\n').toStdString();
+
+    board.SetSize(40, 6);
+    board.Resized();
+    QString written = Written(out);
+    EXPECT_GT(written.lastIndexOf("\x1b[H\x1b[J"), written.lastIndexOf(QRegularExpression("\x1b\\[[0-9]+A")));
+    const QStringList small = LastDrawing(out);
+    ASSERT_LE(small.size(), 5) << small.join('\n').toStdString();
+    for (const QString& row : small) EXPECT_LT(Columns(row), 40) << row.toStdString();
+    EXPECT_TRUE(small[0].startsWith("通过 1  失败 1  未记录 1")) << small[0].toStdString();
+    EXPECT_TRUE(small[1].startsWith("COM4  失败 ")) << small.join('\n').toStdString();
+
+    board.SetSize(120, 40);
+    board.Resized();
+    EXPECT_EQ(LastDrawing(out), large);
+    board.Writing("COM3", 50);
+    written = Written(out);
+    EXPECT_TRUE(written.mid(written.lastIndexOf("\x1b[H")).contains("\x1b[9A"));
+    EXPECT_EQ(LastDrawing(out).size(), 9);
+    std::fclose(out);
+}
+
+// A note (a log reopened every night by a rotation) is a row above the board, once: the board
+// goes on below it and never draws it again, on a terminal or without one.
+TEST(StationBoardTest, ANoteIsShownOnce) {
+    const QString note = "日志文件/tmp/a-long-folder/log.jsonl的最后一行不完整（写入时断电或程序中止），已保留并在其后标记";
+    FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    StationBoard board(StationBoard::Style::kTerminal, {"COM*"}, {}, {}, {}, out);
+    board.SetSize(60, 20);
+    board.PortFound("COM1");
+    board.Note(note);
+    const QStringList noted = LastDrawing(out);
+    for (const QString& row : noted) EXPECT_LT(Columns(row), 60) << row.toStdString();
+    ASSERT_GE(noted.size(), 4);
+    EXPECT_TRUE(noted[0].startsWith("日志文件")) << noted.join('\n').toStdString();
+    EXPECT_EQ(QString(noted.mid(0, noted.size() - 2).join(QString())).remove(' '), QString(note).remove(' '));
+    EXPECT_TRUE(noted[noted.size() - 2].startsWith("通过 0  失败 0"));
+    board.Writing("COM1", 10);
+    board.Stopping();
+    const QString written = Written(out);
+    // The board's two rows are gone back over, not the note's.
+    EXPECT_EQ(written.mid(written.lastIndexOf(QRegularExpression("\x1b\\[[0-9]+A"))).left(4), "\x1b[2A");
+    EXPECT_EQ(Rows(written).join(QString()).remove(' ').count(QString(note).remove(' ')), 1);
+    EXPECT_TRUE(LastDrawing(out).value(0).startsWith("通过 0  失败 0   正在停止"));
+    std::fclose(out);
+
+    out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    StationBoard plain(StationBoard::Style::kPlain, {"COM*"}, {}, {}, {}, out);
+    plain.Note(note);
+    plain.Stopping();
+    const QStringList lines = Rows(Written(out));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[1], "通过 0  失败 0   监视 COM*   " + note);
+    EXPECT_FALSE(lines[2].contains(note));
     std::fclose(out);
 }
 
