@@ -33,6 +33,7 @@ public:
     void Note(const QString& text) override;  // beside the counts
     void Unusable(const QString& port, const QString& why) override;
     void Stopping() override;
+    void RecordWaiting(const QString& port, const QString& why) override;  // shown as still at work
     void Finish();  // leaves the cursor below the board
     // The terminal's size instead of the one it reports (rows 0: no limit), for tests.
     void SetSize(int columns, int rows);
