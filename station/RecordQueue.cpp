@@ -36,7 +36,7 @@ void RecordQueue::Record(ModuleRecord record) {
         return;
     }
     std::unique_lock<std::mutex> lock(mutex_);
-    waiting_.push_back(std::move(record));
+    waiting_.push_back({std::move(record)});
     const uint64_t mine = queued_++;
     changed_.notify_all();
     changed_.wait(lock, [&] { return shown_ > mine; });
@@ -50,16 +50,16 @@ void RecordQueue::Shown(const ModuleRecord& record) {
 }
 
 void RecordQueue::GiveUp() {
-    std::deque<ModuleRecord> lost;
+    std::deque<Waiting> lost;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         lost.swap(waiting_);
-        saidWaiting_.clear();
     }
     givenUp_ += static_cast<int>(lost.size());
     log_->GaveUpWhileHeld(givenUp_);
     hooks_.failed.store(true);
-    for (ModuleRecord& record : lost) {
+    for (Waiting& waiting : lost) {
+        ModuleRecord& record = waiting.record;
         record.recorded = false;
         if (record.passed) record.hint = StationLogText::kPutBackToRecord;
         Shown(record);
@@ -73,7 +73,7 @@ void RecordQueue::Write() {
             std::unique_lock<std::mutex> lock(mutex_);
             changed_.wait(lock, [&] { return closing_ || !waiting_.empty(); });
             if (waiting_.empty()) return;
-            record = waiting_.front();
+            record = waiting_.front().record;
         }
         QString notice;
         bool held = false;
@@ -88,8 +88,8 @@ void RecordQueue::Write() {
             std::vector<QString> ports;
             {
                 const std::lock_guard<std::mutex> lock(mutex_);
-                for (size_t i = 0; i < waiting_.size(); ++i)
-                    if (saidWaiting_.insert(i).second) ports.push_back(waiting_[i].port);
+                for (Waiting& waiting : waiting_)
+                    if (!std::exchange(waiting.said, true)) ports.push_back(waiting.record.port);
             }
             for (const QString& port : ports) hooks_.observer.RecordWaiting(port, StationLogText::kWaitingForLock);
             hooks_.host.Sleep(kLockRetryMs);
@@ -98,11 +98,6 @@ void RecordQueue::Write() {
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             waiting_.pop_front();
-            // The places shift by one as the first leaves.
-            std::set<size_t> said;
-            for (const size_t i : saidWaiting_)
-                if (i > 0) said.insert(i - 1);
-            saidWaiting_.swap(said);
         }
         record.recorded = recorded;
         if (!recorded) {

@@ -6,7 +6,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <set>
+#include <vector>
 
 #include "StationLog.h"
 #include "WorkerGroup.h"
@@ -45,11 +45,14 @@ private:
     Hooks hooks_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<ModuleRecord> waiting_;
+    struct Waiting {
+        ModuleRecord record;
+        bool said = false;  // its line shows the wait
+    };
+    std::deque<Waiting> waiting_;
     uint64_t queued_ = 0;  // records ever queued
     uint64_t shown_ = 0;   // of them, shown (the first ones: they are shown in order)
     bool closing_ = false;
     int givenUp_ = 0;  // records shown unrecorded as the log stayed held at a stop
-    std::set<size_t> saidWaiting_;  // places in waiting_ whose line already shows the wait
     WorkerGroup writer_;  // last: joined before the rest goes
 };
