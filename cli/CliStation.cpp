@@ -149,7 +149,8 @@ StationBoard::Style BoardStyle(const CliContext& context) {
 // closing (SIGHUP) stop it taking modules; the modules in progress finish. A Ctrl-C or a
 // termination request after that interrupts them before their next page, deletes the begun file
 // and records them; a hang-up never does, however often it comes (a closing terminal may send
-// it twice). A reader of the output that went away (SIGPIPE) stops the display, never the work.
+// it twice). A reader of the output that went away (SIGPIPE) stops the display, never the work,
+// nor the ending: the closing counts go unread, and the status is the station's own.
 const StopSource stationStop;
 const StopSource stationQuit;
 
@@ -182,7 +183,7 @@ public:
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
-        sigaction(SIGPIPE, &ignore, &savedPipe_);
+        sigaction(SIGPIPE, &ignore, nullptr);
         struct sigaction resized {};
         resized.sa_handler = StationResized;
         resized.sa_flags = SA_RESTART;
@@ -193,7 +194,6 @@ public:
     }
     ~StationSignals() {
         for (size_t i = 0; i < std::size(kStops); ++i) sigaction(kStops[i], &saved_[i], nullptr);
-        sigaction(SIGPIPE, &savedPipe_, nullptr);
         sigaction(SIGWINCH, &savedResize_, nullptr);
         pthread_sigmask(SIG_SETMASK, &savedMask_, nullptr);
     }
@@ -201,7 +201,6 @@ public:
 private:
     static constexpr int kStops[] = {SIGINT, SIGTERM, SIGHUP};
     struct sigaction saved_[std::size(kStops)] {};
-    struct sigaction savedPipe_ {};
     struct sigaction savedResize_ {};
     sigset_t savedMask_{};
 };
@@ -261,10 +260,11 @@ Report RunStation(CliContext& context, const QCommandLineParser& parser) {
 
     const QString operatorName = parser.value(QStringLiteral("operator")).trimmed();
     const QString set = SetSha256(images.Files());
+    // Ctrl-C lets a module in progress finish: a half-written module helps nobody. Taken before
+    // the board's first line, which a reader gone already must not end.
+    const StationSignals signals;
     StationBoard board(BoardStyle(context), patterns, images.Files(), set, operatorName);
     if (log.FoundCutLine()) board.Note(CutLineText(parser.value(QStringLiteral("log"))));
-    // Ctrl-C lets a module in progress finish: a half-written module helps nobody.
-    const StationSignals signals;
     if (context.stop.StopRequested()) stationStop.RequestStop();
     ModuleJob job{images.Slots()};
     job.rapid = parser.isSet(QStringLiteral("rapid"));
@@ -298,6 +298,7 @@ Report RunStation(CliContext& context, const QCommandLineParser& parser) {
     if (!result.recorded) {
         report.outcome = CommandOutcome::kFileFailure;
         report.messages << log.Error();
+        report.data.insert(QStringLiteral("kind"), QStringLiteral("log not written"));
     } else if (failed > 0) {
         report.outcome = CommandOutcome::kDeviceFailure;
     }

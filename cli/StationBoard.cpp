@@ -175,6 +175,7 @@ void StationBoard::Finished(const ModuleRecord& record, const StationTally& tall
         break;
     case State::kUnrecorded:
         line.text = QStringLiteral("未记录：已写入并校验，但日志中没有它的记录");
+        if (!record.hint.isEmpty()) line.text += QStringLiteral("（") + record.hint + QStringLiteral("）");
         event = QStringLiteral("unrecorded");
         break;
     default:
@@ -202,6 +203,13 @@ void StationBoard::Unusable(const QString& port, const QString& why) {
 void StationBoard::Note(const QString& text) {
     std::lock_guard<std::mutex> lock(mutex_);
     Changed(nullptr, JsonLine().Add("event", "note").Add("message", text), text);
+}
+
+void StationBoard::RecordWaiting(const QString& port, const QString& why) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    PortLine& line = LineOf(port);
+    line = {port, State::kWriting, why, -1};
+    Changed(&line, JsonLine().Add("event", "record-waiting").Add("port", port).Add("kind", "log locked").Add("message", why));
 }
 
 void StationBoard::Stopping() {

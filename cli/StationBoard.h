@@ -35,6 +35,7 @@ public:
     void Note(const QString& text) override;
     void Unusable(const QString& port, const QString& why) override;
     void Stopping() override;
+    void RecordWaiting(const QString& port, const QString& why) override;  // shown as still at work
     void Finish();  // leaves the cursor below the board
     // The terminal changed its size: the whole board is drawn again from the top of the screen,
     // as the terminal has rewrapped the old drawing and going back over it would miss rows.

@@ -11,6 +11,7 @@
 #include <set>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "AudioImage.h"
 #include "Baud.h"
@@ -19,6 +20,7 @@
 #include "SlotList.h"
 #include "Uart.h"
 #include "ExitStatus.h"
+#include "RecordQueue.h"
 #include "WorkerGroup.h"
 
 namespace {
@@ -126,6 +128,15 @@ struct Station {
     std::mutex tallyMutex;
     StationTally tally;
     std::atomic<bool> ending{false};  // the station is going away: its workers end
+    RecordQueue records;  // last: its writer ends before the rest goes
+
+    Station(StationHost& stationHost, const StationSetup& stationSetup)
+        : host(stationHost),
+          setup(stationSetup),
+          records(stationSetup.log,
+                  {stationHost, stationSetup.observer,
+                   [this] { return setup.stop.StopRequested() || ending.load(); },
+                   [this](const ModuleRecord& record) { Finished(record); }, logFailed}) {}
 
     bool Stopping() const {
         return setup.stop.StopRequested() || logFailed.load() || ending.load();
@@ -191,14 +202,7 @@ int ServeModule(Station& station, HeldPort& port, const QString& name, const QSt
         record.hint = RateHint(setup.job.baud);
     // Recorded before it is shown: a PASS on the screen is a PASS in the log. Without its record
     // a module has not passed, and no further module is taken.
-    QString notice;
-    record.recorded = !setup.log || setup.log->Append(record, &notice);
-    if (!notice.isEmpty()) setup.observer.Note(notice);
-    if (!record.recorded) {
-        station.logFailed.store(true);
-        setup.observer.Note(setup.log->Error());
-    }
-    station.Finished(record);
+    station.records.Record(std::move(record));
     return run.baud;
 }
 
@@ -307,7 +311,7 @@ QString RateHint(int baud) {
 }
 
 StationResult RunStationOn(StationHost& host, const StationSetup& setup) {
-    Station station{host, setup, {}, {}, {}, {}, {}};
+    Station station(host, setup);
     std::set<QString> served;  // names with a worker
     WorkerGroup workers([&station] { station.ending.store(true); });
     std::set<QString> unusable;  // names said once, never served

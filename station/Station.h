@@ -70,6 +70,11 @@ public:
     // `why` says so by its name. Waiting() follows once it can.
     virtual void Unusable(const QString& port, const QString& why) = 0;
     virtual void Stopping() = 0;  // no new module is taken; those in progress finish
+    // The module on `port` is done, and its record waits for the log (`why`); Finished follows.
+    virtual void RecordWaiting(const QString& port, const QString& why) {
+        (void)port;
+        (void)why;
+    }
 };
 
 struct StationSetup {

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -23,6 +24,24 @@ ssize_t WriteOnce(int fd, const QByteArray& bytes) {
 }
 
 }  // namespace
+
+QString SystemErrorText(int errorNumber) {
+    // The common ones in the operator's language; the rest as the system says them.
+    static const std::pair<int, const char*> kOwnWords[] = {
+        {ENOENT, "文件或文件夹不存在"},
+        {EACCES, "没有权限"},
+        {EPERM, "没有权限"},
+        {ENOSPC, "磁盘空间不足"},
+        {EDQUOT, "磁盘配额已满"},
+        {EISDIR, "这是一个文件夹"},
+        {EBUSY, "设备忙"},
+        {EROFS, "文件系统只读"},
+        {EIO, "输入输出错误"},
+    };
+    for (const auto& [number, words] : kOwnWords)
+        if (number == errorNumber) return QString::fromUtf8(words);
+    return QString::fromLocal8Bit(std::strerror(errorNumber));
+}
 
 QString CutLineText(const QString& path) {
     return QStringLiteral("日志文件%1的最后一行不完整（写入时断电或程序中止），已保留并在其后标记").arg(path);
@@ -80,7 +99,7 @@ bool StationLog::Open(const QString& path) {
     path_ = path;
     fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0) {
-        error_ = QStringLiteral("无法打开日志文件%1：%2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        error_ = QStringLiteral("无法打开日志文件%1：%2").arg(path, SystemErrorText(errno));
         return false;
     }
     // A line cut short by an earlier power cut must not swallow the first new one.
@@ -121,6 +140,20 @@ bool StillAtPath(int fd, const QString& path) {
 }
 
 bool StationLog::Append(const ModuleRecord& record, QString* notice) {
+    return AppendLine(record, notice, true, nullptr);
+}
+
+bool StationLog::TryAppend(const ModuleRecord& record, QString* notice, bool& held) {
+    held = false;
+    return AppendLine(record, notice, false, &held);
+}
+
+void StationLog::GaveUpWhileHeld(int count) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    error_ = StationLogText::kHeldAtStop.arg(path_).arg(count);
+}
+
+bool StationLog::AppendLine(const ModuleRecord& record, QString* notice, bool wait, bool* held) {
     const QByteArray line = RecordJson(record).Text() + '\n';
     std::lock_guard<std::mutex> lock(mutex_);
     if (!StillAtPath(fd_, path_)) {
@@ -132,7 +165,14 @@ bool StationLog::Append(const ModuleRecord& record, QString* notice) {
     }
     // Locked against other stations on the same log for the append and its roll-back, so that
     // taking back a cut line never takes a line of theirs.
-    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    // Without waiting, a lock another program holds is left to the caller to try again.
+    const int how = wait ? LOCK_EX : LOCK_EX | LOCK_NB;
+    int locked = -1;
+    while ((locked = ::flock(fd_, how)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0 && errno == EWOULDBLOCK && held) {
+        *held = true;
+        return false;
     }
     errno = 0;
     const ssize_t written = WriteOnce(fd_, line);
@@ -154,7 +194,7 @@ bool StationLog::Append(const ModuleRecord& record, QString* notice) {
     if (written >= 0 && written < line.size() && writeErrno == 0)
         error_ += QStringLiteral("：写入不完整（%1字节中写入了%2字节）").arg(line.size()).arg(written);
     else if (const int why = written < 0 ? writeErrno : syncErrno; why != 0)
-        error_ += QStringLiteral("：") + QString::fromLocal8Bit(std::strerror(why));
+        error_ += QStringLiteral("：") + SystemErrorText(why);
     if (!rolledBack) error_ += QStringLiteral("（最后一行不完整）");
     return false;
 }

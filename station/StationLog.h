@@ -9,6 +9,19 @@
 #include "JsonLine.h"
 #include "ProgramModule.h"
 
+// What the log and its writer say to the operator, in one place.
+namespace StationLogText {
+// On a port's line while its record waits for the log's lock.
+inline const QString kWaitingForLock = QStringLiteral("等待日志文件：被其他程序锁定");
+// After 未记录: what to do with the module.
+inline const QString kPutBackToRecord = QStringLiteral("请重新放入以补记录");
+// Why the station ended with records not written: the log at %1 held, %2 modules.
+inline const QString kHeldAtStop = QStringLiteral("日志文件%1被其他程序锁定，停止时有%2个模块的记录未能写入");
+}  // namespace StationLogText
+
+// A system error (errno) in the program's own words for the common cases, else the system's.
+QString SystemErrorText(int errorNumber);
+
 // One image of the list, as the record names it.
 struct ListedFile {
     int number = 0;
@@ -67,12 +80,19 @@ public:
     // When the file at the path is no longer the one open (deleted, replaced), the path is
     // opened again and `notice` says so; where it cannot be, the record is not kept.
     bool Append(const ModuleRecord& record, QString* notice = nullptr);
+    // Append without waiting for another program's lock: false with `held` set while the log is
+    // locked (the record is not written, Error() unchanged).
+    bool TryAppend(const ModuleRecord& record, QString* notice, bool& held);
+    // Says, as Error(), that `count` records could not be written as the log stayed locked.
+    void GaveUpWhileHeld(int count);
     QString Error() const;  // why the last Open or Append failed
     // Whether Open found the last line cut short (a power cut, a crash); it is left as it is and
     // marked by a line of its own.
     bool FoundCutLine() const { return cutFound_; }
 
 private:
+    bool AppendLine(const ModuleRecord& record, QString* notice, bool wait, bool* held);
+
     mutable std::mutex mutex_;  // Append runs on every port's worker
     int fd_ = -1;
     QString path_;

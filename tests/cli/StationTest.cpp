@@ -17,7 +17,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <map>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "CliFixtures.h"
@@ -318,6 +320,60 @@ TEST_F(StationTest, ALogThatCannotBeWrittenStopsTheStation) {
     // Written and verified, but without its record it has not passed.
     EXPECT_FALSE(run.out.contains("  通过 ")) << run.out.toStdString();
     EXPECT_TRUE(run.out.split('\n').last().startsWith("通过 0  失败 0  未记录 1")) << run.out.toStdString();
+}
+
+// A log another program holds (flock): the module is written all the same and its line says
+// why its record waits; a Ctrl-C ends the station at once, the module shown unrecorded with what
+// to do with it.
+TEST_F(StationTest, ALogHeldByAnotherProgramHoldsNoModuleAndCtrlCEndsTheWait) {
+    Module module(folder.path(), "COM1", {"--verbose"});
+    ASSERT_TRUE(module.Started());
+    ASSERT_TRUE(fixtures::WriteFile(dir + "log.jsonl", ""));
+    const int other = ::open(QFile::encodeName(dir + "log.jsonl").constData(), O_WRONLY | O_APPEND);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    StationRun station(folder.path(), {"--list", List({Image("one", 3000)}), "--port", "COM1", "--baud", "230400",
+                                       "--log", dir + "log.jsonl", "--json"});
+    const QJsonObject waiting = station.WaitFor("record-waiting", "COM1");
+    EXPECT_EQ(waiting.value("kind").toString(), "log locked");
+    EXPECT_EQ(waiting.value("message").toString(), "等待日志文件：被其他程序锁定");
+    EXPECT_EQ(module.Output().count("<- FILE_BEGIN"), 1);
+    const CtlRun run = station.Stop();
+    ::close(other);
+    EXPECT_EQ(run.status, 5);
+    const QJsonObject unrecorded = station.WaitFor("unrecorded", "COM1");
+    EXPECT_EQ(unrecorded.value("hint").toString(), "请重新放入以补记录");
+    const QJsonObject end = station.Events().back();
+    EXPECT_EQ(end.value("kind").toString(), "log not written") << QJsonDocument(end).toJson().toStdString();
+    EXPECT_EQ(end.value("unrecorded").toInt(), 1);
+    EXPECT_TRUE(QJsonDocument(end).toJson().contains(
+        ("日志文件" + dir + "log.jsonl被其他程序锁定，停止时有1个模块的记录未能写入").toUtf8()));
+    EXPECT_TRUE(LogLines().empty());
+}
+
+// With --json whose reader went away, the station serves on (its log is the record) and ends
+// with its own status, not killed by the broken pipe.
+TEST_F(StationTest, AJsonReaderThatWentAwayEndsNothing) {
+    Module module(folder.path(), "COM1");
+    ASSERT_TRUE(module.Started());
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    ::close(pipeEnds[0]);
+    QProcess station;
+    station.setWorkingDirectory(folder.path());
+    station.setChildProcessModifier([&pipeEnds] { ::dup2(pipeEnds[1], STDOUT_FILENO); });
+    station.start(QStringLiteral(ORVELCTL), {"station", "--list", List({Image("one", 3000)}), "--port", "COM1",
+                                             "--baud", "230400", "--log", dir + "log.jsonl", "--json"});
+    ::close(pipeEnds[1]);
+    ASSERT_TRUE(station.waitForStarted(kWaitMs));
+    for (int i = 0; i < 600 && LogLines().empty(); ++i) QThread::msleep(20);
+    ::kill(static_cast<pid_t>(station.processId()), SIGINT);
+    ASSERT_TRUE(station.waitForFinished(kWaitMs));
+    EXPECT_EQ(station.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(station.exitCode(), 0);
+    const std::vector<QJsonObject> log = LogLines();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].value("outcome").toString(), "pass");
 }
 
 // Names that are no serial ports say why, by name, on their lines; none waits for ever.

@@ -157,6 +157,50 @@ TEST_F(StationLogTest, AnAppendWaitsForTheLogsLock) {
     EXPECT_EQ(QJsonDocument::fromJson(lines[0]).object().value("port").toString(), "COM9");
 }
 
+// A try while another program holds the lock writes nothing and says so, without waiting; once
+// the lock is let go, the record goes in.
+TEST_F(StationLogTest, ATryWhileTheLogIsLockedWritesNothing) {
+    StationLog log;
+    ASSERT_TRUE(log.Open(path));
+    const int other = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    bool held = false;
+    EXPECT_FALSE(log.TryAppend(Record("COM1"), nullptr, held));
+    EXPECT_TRUE(held);
+    EXPECT_EQ(QFileInfo(path).size(), 0);
+    EXPECT_TRUE(log.Error().isEmpty());
+    ::flock(other, LOCK_UN);
+    ::close(other);
+    EXPECT_TRUE(log.TryAppend(Record("COM1"), nullptr, held));
+    EXPECT_FALSE(held);
+    EXPECT_EQ(Lines().size(), 1);
+}
+
+// The system's errors the operator meets most, in the program's words; the rest as the system
+// says them.
+TEST(SystemErrorTextTest, CommonErrorsInOwnWords) {
+    const struct {
+        int number;
+        QString text;
+    } cases[] = {
+        {ENOENT, "文件或文件夹不存在"}, {EACCES, "没有权限"},     {EPERM, "没有权限"},
+        {ENOSPC, "磁盘空间不足"},       {EISDIR, "这是一个文件夹"}, {EBUSY, "设备忙"},
+        {EROFS, "文件系统只读"},
+        {ENOTTY, QString::fromLocal8Bit(std::strerror(ENOTTY))},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SystemErrorText(c.number), c.text) << c.number;
+}
+
+// Opening a log where there can be none says why in the same words.
+TEST_F(StationLogTest, AnOpenThatFailsSaysWhyInOwnWords) {
+    StationLog log;
+    EXPECT_FALSE(log.Open(folder.path()));
+    EXPECT_EQ(log.Error(), "无法打开日志文件" + folder.path() + "：这是一个文件夹");
+    EXPECT_FALSE(log.Open(folder.filePath("no/such/log.jsonl")));
+    EXPECT_TRUE(log.Error().endsWith("：文件或文件夹不存在")) << log.Error().toStdString();
+}
+
 // Workers whose records fail together each learn it, and the reason reads whole meanwhile.
 TEST_F(StationLogTest, TwoWorkersFailingToWriteAtOnce) {
     StationLog log;
@@ -167,7 +211,7 @@ TEST_F(StationLogTest, TwoWorkersFailingToWriteAtOnce) {
     };
     std::thread one(worker, "COM1");
     std::thread two(worker, "COM2");
-    const QString expected = "写入日志文件失败：/dev/full：" + QString::fromLocal8Bit(std::strerror(ENOSPC));
+    const QString expected = "写入日志文件失败：/dev/full：磁盘空间不足";
     for (int i = 0; i < 200; ++i) {
         const QString error = log.Error();
         EXPECT_TRUE(error.isEmpty() || error == expected) << error.toStdString();

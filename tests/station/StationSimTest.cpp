@@ -18,6 +18,9 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QCryptographicHash>
 
@@ -136,8 +139,20 @@ public:
         changed_.notify_all();
         changed_.wait_for(lock, std::chrono::seconds(20), [&] { return started_.size() >= together; });
     }
-    void Finished(const ModuleRecord& record, const StationTally&) override {
+    void Finished(const ModuleRecord& record, const StationTally& tally) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            lastHint = record.hint;
+            lastTally = tally;
+        }
         Add(!record.passed ? "fail" : record.recorded ? "pass" : "unrecorded");
+    }
+    void RecordWaiting(const QString& port, const QString& why) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            waitingLines[port] = why;
+        }
+        Add("record-waiting");
     }
     void Note(const QString&) override { Add("note"); }
     void Unusable(const QString&, const QString&) override { Add("unusable"); }
@@ -157,6 +172,10 @@ public:
 
     qsizetype together = 0;
     std::function<void()> onProgress;  // on the worker, as a module's writing goes on
+    // Read once the station has ended.
+    QString lastHint;
+    StationTally lastTally;
+    std::map<QString, QString> waitingLines;  // port -> why its record waits
 
 private:
     void Add(const QString& event) {
@@ -478,6 +497,58 @@ TEST_F(StationSimTest, FilesNotInTheListAreNamedOrFormattedAway) {
                   lost);
         EXPECT_EQ(module->module.Store().Has(7), !formatting);
     }
+}
+
+// Another program holds the log: the modules are written all the same, each line says its record
+// waits, and once the lock is let go the records go in, in turn, and the modules pass.
+TEST_F(StationSimTest, ModulesAreWrittenWhileAnotherProgramHoldsTheLog) {
+    const int other = ::open(QFile::encodeName(folder.filePath("log.jsonl")).constData(), O_WRONLY | O_APPEND);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    host.SetPorts({"SIM1", "SIM2"});
+    const auto one = NewModule(), two = NewModule();
+    host.Insert(one, "SIM1");
+    host.Insert(two, "SIM2");
+    Start();
+    ASSERT_TRUE(WaitForEvent("record-waiting", 2));
+    EXPECT_EQ(FileBegins(*one), 2);
+    EXPECT_EQ(FileBegins(*two), 2);
+    EXPECT_EQ(events.Count("pass"), 0);  // shown once recorded, not before
+    EXPECT_TRUE(LogLines().isEmpty());
+    ::flock(other, LOCK_UN);
+    ::close(other);
+    ASSERT_TRUE(WaitForEvent("pass", 2));
+    Stop();
+    EXPECT_TRUE(recorded);
+    const QList<QJsonObject> lines = LogLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(QSet<QString>({lines[0]["port"].toString(), lines[1]["port"].toString()}), QSet<QString>({"SIM1", "SIM2"}));
+    for (const QString port : {"SIM1", "SIM2"}) EXPECT_EQ(events.waitingLines[port], "等待日志文件：被其他程序锁定");
+}
+
+// A stop while the log stays held ends the station soon (on the virtual clock): the module that
+// was written is shown as not recorded, with what to do, and the station says its records are
+// not all kept.
+TEST_F(StationSimTest, AStopWhileTheLogIsHeldMarksTheModuleUnrecorded) {
+    const int other = ::open(QFile::encodeName(folder.filePath("log.jsonl")).constData(), O_WRONLY | O_APPEND);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    const auto module = NewModule();
+    host.Insert(module);
+    Start();
+    ASSERT_TRUE(WaitForEvent("record-waiting", 1));
+    EXPECT_EQ(FileBegins(*module), 2);
+    const qint64 stoppedAt = host.VirtualMs();
+    Stop();
+    EXPECT_LT(host.VirtualMs() - stoppedAt, 2000);
+    EXPECT_EQ(events.Count("unrecorded"), 1);
+    EXPECT_EQ(events.Count("pass"), 0);
+    EXPECT_EQ(events.lastHint, "请重新放入以补记录");
+    EXPECT_EQ(events.lastTally.unrecorded, 1);
+    EXPECT_FALSE(recorded);
+    EXPECT_EQ(log.Error(), "日志文件" + folder.filePath("log.jsonl") + "被其他程序锁定，停止时有1个模块的记录未能写入");
+    ::close(other);
+    EXPECT_TRUE(LogLines().isEmpty());
 }
 
 }  // namespace
