@@ -98,7 +98,7 @@ void ProgramModule(const ModuleJob& job, PortRun& run, SerialPort& port, int bau
         const CommandResult formatted = FormatCommand(formatUi, uart, {Caption::kBtnUartFormat, {run.port, baud}});
         if (formatted.outcome != CommandOutcome::kSuccess) {
             run.outcome = formatted.outcome;
-            run.lost = formatted.noAnswer;
+            run.lost = formatted.noAnswer && !uart.HeardInLastRead();
             run.messages << formatUi.messages;
             run.reason = formatUi.messages.value(0);
             return;
@@ -110,7 +110,7 @@ void ProgramModule(const ModuleJob& job, PortRun& run, SerialPort& port, int bau
         const CommandResult room = Show(roomUi, caption, CheckSetRoom(uart, {run.port, baud}, slots));
         if (!room.GoesOn()) {
             run.outcome = room.outcome;
-            run.lost = room.noAnswer;
+            run.lost = room.noAnswer && !uart.HeardInLastRead();
             run.reason = room.text;
             run.messages << roomUi.messages;
             return;
@@ -128,7 +128,7 @@ void ProgramModule(const ModuleJob& job, PortRun& run, SerialPort& port, int bau
     run.messages << ui.messages;
     if (run.outcome != CommandOutcome::kSuccess) {
         run.reason = ui.messages.value(0);
-        run.lost = result.noAnswer;
+        run.lost = result.noAnswer && !uart.HeardInLastRead();
         run.messages << AftermathTexts(run.aftermath, held);
         return;
     }
@@ -138,7 +138,7 @@ void ProgramModule(const ModuleJob& job, PortRun& run, SerialPort& port, int bau
         run.outcome = checked.outcome;
         run.messages << checkUi.messages;
         if (run.outcome != CommandOutcome::kSuccess) {
-            run.lost = checked.noAnswer;
+            run.lost = checked.noAnswer && !uart.HeardInLastRead();
             run.reason = checkUi.messages.value(0);
             return;
         }

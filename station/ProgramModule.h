@@ -43,7 +43,7 @@ struct PortRun {
     DownloadAftermath aftermath;   // where a failed download stopped
     std::vector<ExtraFile> extra;  // after a good run without formatting
     bool extraChecked = true;      // false: the module did not answer every question of the check
-    bool lost = false;             // it failed because the module stopped answering
+    bool lost = false;             // it failed because the module fell silent
 };
 
 // Programs and verifies one module on its own port and link, so that modules run side by side:

@@ -36,7 +36,7 @@ struct DownloadCommand {
     PortSettings port;
     DownloadMode mode = DownloadMode::kNormal;
     StopToken stop{};  // checked before every page or block
-    // When set, a begun file that failed is deleted, unless the module stopped answering.
+    // When set, a begun file that failed is deleted, unless the module fell silent.
     DownloadAftermath* aftermath = nullptr;
 };
 
