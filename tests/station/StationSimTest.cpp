@@ -44,6 +44,8 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         awayUntil_ = clock_.load() + ms;
     }
+    // From now on, every `every`th byte from a module arrives with a bit flipped.
+    void Noise(int every) { noiseEvery_ = every; }
     // The module on SIM1 is taken out, and `next` plugged in `ms` later.
     void Swap(std::shared_ptr<SimulatedPort> next, int ms) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -110,6 +112,8 @@ private:
             ScriptedPort& peer = Peer();
             const int got = peer.Read(data, size);
             if (&peer == &silent_ && !glitch_) host_.clock_ += ScriptedPort::kReadTickMs;
+            for (int i = 0; i < got && host_.noiseEvery_ > 0; ++i)
+                if (++host_.bytesRead_ % host_.noiseEvery_ == 0) data[i] ^= 0x10;
             return got;
         }
         void Close() override {
@@ -159,6 +163,8 @@ private:
     qint64 awayUntil_ = 0;                 // SIM1's module out of contact until then
     std::shared_ptr<SimulatedPort> next_;  // plugged into SIM1 at nextAt_
     qint64 nextAt_ = 0;
+    std::atomic<int> noiseEvery_{0};
+    std::atomic<long long> bytesRead_{0};
 };
 
 // What the station reported, as events a test waits for.
@@ -406,6 +412,33 @@ TEST_F(StationSimTest, AGlitchAfterPassLeavesThePassedModuleAlone) {
         EXPECT_EQ(log.last().value("files").toArray(), log[log.size() - 2].value("files").toArray());
     }
     EXPECT_EQ(events.Count("pass"), 2);
+}
+
+// Bit errors on the line while a passed module waits to be taken out: a probe they spoil is
+// contact lost, but nothing that follows writes, deletes or formats.
+TEST_F(StationSimTest, BitErrorsWhileAPassedModuleWaitsNeverRewriteIt) {
+    format = true;
+    Start();
+    auto module = NewModule();
+    host.Insert(module);
+    ASSERT_TRUE(WaitForEvent("pass", 1));
+    const size_t before = Commands(*module).size();
+    host.Noise(150);
+    const qint64 until = host.VirtualMs() + 60000;
+    while (host.VirtualMs() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Stop();
+    const std::vector<uint8_t> commands = Commands(*module);
+    for (size_t i = before; i < commands.size(); ++i)
+        EXPECT_TRUE(commands[i] != CMD_FILE_DELETE && commands[i] != CMD_FORMAT && commands[i] != CMD_FILE_BEGIN &&
+                    commands[i] != CMD_PAGE_DATA)
+            << int(commands[i]);
+    EXPECT_GT(events.Count("already"), 0);  // the noise did cost contact
+    EXPECT_EQ(events.Count("pass"), 1);
+    EXPECT_EQ(events.Count("fail"), 0);
+    for (int number : {1, 2}) {
+        const QByteArray image = fixtures::ReadFile(images[number - 1]);
+        EXPECT_EQ(module->module.Store().File(number), std::vector<uint8_t>(image.begin(), image.end()));
+    }
 }
 
 // What follows a PASS on the same adapter is new, and written, when its directory is not the
