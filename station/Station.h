@@ -63,7 +63,8 @@ public:
     virtual void PortFound(const QString& port) = 0;
     virtual void Waiting(const QString& port) = 0;  // for the next module
     virtual void Writing(const QString& port, int percent) = 0;
-    // A module has finished, recorded first where there is a log; `tally` counts it.
+    // A module has finished, recorded first where there is a log; `tally` counts it, unless it is
+    // one that passed before, found holding the set (`record.already`).
     virtual void Finished(const ModuleRecord& record, const StationTally& tally) = 0;
     virtual void Note(const QString& text) = 0;  // a message for the operator
     // The port cannot be used now (another program holds it, no permission, not a serial device);
