@@ -163,6 +163,11 @@ void StationBoard::Finished(const ModuleRecord& record, const StationTally& tall
     QString event;
     switch (line.state) {
     case State::kPassed:
+        if (record.already) {
+            line.text = QStringLiteral("已有这套文件，未重写，请取下模块");
+            event = QStringLiteral("already");
+            break;
+        }
         // While the module is in contact: done, and it may be taken out.
         line.text = QStringLiteral("通过 %1秒，请取下模块").arg(record.seconds, 0, 'f', 1);
         if (!record.extra.empty()) {

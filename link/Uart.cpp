@@ -34,6 +34,7 @@ bool Uart::UartWriteFrame(uint8_t* frame, int length) {
 }
 
 int Uart::UartReadFrame(uint8_t* buffer, int firstByteLimitMs, int interByteLimitMs) {
+    heard_ = false;
     if (!port_.IsOpen()) return 0;
     const int firstTicks = LimitTicks(firstByteLimitMs);
     const int nextTicks = LimitTicks(interByteLimitMs);
@@ -49,6 +50,7 @@ int Uart::UartReadFrame(uint8_t* buffer, int firstByteLimitMs, int interByteLimi
             continue;
         }
         ticksLeft = nextTicks;
+        heard_ = true;
         ++held;
         bool keep;
         if (held == 1) {

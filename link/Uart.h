@@ -41,6 +41,9 @@ public:
     // after the call, plus the bytes of a frame still in progress then.
     int UartReadFrame(uint8_t* buffer, int firstByteLimitMs, int interByteLimitMs);
     bool DelayMicroseconds(int us);
+    // Whether the last UartReadFrame received any byte: a garbled answer still means the module
+    // is there, silence that it may be gone.
+    bool HeardInLastRead() const { return heard_; }
 
     bool IsOpen() const { return port_.IsOpen(); }
     int Baud() const { return baud_; }
@@ -50,6 +53,7 @@ public:
 private:
     SerialPort& port_;
     int baud_ = 0;
+    bool heard_ = false;
 };
 
 // The one way frames are exchanged with the module, for every command.

@@ -98,6 +98,7 @@ void ProgramModule(const ModuleJob& job, PortRun& run, SerialPort& port, int bau
         const CommandResult formatted = FormatCommand(formatUi, uart, {Caption::kBtnUartFormat, {run.port, baud}});
         if (formatted.outcome != CommandOutcome::kSuccess) {
             run.outcome = formatted.outcome;
+            run.lost = formatted.noAnswer && !uart.HeardInLastRead();
             run.messages << formatUi.messages;
             run.reason = formatUi.messages.value(0);
             return;
@@ -109,6 +110,7 @@ void ProgramModule(const ModuleJob& job, PortRun& run, SerialPort& port, int bau
         const CommandResult room = Show(roomUi, caption, CheckSetRoom(uart, {run.port, baud}, slots));
         if (!room.GoesOn()) {
             run.outcome = room.outcome;
+            run.lost = room.noAnswer && !uart.HeardInLastRead();
             run.reason = room.text;
             run.messages << roomUi.messages;
             return;
@@ -126,14 +128,17 @@ void ProgramModule(const ModuleJob& job, PortRun& run, SerialPort& port, int bau
     run.messages << ui.messages;
     if (run.outcome != CommandOutcome::kSuccess) {
         run.reason = ui.messages.value(0);
+        run.lost = result.noAnswer && !uart.HeardInLastRead();
         run.messages << AftermathTexts(run.aftermath, held);
         return;
     }
     if (job.verify) {
         ModuleUi checkUi(job.yes);
-        run.outcome = VerifyDownloadCommand(checkUi, uart, slots, command.port, &run.mismatched).outcome;
+        const CommandResult checked = VerifyDownloadCommand(checkUi, uart, slots, command.port, &run.mismatched);
+        run.outcome = checked.outcome;
         run.messages << checkUi.messages;
         if (run.outcome != CommandOutcome::kSuccess) {
+            run.lost = checked.noAnswer && !uart.HeardInLastRead();
             run.reason = checkUi.messages.value(0);
             return;
         }
@@ -142,4 +147,12 @@ void ProgramModule(const ModuleJob& job, PortRun& run, SerialPort& port, int bau
         run.extraChecked = ExtraFiles(uart, command.port, slots, run.extra);
         if (!run.extraChecked) run.messages << QStringLiteral("未能检查模块中列表之外的文件（模块未应答）");
     }
+}
+
+SetHeld HoldsTheSet(const ModuleJob& job, SerialPort& port, const QString& path, int baud) {
+    Uart uart(port);
+    ModuleUi quiet(false);
+    const CommandResult checked = VerifyDownloadCommand(quiet, uart, job.slots, {path, baud});
+    if (checked.noAnswer) return SetHeld::kNoAnswer;
+    return checked.outcome == CommandOutcome::kSuccess ? SetHeld::kYes : SetHeld::kNo;
 }

@@ -43,6 +43,7 @@ struct PortRun {
     DownloadAftermath aftermath;   // where a failed download stopped
     std::vector<ExtraFile> extra;  // after a good run without formatting
     bool extraChecked = true;      // false: the module did not answer every question of the check
+    bool lost = false;             // it failed because the module fell silent
 };
 
 // Programs and verifies one module on its own port and link, so that modules run side by side:
@@ -51,3 +52,8 @@ struct PortRun {
 // it with kPortFailure; the caller knows the port and says why.
 void ProgramModule(const ModuleJob& job, PortRun& run, SerialPort& port, int baud = 0,
                    Ui* screen = nullptr);
+
+// Whether the module on `port` holds the job's set as its directory shows it: the name and the
+// data length of every file of the list (the module keeps no digest of what it stores).
+enum class SetHeld { kYes, kNo, kNoAnswer };
+SetHeld HoldsTheSet(const ModuleJob& job, SerialPort& port, const QString& path, int baud);

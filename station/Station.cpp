@@ -35,6 +35,11 @@ constexpr int kStartProbeMs = 300;
 // How often a module that is done is asked whether it is still there: taking it out takes a
 // hand a third of a second at the least.
 constexpr int kContactPollMs = 100;
+// A module that answers again within this long after the one that passed lost contact, and
+// holds the set, is that module back (a glitch of the contacts, a hand on it), left alone. The
+// module keeps no digest of its content: after longer, one holding the set (an older cut with
+// the same names and lengths) is taken for a new module and written.
+constexpr qint64 kSameModuleGapMs = 5000;
 
 // A module's port, open (and so locked against every other program, another station too) from
 // its first probe until the module has gone. The commands open and close it as always; their
@@ -142,9 +147,10 @@ struct Station {
         return setup.stop.StopRequested() || logFailed.load() || ending.load();
     }
     // Counts a finished module and shows it, one at a time so that the counts shown only grow.
+    // A module found holding the set it passed with is counted once, when it passed.
     void Finished(const ModuleRecord& record) {
         std::lock_guard<std::mutex> lock(tallyMutex);
-        (!record.passed ? tally.failed : record.recorded ? tally.passed : tally.unrecorded)++;
+        if (!record.already) (!record.passed ? tally.failed : record.recorded ? tally.passed : tally.unrecorded)++;
         setup.observer.Finished(record, tally);
     }
 };
@@ -162,11 +168,8 @@ std::vector<ListedFile> WrittenFiles(const std::vector<ListedFile>& files, const
     return written;
 }
 
-// Programs and verifies the module on port `name` (opened as `path`) at `baud` (0: find it),
-// then records and shows how that ended; `unanswered`: it answered no probe before. Returns the
-// module's rate (0 when not known).
-int ServeModule(Station& station, HeldPort& port, const QString& name, const QString& path,
-                const QString& device, int baud, bool unanswered) {
+// A record of the module on port `name`, begun now.
+ModuleRecord NewRecord(Station& station, const QString& name, const QString& device) {
     const StationSetup& setup = station.setup;
     ModuleRecord record;
     record.port = name;
@@ -176,6 +179,35 @@ int ServeModule(Station& station, HeldPort& port, const QString& name, const QSt
     record.device = device;
     record.adapter = station.host.AdapterId(device);
     record.start = IsoNow();
+    return record;
+}
+
+// The module that passed, back after a glitch and still holding the set: recorded as such, so
+// that its line says it may be taken out, and not written.
+void RecordAlready(Station& station, const QString& name, const QString& device) {
+    ModuleRecord record = NewRecord(station, name, device);
+    record.end = record.start;
+    record.passed = true;
+    record.already = true;
+    record.files = station.setup.files;
+    record.message = StationText::kAlready;
+    record.messages = QStringList{record.message};
+    station.records.Record(std::move(record));
+}
+
+// How serving a module ended, for what the port's worker does next.
+struct Served {
+    int baud = 0;  // the module's rate (0 when not known)
+    bool passed = false;
+    bool lost = false;  // it failed because it stopped answering: contact is lost already
+};
+
+// Programs and verifies the module on port `name` (opened as `path`) at `baud` (0: find it),
+// then records and shows how that ended; `unanswered`: it answered no probe before.
+Served ServeModule(Station& station, HeldPort& port, const QString& name, const QString& path,
+                   const QString& device, int baud, bool unanswered) {
+    const StationSetup& setup = station.setup;
+    ModuleRecord record = NewRecord(station, name, device);
     QElapsedTimer timer;
     timer.start();
     setup.observer.Writing(name, 0);
@@ -197,13 +229,16 @@ int ServeModule(Station& station, HeldPort& port, const QString& name, const QSt
     record.extraChecked = run.extraChecked;
     record.messages = run.messages;
     record.message = record.passed ? run.messages.value(0) : run.reason;
-    // At a rate the operator fixed, a module that answered no probe may be at another.
+    // At a rate the operator fixed, a module that answered no probe while starting either
+    // starts slowly (it answers now, at that rate) or may be at another rate.
     if (!record.passed && unanswered && setup.job.baud != 0 && run.outcome == CommandOutcome::kDeviceFailure)
-        record.hint = RateHint(setup.job.baud);
+        record.hint = ProbeModule(port, path, setup.job.baud) != 0 ? StationText::kBootsSlowly
+                                                                   : StationText::SilentAtRate(setup.job.baud);
+    const Served served{run.baud, record.passed, run.lost};
     // Recorded before it is shown: a PASS on the screen is a PASS in the log. Without its record
     // a module has not passed, and no further module is taken.
     station.records.Record(std::move(record));
-    return run.baud;
+    return served;
 }
 
 // The rate a module on a port that just appeared answers at, asked kStartProbes times over a
@@ -216,17 +251,19 @@ int ProbeWhileStarting(Station& station, HeldPort& port, const QString& path, in
     return 0;
 }
 
-// Returns when the port has gone (or leads to another node) or its module stopped answering.
-// A module has no serial number to tell it from the next; what shows is contact: one probe
-// unanswered means it was taken out, and the next module to answer is a new one, even on an
-// adapter that stays plugged in.
-void WaitUntilGone(Station& station, HeldPort& port, const QString& path, const PortPresence& served,
-                   int baud) {
+// Returns when the port has gone (or leads to another node) or its module stopped answering,
+// with the time it last answered. A module has no serial number to tell it from the next; one
+// probe unanswered means contact is lost, and what answers next is looked at afresh.
+qint64 WaitUntilGone(Station& station, HeldPort& port, const QString& path, const PortPresence& served,
+                     int baud) {
     StationHost& host = station.host;
+    qint64 answered = host.NowMs();
     while (!station.Stopping() && host.Presence(path) == served) {
-        if (ProbeModule(port, path, baud) == 0) return;
+        if (ProbeModule(port, path, baud) == 0) break;
+        answered = host.NowMs();
         host.Sleep(kContactPollMs);
     }
+    return answered;
 }
 
 // A port's worker. A port that appears while the station runs is a module on its own adapter:
@@ -239,6 +276,7 @@ void ServePort(Station& station, const QString& name, bool foundLater) {
     PortPresence last;  // what the look before found
     bool start = !foundLater;
     QString trouble;  // why the port cannot be used, as shown
+    qint64 passedAnswered = -1;  // when the module that passed last answered; -1: none did
     for (int pause = 0; !station.Stopping(); host.Sleep(pause)) {
         pause = kPresencePollMs;
         const PortPresence present = host.Presence(path);
@@ -275,8 +313,30 @@ void ServePort(Station& station, const QString& name, bool foundLater) {
             continue;
         }
         if (station.Stopping()) break;
-        baud = ServeModule(station, port, name, path, present.device, baud, !answered);
-        WaitUntilGone(station, port, path, present, baud != 0 ? baud : station.setup.job.baud);
+        // Soon after a PASS, what answers may be that module back: nothing is sent to it that
+        // could change it before its directory says whether it is.
+        if (passedAnswered >= 0 && host.NowMs() - passedAnswered <= kSameModuleGapMs) {
+            const SetHeld held = answered ? HoldsTheSet(station.setup.job, port, path, baud) : SetHeld::kNoAnswer;
+            if (held == SetHeld::kNoAnswer) {
+                pause = kStationPollMs;
+                continue;
+            }
+            if (held == SetHeld::kYes) {
+                RecordAlready(station, name, present.device);
+                passedAnswered = WaitUntilGone(station, port, path, present, baud);
+                port.Release();
+                if (!station.Stopping()) station.setup.observer.Waiting(name);
+                continue;
+            }
+        }
+        passedAnswered = -1;
+        const Served served = ServeModule(station, port, name, path, present.device, baud, !answered);
+        // One that stopped answering is gone already: what answers next is served.
+        if (!served.lost) {
+            const qint64 lastAnswer = WaitUntilGone(station, port, path, present,
+                                                    served.baud != 0 ? served.baud : station.setup.job.baud);
+            if (served.passed) passedAnswered = lastAnswer;
+        }
         port.Release();
         if (!station.Stopping()) station.setup.observer.Waiting(name);
     }

@@ -63,7 +63,8 @@ public:
     virtual void PortFound(const QString& port) = 0;
     virtual void Waiting(const QString& port) = 0;  // for the next module
     virtual void Writing(const QString& port, int percent) = 0;
-    // A module has finished, recorded first where there is a log; `tally` counts it.
+    // A module has finished, recorded first where there is a log; `tally` counts it, unless it is
+    // one that passed before, found holding the set (`record.already`).
     virtual void Finished(const ModuleRecord& record, const StationTally& tally) = 0;
     virtual void Note(const QString& text) = 0;  // a message for the operator
     // The port cannot be used now (another program holds it, no permission, not a serial device);
@@ -99,6 +100,18 @@ constexpr int kStationMaxPorts = 64;  // a worker and a descriptor each
 
 // What a module that answers nothing at the rate the operator fixed may mean.
 QString RateHint(int baud);
+
+// What the station says of a module in its record and on its line.
+namespace StationText {
+inline const QString kAlready = QStringLiteral("模块中已有这套文件（文件名和数据长度一致），未重写");
+// It answered no probe while starting, and the same rate later.
+inline const QString kBootsSlowly = QStringLiteral("提示：模块启动慢，上电后较晚才应答（波特率无误）");
+// Silent through the whole start at the rate the operator fixed.
+inline QString SilentAtRate(int baud) {
+    return QStringLiteral("提示：模块在%1波特率下一直没有应答；如果它用的是别的波特率，可用 --baud auto 查找")
+        .arg(baud);
+}
+}  // namespace StationText
 
 // Serves every port the patterns stand for, each on its own worker, until a stop is requested
 // or a record cannot be written; the modules in progress finish first.

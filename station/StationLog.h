@@ -42,6 +42,7 @@ struct ModuleRecord {
     QString end;
     double seconds = 0;
     bool passed = false;
+    bool already = false;  // passed before and found holding the set: not written again
     int exitStatus = 0;
     std::vector<ListedFile> files;  // written completely (and verified, where verifying failed)
     std::vector<int> mismatched;    // numbers the verification found the module holding otherwise
@@ -57,7 +58,7 @@ struct ModuleRecord {
 JsonLine FileJson(const ListedFile& file);
 
 // The record as one line of JSON, its members in the order people read them. `outcome` is the
-// record's ("pass", "fail"), or this one when given ("unrecorded").
+// record's ("pass", "fail", "already"), or this one when given ("unrecorded").
 JsonLine RecordJson(const ModuleRecord& record, const char* outcome = nullptr);
 
 // Which set of images: the SHA-256 (hex) of the lines "number sha256\n", one per file in slot

@@ -58,7 +58,7 @@ private:
             ending = SendFile(file);
             if (file.file) file.file->close();
             if (!ending.GoesOn()) {
-                CleanUp(file);
+                CleanUp(file, ending);
                 break;
             }
             Finished();
@@ -87,12 +87,17 @@ private:
 
     // A begun file that did not finish would read as whole in the directory: delete it while
     // the module answers. A stale answer to the failed frame may still come, which the sync
-    // takes; the delete is tried once more when the sync found none.
-    void CleanUp(const DownloadFile& image) {
+    // takes; the delete is tried once more when the sync found none. A module that fell silent
+    // is not asked: by the time something answers it may be the next module.
+    void CleanUp(const DownloadFile& image, const CommandResult& ending) {
         DownloadAftermath* aftermath = command_.aftermath;
         if (!aftermath) return;
         aftermath->interrupted = Stopped();
         if (stage_ != DownloadAftermath::kBegun) return;
+        if (ending.noAnswer && !uart_.HeardInLastRead()) {
+            aftermath->cleanup = DownloadAftermath::kIncomplete;
+            return;
+        }
         const bool synced = transfer_.DeviceSync() == kStatusOk;
         bool removed = transfer_.DeviceDeleteFile(image.number) == kStatusOk;
         if (!removed && !synced) removed = transfer_.DeviceDeleteFile(image.number) == kStatusOk;

@@ -36,7 +36,8 @@ struct DownloadCommand {
     PortSettings port;
     DownloadMode mode = DownloadMode::kNormal;
     StopToken stop{};  // checked before every page or block
-    DownloadAftermath* aftermath = nullptr;   // when set, a begun file that failed is deleted
+    // When set, a begun file that failed is deleted, unless the module fell silent.
+    DownloadAftermath* aftermath = nullptr;
 };
 
 namespace DownloadText {

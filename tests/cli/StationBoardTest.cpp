@@ -242,4 +242,35 @@ TEST(StationBoardTest, AnUnrecordedModulesEventSaysSo) {
     std::fclose(out);
 }
 
+// The passed module back after a glitch: its line says it may be taken out, its event and
+// record that it was not written again, and the counts stay.
+TEST(StationBoardTest, AModuleAlreadyHoldingTheSetSaysSo) {
+    for (const auto style : {StationBoard::Style::kPlain, StationBoard::Style::kJson}) {
+        FILE* out = std::tmpfile();
+        ASSERT_NE(out, nullptr);
+        StationBoard board(style, {"COM1"}, {}, "abc", {}, out);
+        ModuleRecord record;
+        record.port = "COM1";
+        record.passed = true;
+        record.already = true;
+        record.recorded = true;
+        board.Finished(record, {1, 0, 0});
+        std::fflush(out);
+        std::rewind(out);
+        char buffer[4096] = {};
+        const QList<QByteArray> lines =
+            QByteArray(buffer, static_cast<int>(std::fread(buffer, 1, sizeof buffer - 1, out))).split('\n');
+        ASSERT_GE(lines.size(), 2);
+        if (style == StationBoard::Style::kPlain) {
+            EXPECT_EQ(QString::fromUtf8(lines[1]), "COM1  已有这套文件，未重写，请取下模块   (通过 1  失败 0)");
+        } else {
+            const QJsonObject event = QJsonDocument::fromJson(lines[1]).object();
+            EXPECT_EQ(event.value("event").toString(), "already");
+            EXPECT_EQ(event.value("outcome").toString(), "already");
+            EXPECT_EQ(event.value("passed").toInt(), 1);
+        }
+        std::fclose(out);
+    }
+}
+
 }  // namespace

@@ -33,7 +33,8 @@
 namespace {
 
 // Ports ("SIM1" unless told) that are always there; modules are put on them and taken off by the
-// test.
+// test. The line is open to whatever module is on the adapter: one plugged in while a port is
+// open gets what is sent from then on. While nothing answers, the line's reads pass the time.
 class AdapterHost : public StationHost {
 public:
     void Insert(std::shared_ptr<SimulatedPort> module, const QString& port = "SIM1") {
@@ -41,6 +42,20 @@ public:
         modules_[port] = std::move(module);
     }
     void Remove() { Insert(nullptr); }
+    // The module on SIM1 loses contact for `ms` of the station's pauses.
+    void Glitch(int ms) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        awayUntil_ = clock_.load() + ms;
+    }
+    // From now on, every `every`th byte from a module arrives with a bit flipped.
+    void Noise(int every) { noiseEvery_ = every; }
+    // The module on SIM1 is taken out, and `next` plugged in `ms` later.
+    void Swap(std::shared_ptr<SimulatedPort> next, int ms) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        modules_["SIM1"] = nullptr;
+        next_ = std::move(next);
+        nextAt_ = clock_.load() + ms;
+    }
     qint64 VirtualMs() const { return clock_.load(); }
 
     QStringList ports{"SIM1"};
@@ -84,13 +99,26 @@ private:
                 to_ = host_.modules_[name];
             }
             name_ = name;
+            baud_ = baud;
             if (!to_) to_ = std::make_shared<ScriptedPort>();
             silent_.Open(name, baud);
             return to_->Open(name, baud);
         }
-        bool SetBaud(int baud) override { return to_ && to_->SetBaud(baud); }
+        bool SetBaud(int baud) override {
+            baud_ = baud;
+            silent_.SetBaud(baud);
+            return to_ && to_->SetBaud(baud);
+        }
         int Write(const uint8_t* data, int size) override { return to_ ? Peer().Write(data, size) : -1; }
-        int Read(uint8_t* data, int size) override { return to_ ? Peer().Read(data, size) : -1; }
+        int Read(uint8_t* data, int size) override {
+            if (!to_) return -1;
+            ScriptedPort& peer = Peer();
+            const int got = peer.Read(data, size);
+            if (&peer == &silent_ && !glitch_) host_.clock_ += ScriptedPort::kReadTickMs;
+            for (int i = 0; i < got && host_.noiseEvery_ > 0; ++i)
+                if (++host_.bytesRead_ % host_.noiseEvery_ == 0) data[i] ^= 0x10;
+            return got;
+        }
         void Close() override {
             if (!to_) return;
             to_->Close();
@@ -108,12 +136,25 @@ private:
     private:
         ScriptedPort& Peer() {
             std::lock_guard<std::mutex> lock(host_.mutex_);
+            if (host_.next_ && name_ == "SIM1" && host_.clock_.load() >= host_.nextAt_)
+                host_.modules_[name_] = std::move(host_.next_);
             const auto it = host_.modules_.find(name_);
-            const bool there = it == host_.modules_.end() ? false : it->second == to_;
-            return there || std::dynamic_pointer_cast<SimulatedPort>(to_) == nullptr ? *to_ : silent_;
+            const std::shared_ptr<SimulatedPort> there = it == host_.modules_.end() ? nullptr : it->second;
+            glitch_ = there && name_ == "SIM1" && host_.clock_.load() < host_.awayUntil_;
+            if (!there || glitch_) return silent_;
+            if (there != to_) {
+                to_->Close();
+                to_ = there;
+                to_->Open(name_, baud_);
+            }
+            return *to_;
         }
         AdapterHost& host_;
         QString name_;
+        int baud_ = 0;
+        // Out of contact for a while: the station's pauses pass it, so that it spans a whole
+        // exchange however long that takes.
+        bool glitch_ = false;
         std::shared_ptr<ScriptedPort> to_;
         ScriptedPort silent_;
     };
@@ -122,6 +163,11 @@ private:
     std::map<QString, std::shared_ptr<SimulatedPort>> modules_;
     std::set<QString> holders_;  // ports a line has open
     std::atomic<qint64> clock_{0};
+    qint64 awayUntil_ = 0;                 // SIM1's module out of contact until then
+    std::shared_ptr<SimulatedPort> next_;  // plugged into SIM1 at nextAt_
+    qint64 nextAt_ = 0;
+    std::atomic<int> noiseEvery_{0};
+    std::atomic<long long> bytesRead_{0};
 };
 
 // What the station reported, as events a test waits for.
@@ -145,7 +191,7 @@ public:
             lastHint = record.hint;
             lastTally = tally;
         }
-        Add(!record.passed ? "fail" : record.recorded ? "pass" : "unrecorded");
+        Add(!record.passed ? "fail" : !record.recorded ? "unrecorded" : record.already ? "already" : "pass");
     }
     void RecordWaiting(const QString& port, const QString& why) override {
         {
@@ -195,11 +241,17 @@ std::shared_ptr<SimulatedPort> NewModule(const QString& fault = {}) {
     return module;
 }
 
-int FileBegins(const SimulatedPort& module) {
-    int begins = 0;
+// The commands the module received, in order.
+std::vector<uint8_t> Commands(const SimulatedPort& module) {
+    std::vector<uint8_t> commands;
     for (const FrameRecord& frame : module.module.Frames())
-        begins += frame.received && frame.bytes.size() > 2 && frame.bytes[2] == CMD_FILE_BEGIN;
-    return begins;
+        if (frame.received && frame.bytes.size() > 2) commands.push_back(frame.bytes[2]);
+    return commands;
+}
+
+int FileBegins(const SimulatedPort& module) {
+    const std::vector<uint8_t> commands = Commands(module);
+    return static_cast<int>(std::count(commands.begin(), commands.end(), CMD_FILE_BEGIN));
 }
 
 class StationSimTest : public ::testing::Test {
@@ -343,6 +395,137 @@ TEST_F(StationSimTest, ASwappedModuleIsServedOneThatStaysIsNot) {
     EXPECT_EQ(LogLines().size(), 2);
 }
 
+// The module that passed loses contact for 150 ms (a hand on it, the contacts): it is asked
+// for its directory, left alone as it holds the set, and recorded once more as such. With
+// formatting too: nothing after the glitch deletes, formats or writes.
+TEST_F(StationSimTest, AGlitchAfterPassLeavesThePassedModuleAlone) {
+    int round = 0;
+    for (const bool formatting : {false, true}) {
+        SCOPED_TRACE(formatting);
+        ++round;
+        format = formatting;
+        Start();
+        auto module = NewModule();
+        host.Insert(module);
+        ASSERT_TRUE(WaitForEvent("pass", round));
+        const size_t before = Commands(*module).size();
+        host.Glitch(150);
+        ASSERT_TRUE(WaitForEvent("already", round));
+        Stop();
+        host.Remove();
+        stop = StopSource();
+        const std::vector<uint8_t> commands = Commands(*module);
+        for (size_t i = before; i < commands.size(); ++i)
+            EXPECT_TRUE(commands[i] != CMD_FILE_DELETE && commands[i] != CMD_FORMAT && commands[i] != CMD_FILE_BEGIN &&
+                        commands[i] != CMD_PAGE_DATA)
+                << int(commands[i]);
+        for (int number : {1, 2}) {
+            const QByteArray image = fixtures::ReadFile(images[number - 1]);
+            EXPECT_EQ(module->module.Store().File(number), std::vector<uint8_t>(image.begin(), image.end()));
+        }
+        const QList<QJsonObject> log = LogLines();
+        ASSERT_EQ(log.size(), 2 * round);
+        EXPECT_EQ(log[log.size() - 2].value("outcome").toString(), "pass");
+        EXPECT_EQ(log.last().value("outcome").toString(), "already");
+        EXPECT_EQ(log.last().value("message").toString(), StationText::kAlready);
+        EXPECT_EQ(log.last().value("files").toArray(), log[log.size() - 2].value("files").toArray());
+    }
+    EXPECT_EQ(events.Count("pass"), 2);
+}
+
+// Bit errors on the line while a passed module waits to be taken out: a probe they spoil is
+// contact lost, but nothing that follows writes, deletes or formats.
+TEST_F(StationSimTest, BitErrorsWhileAPassedModuleWaitsNeverRewriteIt) {
+    format = true;
+    Start();
+    auto module = NewModule();
+    host.Insert(module);
+    ASSERT_TRUE(WaitForEvent("pass", 1));
+    const size_t before = Commands(*module).size();
+    host.Noise(150);
+    const qint64 until = host.VirtualMs() + 60000;
+    while (host.VirtualMs() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Stop();
+    const std::vector<uint8_t> commands = Commands(*module);
+    for (size_t i = before; i < commands.size(); ++i)
+        EXPECT_TRUE(commands[i] != CMD_FILE_DELETE && commands[i] != CMD_FORMAT && commands[i] != CMD_FILE_BEGIN &&
+                    commands[i] != CMD_PAGE_DATA)
+            << int(commands[i]);
+    EXPECT_GT(events.Count("already"), 0);  // the noise did cost contact
+    EXPECT_EQ(events.Count("pass"), 1);
+    EXPECT_EQ(events.Count("fail"), 0);
+    for (int number : {1, 2}) {
+        const QByteArray image = fixtures::ReadFile(images[number - 1]);
+        EXPECT_EQ(module->module.Store().File(number), std::vector<uint8_t>(image.begin(), image.end()));
+    }
+}
+
+// What follows a PASS on the same adapter is new, and written, when its directory is not the
+// set's however soon it comes, or when it comes after a sustained removal even holding files of
+// the set's names and lengths (an older cut of the same prompts).
+TEST_F(StationSimTest, AfterAPassANewModuleIsWrittenByItsDirectoryOrTheGap) {
+    const struct {
+        int afterMs;
+        bool olderCut;  // else empty
+    } cases[] = {{300, false}, {6000, true}};
+    Start();
+    auto first = NewModule();
+    host.Insert(first);
+    ASSERT_TRUE(WaitForEvent("pass", 1));
+    int passes = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.afterMs);
+        auto next = NewModule();
+        for (int number = 1; c.olderCut && number <= 2; ++number) {
+            std::vector<uint8_t> file = first->module.Store().File(number);
+            file.back() ^= 0x55;  // other samples, same name and length
+            ASSERT_TRUE(next->module.Store().Put(number, file));
+        }
+        host.Swap(next, c.afterMs);
+        ASSERT_TRUE(WaitForEvent("pass", ++passes));
+        EXPECT_EQ(FileBegins(*next), 2);
+        for (int number : {1, 2}) {
+            const QByteArray image = fixtures::ReadFile(images[number - 1]);
+            EXPECT_EQ(next->module.Store().File(number), std::vector<uint8_t>(image.begin(), image.end()));
+        }
+        first = next;
+    }
+    Stop();
+    EXPECT_EQ(events.Count("already"), 0);
+    EXPECT_EQ(LogLines().size(), 3);
+}
+
+// A module pulled in the middle of its second file, and an empty one plugged in a second later:
+// the first's record says its file 2 is incomplete and not deleted (it was not), the second is
+// written and recorded, and gets no clean-up meant for the first.
+TEST_F(StationSimTest, AModulePulledMidWriteIsNotCleanedUpOnTheNext) {
+    auto first = NewModule();
+    auto second = NewModule();
+    std::atomic<bool> pulled{false};
+    events.onProgress = [&] {
+        if (!pulled.exchange(true)) host.Swap(second, 1000);
+    };
+    Start();
+    host.Insert(first);
+    ASSERT_TRUE(WaitForEvent("fail", 1));
+    ASSERT_TRUE(WaitForEvent("pass", 1));
+    Stop();
+    const QList<QJsonObject> log = LogLines();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_EQ(log[0].value("outcome").toString(), "fail");
+    const QStringList messages = log[0].value("messages").toVariant().toStringList();
+    EXPECT_TRUE(messages.contains("模块中的文件序号2写入不完整（模块未应答，未能删除）")) << messages.join('|').toStdString();
+    EXPECT_EQ(log[0].value("files").toArray().size(), 1);
+    EXPECT_FALSE(first->module.Store().File(2).empty());  // as its record says
+    EXPECT_EQ(log[1].value("outcome").toString(), "pass");
+    const std::vector<uint8_t> commands = Commands(*second);
+    ASSERT_FALSE(commands.empty());
+    EXPECT_NE(commands.front(), CMD_FILE_DELETE);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), CMD_FILE_DELETE), 2);  // one before each file
+    EXPECT_EQ(FileBegins(*second), 2);
+    EXPECT_EQ(FileBegins(*first), 2);
+}
+
 // What is written, verified and recorded is the images as they were at the start.
 TEST_F(StationSimTest, AnImageReplacedAfterTheStartChangesNothing) {
     const QByteArray original = fixtures::ReadFile(images[0]);
@@ -387,27 +570,46 @@ TEST_F(StationSimTest, NoPassWithoutItsRecord) {
 }
 
 // A port a pattern names only after the start is a module plugged in: one that does not answer
-// there is a FAIL, not a port that waits for ever.
-// On a port that appears, a module still starting is asked again before the first write and
-// served; one that never answers at the rate given fails, with the hint that it may be at another.
-TEST_F(StationSimTest, ANewPortsModuleIsAskedWhileItStartsAndFailsWithAHintIfItNeverAnswers) {
+// there is a FAIL, not a port that waits for ever. A module still starting is asked again
+// before the first write. At the rate given, one that answers only later starts slowly (its FAIL
+// says so, and it is served again as it answers); only one silent throughout may be at another
+// rate.
+TEST_F(StationSimTest, ANewPortsModuleIsAskedWhileItStartsAndItsFailureHintedByWhenItAnswered) {
+    const struct {
+        QString port;
+        std::shared_ptr<SimulatedPort> module;  // none: nothing answers
+        QStringList outcomes;
+        QString hint;  // of the first record
+    } cases[] = {
+        {"SIM2", nullptr, {"fail"}, StationText::SilentAtRate(230400)},
+        {"SIM3", NewModule("boot=2"), {"pass"}, {}},  // its first two probes go unanswered
+        {"SIM4", NewModule("boot=6"), {"fail", "pass"}, StationText::kBootsSlowly},
+        {"SIM5", std::make_shared<SimulatedPort>(115200), {"fail"}, StationText::SilentAtRate(230400)},
+    };
     Start();
     ASSERT_TRUE(WaitForEvent("waiting", 1));
-    auto booting = NewModule("boot=2");  // its first two probes go unanswered
-    host.Insert(booting, "SIM3");
-    host.SetPorts({"SIM1", "SIM2", "SIM3"});  // nothing answers on SIM2
-    ASSERT_TRUE(WaitForEvent("fail", 1));
-    ASSERT_TRUE(WaitForEvent("pass", 1));
+    QStringList ports{"SIM1"};
+    for (const auto& c : cases) {
+        if (c.module) host.Insert(c.module, c.port);
+        ports << c.port;
+    }
+    host.SetPorts(ports);
+    ASSERT_TRUE(WaitForEvent("fail", 3));
+    ASSERT_TRUE(WaitForEvent("pass", 2));
     Stop();
-    std::map<QString, QJsonObject> byPort;
-    for (const QJsonObject& line : LogLines()) byPort[line.value("port").toString()] = line;
-    ASSERT_EQ(byPort.size(), 2u);
-    EXPECT_EQ(byPort["SIM2"].value("outcome").toString(), "fail");
-    EXPECT_FALSE(byPort["SIM2"].value("message").toString().isEmpty());
-    EXPECT_EQ(byPort["SIM2"].value("hint").toString(), RateHint(230400));
-    EXPECT_EQ(byPort["SIM3"].value("outcome").toString(), "pass");
-    EXPECT_TRUE(byPort["SIM3"].value("hint").isNull());
-    EXPECT_EQ(FileBegins(*booting), 2);
+    std::map<QString, QList<QJsonObject>> byPort;
+    for (const QJsonObject& line : LogLines()) byPort[line.value("port").toString()] << line;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port.toStdString());
+        const QList<QJsonObject>& records = byPort[c.port];
+        QStringList outcomes;
+        for (const QJsonObject& record : records) outcomes << record.value("outcome").toString();
+        EXPECT_EQ(outcomes, c.outcomes);
+        ASSERT_FALSE(records.isEmpty());
+        EXPECT_FALSE(records[0].value("message").toString().isEmpty());
+        EXPECT_EQ(records[0].value("hint").toString(), c.hint);
+    }
+    EXPECT_EQ(FileBegins(*cases[1].module), 2);
 }
 
 // The second stop interrupts a module before its next page: the begun file is deleted and the
@@ -454,6 +656,10 @@ TEST_F(StationSimTest, TwoStationsOnOnePortOneWriter) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_EQ(passes(), n);
         host.Remove();
+        // Out for long enough to be missed by a probe: a module swapped between two probes
+        // cannot be told from one that stayed.
+        const qint64 until = host.VirtualMs() + 1000;
+        while (host.VirtualMs() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     Stop();
     other.join();
