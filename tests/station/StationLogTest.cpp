@@ -132,14 +132,24 @@ TEST_F(StationLogTest, ALogGoneFromItsPathIsOpenedAgainOrTheRecordIsNotKept) {
     }
 }
 
+// The log opened and locked (flock) as another program would: its descriptor, -1 when that
+// failed.
+int LockedByAnother(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND);
+    if (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // Stations sharing a log take turns: an append (and the taking back of a cut line) waits while
 // another holds the log's lock, so that no roll-back can remove another station's line.
 TEST_F(StationLogTest, AnAppendWaitsForTheLogsLock) {
     StationLog log;
     ASSERT_TRUE(log.Open(path));
-    const int other = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND);
+    const int other = LockedByAnother(path);
     ASSERT_GE(other, 0);
-    ASSERT_EQ(::flock(other, LOCK_EX), 0);
     std::atomic<bool> appended{false};
     std::thread worker([&] { appended = log.Append(Record("COM1")); });
     const QByteArray theirs = RecordJson(Record("COM9")).Text() + "\n";
@@ -162,9 +172,8 @@ TEST_F(StationLogTest, AnAppendWaitsForTheLogsLock) {
 TEST_F(StationLogTest, ATryWhileTheLogIsLockedWritesNothing) {
     StationLog log;
     ASSERT_TRUE(log.Open(path));
-    const int other = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND);
+    const int other = LockedByAnother(path);
     ASSERT_GE(other, 0);
-    ASSERT_EQ(::flock(other, LOCK_EX), 0);
     bool held = false;
     EXPECT_FALSE(log.TryAppend(Record("COM1"), nullptr, held));
     EXPECT_TRUE(held);
