@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "CliFixtures.h"
+#include "FileFaults.h"
 
 namespace {
 
@@ -329,9 +330,8 @@ TEST_F(StationTest, ALogHeldByAnotherProgramHoldsNoModuleAndCtrlCEndsTheWait) {
     Module module(folder.path(), "COM1", {"--verbose"});
     ASSERT_TRUE(module.Started());
     ASSERT_TRUE(fixtures::WriteFile(dir + "log.jsonl", ""));
-    const int other = ::open(QFile::encodeName(dir + "log.jsonl").constData(), O_WRONLY | O_APPEND);
-    ASSERT_GE(other, 0);
-    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    fixtures::HeldByAnother other(dir + "log.jsonl");
+    ASSERT_TRUE(other.Held());
     StationRun station(folder.path(), {"--list", List({Image("one", 3000)}), "--port", "COM1", "--baud", "230400",
                                        "--log", dir + "log.jsonl", "--json"});
     const QJsonObject waiting = station.WaitFor("record-waiting", "COM1");
@@ -339,7 +339,7 @@ TEST_F(StationTest, ALogHeldByAnotherProgramHoldsNoModuleAndCtrlCEndsTheWait) {
     EXPECT_EQ(waiting.value("message").toString(), "等待日志文件：被其他程序锁定");
     EXPECT_EQ(module.Output().count("<- FILE_BEGIN"), 1);
     const CtlRun run = station.Stop();
-    ::close(other);
+    other.Release();
     EXPECT_EQ(run.status, 5);
     const QJsonObject unrecorded = station.WaitFor("unrecorded", "COM1");
     EXPECT_EQ(unrecorded.value("hint").toString(), "请重新放入以补记录");

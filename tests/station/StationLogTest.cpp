@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "AudioFixtures.h"
+#include "FileFaults.h"
 #include "StationLog.h"
 
 namespace {
@@ -132,32 +133,20 @@ TEST_F(StationLogTest, ALogGoneFromItsPathIsOpenedAgainOrTheRecordIsNotKept) {
     }
 }
 
-// The log opened and locked (flock) as another program would: its descriptor, -1 when that
-// failed.
-int LockedByAnother(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND);
-    if (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // Stations sharing a log take turns: an append (and the taking back of a cut line) waits while
 // another holds the log's lock, so that no roll-back can remove another station's line.
 TEST_F(StationLogTest, AnAppendWaitsForTheLogsLock) {
     StationLog log;
     ASSERT_TRUE(log.Open(path));
-    const int other = LockedByAnother(path);
-    ASSERT_GE(other, 0);
+    fixtures::HeldByAnother other(path);
+    ASSERT_TRUE(other.Held());
     std::atomic<bool> appended{false};
     std::thread worker([&] { appended = log.Append(Record("COM1")); });
     const QByteArray theirs = RecordJson(Record("COM9")).Text() + "\n";
-    ASSERT_EQ(::write(other, theirs.constData(), static_cast<size_t>(theirs.size())), theirs.size());
+    ASSERT_EQ(::write(other.Descriptor(), theirs.constData(), static_cast<size_t>(theirs.size())), theirs.size());
     EXPECT_FALSE(appended.load());
     EXPECT_EQ(QFileInfo(path).size(), theirs.size());  // nothing of ours while they hold it
-    ::flock(other, LOCK_UN);
-    ::close(other);
+    other.Release();
     worker.join();
     EXPECT_TRUE(appended.load());
     int whole = 0;
@@ -172,15 +161,14 @@ TEST_F(StationLogTest, AnAppendWaitsForTheLogsLock) {
 TEST_F(StationLogTest, ATryWhileTheLogIsLockedWritesNothing) {
     StationLog log;
     ASSERT_TRUE(log.Open(path));
-    const int other = LockedByAnother(path);
-    ASSERT_GE(other, 0);
+    fixtures::HeldByAnother other(path);
+    ASSERT_TRUE(other.Held());
     bool held = false;
     EXPECT_FALSE(log.TryAppend(Record("COM1"), nullptr, held));
     EXPECT_TRUE(held);
     EXPECT_EQ(QFileInfo(path).size(), 0);
     EXPECT_TRUE(log.Error().isEmpty());
-    ::flock(other, LOCK_UN);
-    ::close(other);
+    other.Release();
     EXPECT_TRUE(log.TryAppend(Record("COM1"), nullptr, held));
     EXPECT_FALSE(held);
     EXPECT_EQ(Lines().size(), 1);

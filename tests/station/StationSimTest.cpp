@@ -25,6 +25,7 @@
 #include <QCryptographicHash>
 
 #include "AudioFixtures.h"
+#include "FileFaults.h"
 #include "ListSnapshot.h"
 #include "SimulatedPort.h"
 #include "SlotList.h"
@@ -708,9 +709,8 @@ TEST_F(StationSimTest, FilesNotInTheListAreNamedOrFormattedAway) {
 // Another program holds the log: the modules are written all the same, each line says its record
 // waits, and once the lock is let go the records go in, in turn, and the modules pass.
 TEST_F(StationSimTest, ModulesAreWrittenWhileAnotherProgramHoldsTheLog) {
-    const int other = ::open(QFile::encodeName(folder.filePath("log.jsonl")).constData(), O_WRONLY | O_APPEND);
-    ASSERT_GE(other, 0);
-    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    fixtures::HeldByAnother other(folder.filePath("log.jsonl"));
+    ASSERT_TRUE(other.Held());
     host.SetPorts({"SIM1", "SIM2"});
     const auto one = NewModule(), two = NewModule();
     host.Insert(one, "SIM1");
@@ -721,8 +721,7 @@ TEST_F(StationSimTest, ModulesAreWrittenWhileAnotherProgramHoldsTheLog) {
     EXPECT_EQ(FileBegins(*two), 2);
     EXPECT_EQ(events.Count("pass"), 0);  // shown once recorded, not before
     EXPECT_TRUE(LogLines().isEmpty());
-    ::flock(other, LOCK_UN);
-    ::close(other);
+    other.Release();
     ASSERT_TRUE(WaitForEvent("pass", 2));
     Stop();
     EXPECT_TRUE(recorded);
@@ -736,9 +735,8 @@ TEST_F(StationSimTest, ModulesAreWrittenWhileAnotherProgramHoldsTheLog) {
 // was written is shown as not recorded, with what to do, and the station says its records are
 // not all kept.
 TEST_F(StationSimTest, AStopWhileTheLogIsHeldMarksTheModuleUnrecorded) {
-    const int other = ::open(QFile::encodeName(folder.filePath("log.jsonl")).constData(), O_WRONLY | O_APPEND);
-    ASSERT_GE(other, 0);
-    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    fixtures::HeldByAnother other(folder.filePath("log.jsonl"));
+    ASSERT_TRUE(other.Held());
     const auto module = NewModule();
     host.Insert(module);
     Start();
@@ -753,7 +751,7 @@ TEST_F(StationSimTest, AStopWhileTheLogIsHeldMarksTheModuleUnrecorded) {
     EXPECT_EQ(events.lastTally.unrecorded, 1);
     EXPECT_FALSE(recorded);
     EXPECT_EQ(log.Error(), "日志文件" + folder.filePath("log.jsonl") + "被其他程序锁定，停止时有1个模块的记录未能写入");
-    ::close(other);
+    other.Release();
     EXPECT_TRUE(LogLines().isEmpty());
 }
 

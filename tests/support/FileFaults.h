@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QString>
 #include <csignal>
+#include <fcntl.h>
 #include <cstring>
 #include <linux/capability.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -72,5 +74,30 @@ inline bool MakePipe(const QString& path) {
 inline bool SetWritable(const QString& path, bool writable) {
     return chmod(QFile::encodeName(path).constData(), writable ? 0755 : 0555) == 0;
 }
+
+// A file opened and locked (flock) as another program would hold it, until Release() or the
+// guard goes.
+class HeldByAnother {
+public:
+    explicit HeldByAnother(const QString& path)
+        : fd_(::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND)) {
+        if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) Release();
+    }
+    ~HeldByAnother() { Release(); }
+    HeldByAnother(const HeldByAnother&) = delete;
+    HeldByAnother& operator=(const HeldByAnother&) = delete;
+
+    bool Held() const { return fd_ >= 0; }
+    int Descriptor() const { return fd_; }  // to write as that program
+    void Release() {
+        if (fd_ < 0) return;
+        ::flock(fd_, LOCK_UN);
+        ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
 
 }  // namespace fixtures
