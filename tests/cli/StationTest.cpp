@@ -311,6 +311,38 @@ TEST_F(StationTest, MetadataChangesAreNoNewModule) {
 }
 
 // A record that cannot be kept stops the station: no module is programmed without one.
+
+// Two adapters' links swapped while their passed modules sit (udev numbering them afresh): each
+// port now leads to the other's module, which holds the set and is left alone.
+TEST_F(StationTest, SwappedLinksRewriteNoPassedModule) {
+    Module first(folder.path(), "COM1", {"--verbose"});
+    Module second(folder.path(), "COM2", {"--verbose"});
+    ASSERT_TRUE(first.Started() && second.Started());
+    StationRun station(folder.path(), {"--list", List({Image("one", 3000)}), "--port", "COM1", "--port", "COM2",
+                                       "--baud", "230400", "--log", dir + "log.jsonl", "--json"});
+    ASSERT_FALSE(station.WaitFor("pass", "COM1").isEmpty());
+    ASSERT_FALSE(station.WaitFor("pass", "COM2").isEmpty());
+    const QByteArray one = QFile::encodeName(dir + "ports/COM1");
+    const QByteArray two = QFile::encodeName(dir + "ports/COM2");
+    const QByteArray spare = QFile::encodeName(dir + "ports/swap");
+    const QByteArray oneTarget = QFile::encodeName(QFileInfo(dir + "ports/COM1").canonicalFilePath());
+    const QByteArray twoTarget = QFile::encodeName(QFileInfo(dir + "ports/COM2").canonicalFilePath());
+    ASSERT_EQ(::symlink(twoTarget.constData(), spare.constData()), 0);
+    ASSERT_EQ(::rename(spare.constData(), one.constData()), 0);
+    ASSERT_EQ(::symlink(oneTarget.constData(), spare.constData()), 0);
+    ASSERT_EQ(::rename(spare.constData(), two.constData()), 0);
+    EXPECT_EQ(station.WaitFor("already", "COM1").value("event").toString(), "already");
+    EXPECT_EQ(station.WaitFor("already", "COM2").value("event").toString(), "already");
+    EXPECT_EQ(station.Stop().status, 0);
+    for (Module* module : {&first, &second}) {
+        const QByteArray seen = module->Output();
+        EXPECT_EQ(seen.count("<- FILE_BEGIN"), 1);
+        EXPECT_EQ(seen.count("<- FILE_DELETE"), 1);  // only before its one write
+    }
+    int passes = 0;
+    for (const QJsonObject& line : LogLines()) passes += line.value("outcome").toString() == "pass";
+    EXPECT_EQ(passes, 2);
+}
 TEST_F(StationTest, ALogThatCannotBeWrittenStopsTheStation) {
     Module module(folder.path(), "COM1");
     ASSERT_TRUE(module.Started());
