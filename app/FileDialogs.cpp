@@ -1,3 +1,4 @@
+#include "Language.h"
 #include "FileDialogs.h"
 
 #include <QDateTime>
@@ -71,14 +72,14 @@ std::unique_ptr<QFileDialog> NewFileDialog(QWidget* parent, const FileDialogKind
                                            const FileDialogRequest& request) {
     // Folder and filters go in before the dialog lists anything.
     auto dialog = std::make_unique<QFileDialog>(
-        parent, request.title, request.folder.isEmpty() ? kind.folder : request.folder);
+        parent, Say(request.title), request.folder.isEmpty() ? kind.folder : request.folder);
     dialog->setObjectName(kind.objectName);
     // Qt's own dialogs, so they speak the window's language on every platform.
     dialog->setOptions(kind.options | QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(kind.acceptMode);
     dialog->setFileMode(kind.acceptMode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                                     : QFileDialog::AnyFile);
-    dialog->setNameFilters(NameFilters(request.filter.isEmpty() ? kind.filter : request.filter));
+    dialog->setNameFilters(NameFilters(request.filter.IsEmpty() ? kind.filter : Say(request.filter)));
     dialog->setSizeGripEnabled(true);
     dialog->resize(kDialogSize);
     SetUpFileDetails(dialog.get());

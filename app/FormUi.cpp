@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "FileDialogs.h"
+#include "Language.h"
 #include "Unit1.h"
 
 namespace {
@@ -17,7 +18,8 @@ constexpr int kServeMs = 20;  // the longest that stoppable work leaves clicks w
 }  // namespace
 
 
-void TForm1::ShowMessage(const QString& text) {
+void TForm1::ShowMessage(const Text& message) {
+    const QString text = Say(message);
     // A long report (a run of many files with their warnings) would outgrow the screen: its
     // first lines in the box, all of it in the details.
     const QStringList lines = text.split(QLatin1Char('\n'));
@@ -29,8 +31,8 @@ void TForm1::ShowMessage(const QString& text) {
     box.exec();
 }
 
-bool TForm1::AskOkCancel(const QString& text) {
-    QMessageBox box(QMessageBox::Question, ApplicationTitle(), text,
+bool TForm1::AskOkCancel(const Text& text) {
+    QMessageBox box(QMessageBox::Question, ApplicationTitle(), Say(text),
                     QMessageBox::Ok | QMessageBox::Cancel, this);
     box.setEscapeButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;

@@ -1,3 +1,4 @@
+#include "Language.h"
 #include "PreviewWindow.h"
 
 #include <QCheckBox>
@@ -204,7 +205,7 @@ void PreviewWindow::Load() {
         LabelPreviewName->setText(QStringLiteral("名称：") + FromGbk(name));
         LabelPreviewName->setToolTip(slot.path);
     } else {
-        LabelPreviewName->setText(slot.IsEmpty() ? QStringLiteral("文件序号%1：空").arg(Slot()) : read.text);
+        LabelPreviewName->setText(slot.IsEmpty() ? QStringLiteral("文件序号%1：空").arg(Slot()) : Say(read.text));
         LabelPreviewName->setToolTip(QString());
     }
     WaveformPreview->SetSamples(samples_);
@@ -264,7 +265,7 @@ void PreviewWindow::BtnPreviewSentenceClick() {
     DecodedSentence sentence;
     const CommandResult read = DecodeSentence(images, 0, sentence);
     if (read.outcome != CommandOutcome::kSuccess) {
-        showMessage_(read.text);
+        showMessage_(Say(read.text));
         return;
     }
     samples_ = std::make_shared<const std::vector<int16_t>>(std::move(sentence.samples));

@@ -63,8 +63,8 @@ public:
 
     // Ui over Qt: message boxes titled with the application title, the two file dialogs,
     // ProgressBar and LabelProgress.
-    void ShowMessage(const QString& text) override;
-    bool AskOkCancel(const QString& text) override;
+    void ShowMessage(const Text& text) override;
+    bool AskOkCancel(const Text& text) override;
     QString ChooseOpenFile(const FileDialogRequest& request) override;
     QString ChooseSaveFile(const FileDialogRequest& request) override;
     QStringList ChooseOpenFiles(const FileDialogRequest& request) override;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Language.h"
 #include "Ui.h"
 
 // The benchmarks' screen: agrees to everything, chooses the given file, keeps the last message,
@@ -16,8 +17,8 @@ public:
     QString result;
     int progressSteps = 0;
 
-    void ShowMessage(const QString& text) override { result = text; }
-    bool AskOkCancel(const QString&) override { return true; }
+    void ShowMessage(const Text& text) override { result = Say(text); }
+    bool AskOkCancel(const Text&) override { return true; }
     QString ChooseOpenFile(const FileDialogRequest&) override { return path_; }
     QString ChooseSaveFile(const FileDialogRequest&) override { return QString(); }
     qint64 longestWaitMs = 0;

@@ -71,7 +71,7 @@ QString PortOpenErrorText(const QtSerialPort& port, const QString& appDir, const
 }
 
 void AddPortOpenError(const QtSerialPort& port, const QString& appDir, const QString& name,
-                      QStringList& messages, QJsonObject& data) {
+                      TextList& messages, QJsonObject& data) {
     messages << PortOpenErrorText(port, appDir, name);
     if (!port.LastOpenDetail().isEmpty()) data.insert(QStringLiteral("detail"), port.LastOpenDetail());
 }

@@ -9,6 +9,8 @@
 
 #include "CommandOutcome.h"
 #include "StopToken.h"
+#include "Language.h"
+#include "Text.h"
 
 class QtSerialPort;
 class Uart;
@@ -29,7 +31,7 @@ struct CliContext {
 // How a command ended and what it has to say.
 struct Report {
     CommandOutcome outcome = CommandOutcome::kSuccess;
-    QStringList messages;  // the window's own texts
+    TextList messages;     // what the window would say
     QStringList lines;     // what the command prints besides (directory rows, a rate)
     QJsonObject data;      // the same for --json
     bool interrupted = false;  // Ctrl-C or a termination request cut it short
@@ -65,7 +67,7 @@ CommandOutcome FirstFailure(CommandOutcome a, CommandOutcome b);
 QString PortOpenErrorText(const QtSerialPort& port, const QString& appDir, const QString& name);
 // That line into `messages`, and Qt's or the system's own words into `data` as "detail".
 void AddPortOpenError(const QtSerialPort& port, const QString& appDir, const QString& name,
-                      QStringList& messages, QJsonObject& data);
+                      TextList& messages, QJsonObject& data);
 
 // Two names of one file (links, another spelling of the folder): same device and inode.
 bool SameFile(const QString& a, const QString& b);

@@ -231,7 +231,7 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
         report.messages << wav + QStringLiteral(": ") +
                                (result.outcome == CommandOutcome::kNothing
                                     ? image + QStringLiteral(" 已存在，未替换")
-                                    : result.text);
+                                    : Say(result.text));
         // The image and how it was made only where one was made (or an old one kept).
         const bool written = result.outcome == CommandOutcome::kSuccess;
         QJsonObject file{{QStringLiteral("wav"), wav},
@@ -239,7 +239,7 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
                                                        ? QJsonValue(image)
                                                        : QJsonValue()},
                          {QStringLiteral("outcome"), OutcomeName(result.outcome)},
-                         {QStringLiteral("message"), result.text},
+                         {QStringLiteral("message"), Say(result.text)},
                          {QStringLiteral("conversion"), !written ? QJsonValue()
                                                         : exact  ? QStringLiteral("exact")
                                                                  : QStringLiteral("converted")}};

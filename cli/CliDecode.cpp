@@ -12,8 +12,8 @@ Report RunDecode(CliContext& context, const QCommandLineParser& parser) {
     const CommandResult result = DecodeImageToWav(paths[0], paths[1]);
     report.outcome = result.outcome;
     report.messages << (result.outcome == CommandOutcome::kSuccess
-                            ? result.text + QStringLiteral("：") + paths[1]
-                            : result.text);
+                            ? Say(result.text) + QStringLiteral("：") + paths[1]
+                            : Say(result.text));
     report.data.insert(QStringLiteral("wav"), paths[1]);
     return report;
 }

@@ -83,12 +83,12 @@ Report RunDownload(CliContext& context, const QCommandLineParser& parser) {
     for (size_t i = 0; i < runs.size(); ++i) {
         const PortRun& run = runs[i];
         report.outcome = FirstFailure(report.outcome, run.outcome);
-        for (const QString& message : run.messages)
-            report.messages << (several ? run.port + QStringLiteral(": ") + message : message);
+        for (const Text& message : run.messages)
+            report.messages << (several ? Text::Joined({run.port, QStringLiteral(": "), message}) : message);
         QJsonObject port = details[i];
         port.insert(QStringLiteral("port"), run.port);
         port.insert(QStringLiteral("outcome"), OutcomeName(run.outcome));
-        port.insert(QStringLiteral("messages"), QJsonArray::fromStringList(run.messages));
+        port.insert(QStringLiteral("messages"), QJsonArray::fromStringList(Say(run.messages)));
         ports.append(port);
     }
     if (several) {
@@ -98,7 +98,7 @@ Report RunDownload(CliContext& context, const QCommandLineParser& parser) {
         for (const PortRun& run : runs)
             if (run.outcome != CommandOutcome::kSuccess)
                 report.lines << QStringLiteral("未写入%1：%2")
-                                    .arg(run.port, run.reason.isEmpty() ? OutcomeName(run.outcome) : run.reason);
+                                    .arg(run.port, run.reason.IsEmpty() ? OutcomeName(run.outcome) : Say(run.reason));
     }
     report.interrupted = context.stop.StopRequested();
     report.data.insert(QStringLiteral("ports"), ports);

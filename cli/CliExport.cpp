@@ -36,7 +36,7 @@ struct ExportedSet {
 };
 
 // The list's images, each read once; false with the messages of what could not be read.
-bool ReadSet(const QString& list, ExportedSet& set, QStringList& messages) {
+bool ReadSet(const QString& list, ExportedSet& set, TextList& messages) {
     SlotList slots;
     CliUi ui(false);
     LoadSlotList(ui, slots, list);

@@ -155,7 +155,7 @@ bool ReadRoom(const CliContext& context, const SlotList& slots, SetRoom& room, R
     });
     if (result.GoesOn()) return true;
     report.outcome = result.outcome;
-    report.messages << kPlanCaption + result.text;
+    report.messages << result.text.WithCaption(kPlanCaption);
     if (result.outcome == CommandOutcome::kPortFailure)
         AddPortOpenError(port, context.appDir, name, report.messages, report.data);
     return false;

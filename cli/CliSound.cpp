@@ -190,8 +190,9 @@ Report ListenCommand(CliContext& context, const QCommandLineParser& parser) {
     if (!out.isEmpty()) {
         const CommandResult written = WriteSamplesToWav(sentence.samples, out);
         report.outcome = FirstFailure(report.outcome, written.outcome);
-        report.messages << (written.outcome == CommandOutcome::kSuccess ? written.text + QStringLiteral("：") + out
-                                                                        : written.text);
+        report.messages << (written.outcome == CommandOutcome::kSuccess
+                                ? Text::Joined({written.text, QStringLiteral("："), out})
+                                : written.text);
         report.lines << QStringLiteral("%1个文件，时长：%2").arg(decodedImages.size()).arg(DurationText(sentence.samples.size()));
         report.data.insert(QStringLiteral("wav"), out);
         report.data.insert(QStringLiteral("seconds"), static_cast<double>(sentence.samples.size()) / kSampleRate);

@@ -4,6 +4,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "Language.h"
+
 namespace {
 
 constexpr int kBarWidth = 30;
@@ -84,12 +86,13 @@ CliUi::CliUi(bool yes, ProgressBoard* board, const QString& label) : yes_(yes), 
     if (board_) line_ = board_->AddLine(label);
 }
 
-void CliUi::ShowMessage(const QString& text) {
-    messages << text;
+void CliUi::ShowMessage(const Text& text) {
+    if (const char* kind = text.KindName(); kind && kinds.isEmpty()) kinds << QString::fromLatin1(kind);
+    messages << Say(text);
 }
 
-bool CliUi::AskOkCancel(const QString& text) {
-    questions << text;
+bool CliUi::AskOkCancel(const Text& text) {
+    questions << Say(text);
     return yes_;
 }
 

@@ -38,11 +38,12 @@ public:
 
     QStringList messages;
     QStringList questions;
+    QStringList kinds;  // the kind of the first message that has one
     QString chosenFile;  // what a file dialog returns
     std::function<void(int position, int steps)> onProgress;  // beside the board, when set
 
-    void ShowMessage(const QString& text) override;
-    bool AskOkCancel(const QString& text) override;
+    void ShowMessage(const Text& text) override;
+    bool AskOkCancel(const Text& text) override;
     QString ChooseOpenFile(const FileDialogRequest& request) override;
     QString ChooseSaveFile(const FileDialogRequest& request) override;
     void BeginLongOperation(int steps) override;

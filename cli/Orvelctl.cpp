@@ -350,7 +350,9 @@ void Output(const CliContext& context, const Command& command, const Report& rep
                                                    : report.interrupted ? QStringLiteral("interrupted")
                                                                         : OutcomeName(report.outcome));
         document.insert(QStringLiteral("exitStatus"), status);
-        document.insert(QStringLiteral("messages"), QJsonArray::fromStringList(report.messages));
+        document.insert(QStringLiteral("messages"), QJsonArray::fromStringList(Say(report.messages)));
+        if (const char* kind = report.messages.KindName(); kind && !document.contains(QStringLiteral("kind")))
+            document.insert(QStringLiteral("kind"), QString::fromLatin1(kind));
         if (report.RefusedUsage()) document.insert(QStringLiteral("error"), report.UsageError());
         // A command that prints events as JSON lines ends with one line too.
         const auto format = command.Has(kRunsUntilStopped) ? QJsonDocument::Compact : QJsonDocument::Indented;
@@ -364,7 +366,7 @@ void Output(const CliContext& context, const Command& command, const Report& rep
     // $(orvelctl dir) is the rows alone: a data command's messages go beside its data.
     const bool success = report.outcome == CommandOutcome::kSuccess && !report.interrupted;
     FILE* to = success && !command.Has(kPrintsData) ? stdout : stderr;
-    for (const QString& message : report.messages) Print(to, message);
+    for (const Text& message : report.messages) Print(to, Say(message));
     std::fflush(stdout);
 }
 
@@ -431,6 +433,7 @@ int main(int argc, char* argv[]) {
     // Qt's and its plug-ins' warnings (a sound server that is not there, say) are no part of
     // what a command says; what goes wrong is reported in the command's own words.
     qtHandler = qInstallMessageHandler(QuietLibraries);
+    UseLanguage(UserLanguage());
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvelctl"));
     QStringList arguments = QCoreApplication::arguments();

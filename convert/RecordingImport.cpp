@@ -569,8 +569,9 @@ bool ImportAnyRecordingCommand(Ui& ui, SlotList& slots, const QString& appDir, i
         return false;
     }
     const CommandResult assigned = AssignImageToSlot(slots, slot, report.image);
-    ui.ShowMessage(assigned.GoesOn() ? result.text + QLatin1Char('\n') + DescribeConversion(report, options.level) +
-                                           QStringLiteral("\n文件序号%1：").arg(slot) + report.image
-                                     : assigned.text);
+    ui.ShowMessage(assigned.GoesOn()
+                       ? Text::Lines({result.text, DescribeConversion(report, options.level),
+                                      QStringLiteral("文件序号%1：").arg(slot) + report.image})
+                       : assigned.text);
     return assigned.GoesOn();
 }

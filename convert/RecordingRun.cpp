@@ -29,8 +29,8 @@ class RunFileUi : public ForwardingUi {
 public:
     RunFileUi(Ui& ui, int index, bool replaceImages)
         : ForwardingUi(ui), base_(index * kStepsPerFile), replace_(replaceImages) {}
-    void ShowMessage(const QString&) override {}
-    bool AskOkCancel(const QString&) override { return replace_; }
+    void ShowMessage(const Text&) override {}
+    bool AskOkCancel(const Text&) override { return replace_; }
     QString ChooseOpenFile(const FileDialogRequest&) override { return QString(); }
     QString ChooseSaveFile(const FileDialogRequest&) override { return QString(); }
     QStringList ChooseOpenFiles(const FileDialogRequest&) override { return {}; }
@@ -66,7 +66,7 @@ struct RunTally {
 };
 
 // Converts one file of the run and puts it into its slot; the line saying how that went.
-QString ImportOne(Ui& ui, SlotList& slots, const QString& folder, const QString& path, int slot,
+Text ImportOne(Ui& ui, SlotList& slots, const QString& folder, const QString& path, int slot,
                   int index, bool replaceImages, const StopToken& stop, QSet<QString>& taken,
                   RunTally& tally) {
     const QString failed = QStringLiteral("文件序号%1未改变：").arg(slot);
@@ -81,10 +81,11 @@ QString ImportOne(Ui& ui, SlotList& slots, const QString& folder, const QString&
     options.stop = stop;
     const CommandResult result = ConvertRecordingInto(path, folder, options, fileUi, report);
     if (result.outcome != CommandOutcome::kSuccess)
-        return failed + (result.outcome == CommandOutcome::kNothing ? folder + image + QStringLiteral(" 已存在，未替换")
-                                                                    : result.text);
+        return Text::Joined({failed, result.outcome == CommandOutcome::kNothing
+                                         ? Text(folder + image + QStringLiteral(" 已存在，未替换"))
+                                         : result.text});
     const CommandResult assigned = AssignImageToSlot(slots, slot, report.image);
-    if (!assigned.GoesOn()) return failed + assigned.text;
+    if (!assigned.GoesOn()) return Text::Joined({failed, assigned.text});
     ++tally.imported;
     QStringList lines{QStringLiteral("文件序号%1：").arg(slot) + report.image};
     // Each file's warnings under its line: a cut file or a clipped one is not lost in the run.
@@ -99,7 +100,7 @@ QString ImportOne(Ui& ui, SlotList& slots, const QString& folder, const QString&
 bool ImportRecordingsCommand(Ui& ui, SlotList& slots, const QString& appDir, int slot,
                              const QString& caption) {
     if (slot == 0) return false;
-    QStringList paths = ui.ChooseOpenFiles({caption + QStringLiteral("：文件序号") + QString::number(slot),
+    QStringList paths = ui.ChooseOpenFiles({Text::Joined({caption, QStringLiteral("：文件序号"), QString::number(slot)}),
                                             appDir + QStringLiteral("wave"),
                                             RecordingImportText::kFilter, QString()});
     if (paths.isEmpty()) return false;
@@ -110,7 +111,7 @@ bool ImportRecordingsCommand(Ui& ui, SlotList& slots, const QString& appDir, int
     SortByName(paths);
     const int count = static_cast<int>(paths.size());
     if (!RunFits(slot, count)) {
-        ui.ShowMessage(caption + QStringLiteral("失败：") + PastLastSlotText(slot, count));
+        ui.ShowMessage(Text::Joined({caption, QStringLiteral("失败："), PastLastSlotText(slot, count)}));
         return false;
     }
     const int filled = FilledIn(slots, slot, count);
@@ -123,7 +124,7 @@ bool ImportRecordingsCommand(Ui& ui, SlotList& slots, const QString& appDir, int
 
     LongOperation operation(ui, count * kStepsPerFile, LongOperation::kStoppable);
     const StopToken stop = operation.Token();
-    QStringList lines;
+    TextList lines;
     QSet<QString> taken;
     RunTally tally;
     int done = 0;
@@ -142,7 +143,7 @@ bool ImportRecordingsCommand(Ui& ui, SlotList& slots, const QString& appDir, int
     QString summary =
         QStringLiteral("导入%1个录音文件：成功%2个，失败%3个").arg(count).arg(tally.imported).arg(count - tally.imported);
     if (tally.warnings > 0) summary += QStringLiteral("，警告%1条（见各文件下）").arg(tally.warnings);
-    lines.prepend(summary);
-    ui.ShowMessage(lines.join(QLatin1Char('\n')));
+    lines.insert(lines.begin(), summary);
+    ui.ShowMessage(Text::Lines(lines));
     return tally.imported > 0;
 }

@@ -38,7 +38,7 @@ CommandResult SetBaudCommand(Ui& ui, Uart& uart, const DeviceCommand& command, i
     return command.Show(ui, StatusResult(kStatusOk));
 }
 
-int FindModuleRate(int given, Uart& uart, const QString& port, QStringList& messages, CommandOutcome& outcome) {
+int FindModuleRate(int given, Uart& uart, const QString& port, TextList& messages, CommandOutcome& outcome) {
     if (given != 0) return given;
     ModuleUi ui(false);
     int baud = 0;

@@ -25,7 +25,7 @@ CommandResult DetectBaudCommand(Ui& ui, Uart& uart, const DeviceCommand& command
 // The module's rate on `port` for a command that needs one: `given` unless it is 0, else the
 // rate the search of the button finds; 0 when none answers, with the search's words added to
 // `messages` and how it ended in `outcome`.
-int FindModuleRate(int given, Uart& uart, const QString& port, QStringList& messages, CommandOutcome& outcome);
+int FindModuleRate(int given, Uart& uart, const QString& port, TextList& messages, CommandOutcome& outcome);
 
 // BtnBaudSetupClick: tells the module at command.port.baud to switch to the rate of
 // targetIndex; on success hands that index to `switched` before the message.

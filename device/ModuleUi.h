@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QStringList>
+#include "Text.h"
 
 #include "Ui.h"
 
@@ -10,10 +10,10 @@ class ModuleUi : public ForwardingUi {
 public:
     explicit ModuleUi(bool yes, Ui* screen = nullptr) : ForwardingUi(screen ? *screen : nowhere_), yes_(yes) {}
 
-    QStringList messages;
+    TextList messages;
 
-    void ShowMessage(const QString& text) override { messages << text; }
-    bool AskOkCancel(const QString&) override { return yes_; }
+    void ShowMessage(const Text& text) override { messages.push_back(text); }
+    bool AskOkCancel(const Text&) override { return yes_; }
     QString ChooseOpenFile(const FileDialogRequest&) override { return {}; }
     QString ChooseSaveFile(const FileDialogRequest&) override { return {}; }
     QStringList ChooseOpenFiles(const FileDialogRequest&) override { return {}; }

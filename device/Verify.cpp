@@ -62,7 +62,7 @@ CommandResult VerifyDownloadCommand(Ui& ui, Uart& uart, const SlotList& slots,
         OnPort(uart, port, [&] { return Compare(uart, slots, differences, outcome, differing); });
     if (!compared.GoesOn()) return command.Show(ui, compared);
     if (differences.isEmpty()) differences << VerifyText::kSuccess;
-    QStringList shown;
+    TextList shown;
     for (const QString& text : differences) shown << command.Show(ui, {outcome, text}).text;
-    return {outcome, shown.join(QLatin1Char('\n'))};
+    return {outcome, Text::Lines(shown)};
 }

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!ui.busy);
     const QStringList bin = QDir(appDir + QStringLiteral("bin")).entryList(QDir::Files | QDir::Hidden);
     if (result.outcome == CommandOutcome::kSuccess) {
-        FUZZ_CHECK(result.text == RecordingImportText::kSuccess);
+        FUZZ_CHECK(Say(result.text) == Say(RecordingImportText::kSuccess));
         FUZZ_CHECK(bin == QStringList(QStringLiteral("in.bin")));
         const AudioImageCheck check = CheckAudioImage(image);
         FUZZ_CHECK(check.result == ImageCheck::Valid);
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(result.outcome == CommandOutcome::kFileFailure);
         FUZZ_CHECK(report.refusal != R::kNone && report.refusal != R::kKeptOldImage &&
                    (report.refusal != R::kInterrupted || ui.Stopped()) && report.refusal != R::kNoConverter);
-        FUZZ_CHECK(!result.text.isEmpty());
+        FUZZ_CHECK(!result.text.IsEmpty());
         FUZZ_CHECK(bin.isEmpty());
     }
     return 0;

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "Language.h"
 #include "ModuleEngine.h"
 #include "PtyLine.h"
 
@@ -194,6 +195,7 @@ void Serve(PtyLine& line, ModuleEngine& module, bool verbose) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    UseLanguage(UserLanguage());
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvel-module-sim"));
     Options options;

@@ -35,8 +35,8 @@ struct ExtraFile {
 struct PortRun {
     QString port;
     CommandOutcome outcome = CommandOutcome::kSuccess;
-    QStringList messages;
-    QString reason;                // the first message of the step that failed
+    TextList messages;
+    Text reason;                   // the first message of the step that failed
     int baud = 0;                  // the module's rate, once known
     bool written = false;          // every image arrived (verify may still have failed)
     std::vector<int> mismatched;   // numbers the verification found the module holding otherwise

@@ -2,6 +2,8 @@
 // port, verifies it, records it in the log, and waits for it to be taken away before the next.
 #include "Station.h"
 
+#include "Language.h"
+
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <algorithm>
@@ -227,8 +229,8 @@ Served ServeModule(Station& station, HeldPort& port, const QString& name, const 
     record.mismatched = run.mismatched;
     record.extra = run.extra;
     record.extraChecked = run.extraChecked;
-    record.messages = run.messages;
-    record.message = record.passed ? run.messages.value(0) : run.reason;
+    record.messages = Say(run.messages);
+    record.message = Say(record.passed ? run.messages.value(0) : run.reason);
     // At a rate the operator fixed, a module that answered no probe while starting either
     // starts slowly (it answers now, at that rate) or may be at another rate.
     if (!record.passed && unanswered && setup.job.baud != 0 && run.outcome == CommandOutcome::kDeviceFailure)

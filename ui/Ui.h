@@ -5,12 +5,13 @@
 #include <QStringList>
 
 #include "StopToken.h"
+#include "Text.h"
 
 // What a file dialog is set up with before each use; every command sets all four anew.
 struct FileDialogRequest {
-    QString title;
+    Text title;
     QString folder;
-    QString filter;    // "Wave Files(*.wav)|*.wav" style: description|pattern pairs
+    Text filter;       // "Wave Files(*.wav)|*.wav" style: description|pattern pairs
     QString fileName;
 };
 
@@ -19,8 +20,8 @@ struct FileDialogRequest {
 class Ui {
 public:
     virtual ~Ui() = default;
-    virtual void ShowMessage(const QString& text) = 0;
-    virtual bool AskOkCancel(const QString& text) = 0;                 // false on Cancel or close
+    virtual void ShowMessage(const Text& text) = 0;
+    virtual bool AskOkCancel(const Text& text) = 0;                   // false on Cancel or close
     virtual QString ChooseOpenFile(const FileDialogRequest& request) = 0;  // empty when cancelled
     virtual QString ChooseSaveFile(const FileDialogRequest& request) = 0;  // empty when cancelled
     // A dialog that takes several files; a front end without one offers a single file.
@@ -73,8 +74,8 @@ private:
 class ForwardingUi : public Ui {
 public:
     explicit ForwardingUi(Ui& inner) : inner_(inner) {}
-    void ShowMessage(const QString& text) override { inner_.ShowMessage(text); }
-    bool AskOkCancel(const QString& text) override { return inner_.AskOkCancel(text); }
+    void ShowMessage(const Text& text) override { inner_.ShowMessage(text); }
+    bool AskOkCancel(const Text& text) override { return inner_.AskOkCancel(text); }
     QString ChooseOpenFile(const FileDialogRequest& request) override { return inner_.ChooseOpenFile(request); }
     QString ChooseSaveFile(const FileDialogRequest& request) override { return inner_.ChooseSaveFile(request); }
     QStringList ChooseOpenFiles(const FileDialogRequest& request) override { return inner_.ChooseOpenFiles(request); }
@@ -96,8 +97,8 @@ private:
 // A screen that shows nothing and answers no question.
 class SilentUi : public Ui {
 public:
-    void ShowMessage(const QString&) override {}
-    bool AskOkCancel(const QString&) override { return false; }
+    void ShowMessage(const Text&) override {}
+    bool AskOkCancel(const Text&) override { return false; }
     QString ChooseOpenFile(const FileDialogRequest&) override { return {}; }
     QString ChooseSaveFile(const FileDialogRequest&) override { return {}; }
     void BeginLongOperation(int) override {}
@@ -108,6 +109,6 @@ public:
 // Before a command writes over an existing file: true when there is none, or the user agrees.
 inline bool AskToReplace(Ui& ui, const QString& path) {
     return !QFileInfo::exists(path) ||
-           ui.AskOkCancel(path + QStringLiteral(" 文件已存在，替换吗？"));
+           ui.AskOkCancel(TextOf("Ui", "%1 exists. Replace it?").Arg(path));
 }
 

@@ -55,7 +55,7 @@ TEST_F(ImportAnyWindowTest, ConvertsAnyRecordingIntoTheSelectedSlot) {
     ASSERT_EQ(ui.dialogs.size(), 1u);
     EXPECT_EQ(ui.dialogs[0].title, QStringLiteral("导入任意录音文件：文件序号5"));
     EXPECT_EQ(ui.dialogs[0].folder, form->AppDir() + QStringLiteral("wave"));
-    EXPECT_TRUE(NameFilters(ui.dialogs[0].filter).first().contains(QStringLiteral("*.mp3")));
+    EXPECT_TRUE(NameFilters(Say(ui.dialogs[0].filter)).first().contains(QStringLiteral("*.mp3")));
     ASSERT_EQ(ui.messages.size(), 1);
     const QString message = ui.messages[0];
     EXPECT_TRUE(message.startsWith(RecordingImportText::kSuccess)) << message.toStdString();

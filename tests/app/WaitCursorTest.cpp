@@ -44,7 +44,7 @@ public:
 class CursorUi : public ScriptedUi {
 public:
     int messagesUnderCursor = 0;
-    void ShowMessage(const QString& text) override {
+    void ShowMessage(const Text& text) override {
         if (QGuiApplication::overrideCursor()) ++messagesUnderCursor;
         ScriptedUi::ShowMessage(text);
     }

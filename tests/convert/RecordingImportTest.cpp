@@ -938,7 +938,7 @@ TEST_F(RecordingImportTest, BadInputIsNamedAndNothingIsWritten) {
         const CommandResult result = Convert(c.path, {{LevelRequest::Mode::kLoudness, -16, -1}, {}});
         EXPECT_EQ(result.outcome, CommandOutcome::kFileFailure);
         EXPECT_EQ(report.refusal, c.refusal);
-        EXPECT_EQ(result.text, c.text) << result.text.toStdString();
+        EXPECT_EQ(result.text, c.text) << Say(result.text).toStdString();
         EXPECT_TRUE(BinFiles().isEmpty());
         EXPECT_FALSE(ui.busy);
     }

@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 
+#include "Language.h"
 #include "Ui.h"
 
 // Answers questions and file dialogs from a script and records everything it is asked to show.
@@ -30,9 +31,9 @@ public:
     int stopAtProgress = -1;     // 取消 once the bar of such an operation reaches this position
     std::map<int, int> servedAt;  // calls of KeepServed by the bar's position at the time
 
-    void ShowMessage(const QString& text) override { messages << text; }
-    bool AskOkCancel(const QString& text) override {
-        questions << text;
+    void ShowMessage(const Text& text) override { messages << Say(text); }
+    bool AskOkCancel(const Text& text) override {
+        questions << Say(text);
         if (answers.empty()) return false;
         bool answer = answers.front();
         answers.pop_front();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "TestLanguage.h"
 #include "ProgramExit.h"
 #include "SoundPlayer.h"
 
@@ -10,7 +11,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     int status = 0;
     {
-        QApplication app(argc, argv);
+        UseTestLanguage();
+    QApplication app(argc, argv);
+    InstallTranslators(app);
         ::testing::InitGoogleTest(&argc, argv);
         status = RUN_ALL_TESTS();
     }
