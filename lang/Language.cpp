@@ -12,7 +12,7 @@
 namespace {
 
 // The catalogues, one per part of the program, so that each part's translator works in its own.
-constexpr std::array<const char*, 4> kCatalogues{"core", "convert", "cli", "app"};
+constexpr std::array<const char*, 5> kCatalogues{"core", "station", "convert", "cli", "app"};
 
 const char* Suffix(Language language) {
     return language == Language::kChinese ? "zh_CN" : "en";
