@@ -176,7 +176,7 @@
 <context>
     <name>Directory</name>
     <message>
-        <source>%1: the module's files will be shown in the list. Continue?</source>
+        <source>%1: the module&apos;s files will be shown in the list. Continue?</source>
         <translation>%1将在音频文件列表内显示模块内的文件信息，确定继续吗？</translation>
     </message>
 </context>
@@ -187,12 +187,12 @@
         <translation>%1失败：没有音频文件！</translation>
     </message>
     <message>
-        <source>%1 failed: bad image %2</source>
-        <translation>%1失败：音频文件错误%2</translation>
-    </message>
-    <message>
         <source>%1: interrupted!</source>
         <translation>%1已中断！</translation>
+    </message>
+    <message>
+        <source>%1 failed: bad image: %2</source>
+        <translation>%1失败：音频文件错误%2</translation>
     </message>
 </context>
 <context>
@@ -220,8 +220,8 @@
         <translation>%1失败：创建输出文件%2异常！</translation>
     </message>
     <message>
-        <source>%1: done, see file "%2"!</source>
-        <translation>%1成功，请查看"%2"文件！</translation>
+        <source>%1: done, see file &quot;%2&quot;!</source>
+        <translation>%1成功，请查看&quot;%2&quot;文件！</translation>
     </message>
 </context>
 <context>

@@ -44,7 +44,7 @@ struct DownloadCommand {
 namespace DownloadText {
 inline const Text kNoImage = TextOf("Download", "%1 failed: no image!").Kind("no-image");
 inline Text BadImage(const QString& path) {
-    return TextOf("Download", "%1 failed: bad image %2").Arg(path).Kind("bad-image");
+    return TextOf("Download", "%1 failed: bad image: %2").Arg(path).Kind("bad-image");
 }
 inline const Text kInterrupted = TextOf("Download", "%1: interrupted!").Kind("interrupted");
 }  // namespace DownloadText
