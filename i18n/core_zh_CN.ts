@@ -176,7 +176,7 @@
 <context>
     <name>Directory</name>
     <message>
-        <source>%1: the module&apos;s files will be shown in the list. Continue?</source>
+        <source>%1: the module's files will be shown in the list. Continue?</source>
         <translation>%1将在音频文件列表内显示模块内的文件信息，确定继续吗？</translation>
     </message>
 </context>
@@ -220,8 +220,8 @@
         <translation>%1失败：创建输出文件%2异常！</translation>
     </message>
     <message>
-        <source>%1: done, see file &quot;%2&quot;!</source>
-        <translation>%1成功，请查看&quot;%2&quot;文件！</translation>
+        <source>%1: done, see file "%2"!</source>
+        <translation>%1成功，请查看"%2"文件！</translation>
     </message>
 </context>
 <context>
@@ -250,20 +250,16 @@
         <translation>%1：文件序号%2</translation>
     </message>
     <message>
-        <source>Binary Files(*.bin)|*.bin</source>
-        <translation>Binary Files(*.bin)|*.bin</translation>
-    </message>
-    <message>
         <source>Remove every file from the slot list?</source>
         <translation>确定要删除音频文件列表中的所有文件吗？</translation>
+    </message>
+    <message>
+        <source>Images (*.bin)|*.bin</source>
+        <translation>Binary Files(*.bin)|*.bin</translation>
     </message>
 </context>
 <context>
     <name>SlotListFile</name>
-    <message>
-        <source>List Files(*.lst)|*.lst</source>
-        <translation>List Files(*.lst)|*.lst</translation>
-    </message>
     <message>
         <source>Cannot save the list file: it cannot hold this path: %1</source>
         <translation>保存文件列表失败，文件列表无法保存此路径：%1</translation>
@@ -279,6 +275,10 @@
     <message>
         <source>Cannot read the list file: it holds no slot list: %1</source>
         <translation>读取文件列表失败，文件中没有文件列表：%1</translation>
+    </message>
+    <message>
+        <source>List files (*.lst)|*.lst</source>
+        <translation>List Files(*.lst)|*.lst</translation>
     </message>
 </context>
 <context>

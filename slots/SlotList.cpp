@@ -42,7 +42,7 @@ bool AddOrModifySlotCommand(Ui& ui, SlotList& slots, const QString& appDir, int 
     if (slot == 0) return false;
     const QString path = ui.ChooseOpenFile({TextOf("SlotList", "%1: file number %2").Arg(caption).Arg(slot),
                                             appDir + QStringLiteral("bin"),
-                                            TextOf("SlotList", "Binary Files(*.bin)|*.bin"), QString()});
+                                            TextOf("SlotList", "Images (*.bin)|*.bin"), QString()});
     if (path.isEmpty()) return false;
     const CommandResult assigned = AssignImageToSlot(slots, slot, path);
     if (!assigned.GoesOn()) ui.ShowMessage(assigned.text);

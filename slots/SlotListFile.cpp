@@ -12,7 +12,7 @@
 namespace {
 
 const QString kSection = QStringLiteral("Files");
-const Text kFilter = TextOf("SlotListFile", "List Files(*.lst)|*.lst");
+const Text kFilter = TextOf("SlotListFile", "List files (*.lst)|*.lst");
 const QString kDefaultName = QStringLiteral("File.lst");
 
 QString SlotKey(int slot) {
