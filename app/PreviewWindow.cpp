@@ -194,7 +194,7 @@ void PreviewWindow::Load() {
     loadedPath_ = slot.path;
     loadedTime_ = file.lastModified();
     loadedSize_ = file.size();
-    setWindowTitle(Caption::kFilePreview + QStringLiteral(" - 文件序号%1").arg(Slot()));
+    setWindowTitle(Say(Caption::kFilePreview) + QStringLiteral(" - 文件序号%1").arg(Slot()));
     DecodedImage decoded;
     const CommandResult read = slot.IsEmpty() ? CommandResult{CommandOutcome::kNothing, QString()}
                                               : DecodeImage(slot.path, decoded);

@@ -32,6 +32,7 @@
 #include "FileDialogs.h"
 #include "Format.h"
 #include "IndexTable.h"
+#include "Language.h"
 #include "Playback.h"
 #include "PreviewWindow.h"
 #include "QtSerialPort.h"
@@ -114,11 +115,11 @@ void TForm1::CreateControls() {
         baudPalette.setColor(QPalette::Disabled, role, kDisabledComboColour);
     ComboUartBaud->setPalette(baudPalette);
     BtnUartSearch =
-        MakeButton(this, "BtnUartSearch", Caption::kBtnUartSearch, 11, 120, 150, 27);
+        MakeButton(this, "BtnUartSearch", Say(Caption::kBtnUartSearch), 11, 120, 150, 27);
     Label1 = MakeLabel(this, "Label1", QStringLiteral("设置速率"), 29, 157, 76, 19);
     ComboBaudSetup = MakeCombo(this, "ComboBaudSetup", BaudItems(), 0, 25, 176, 120, 27);
     BtnBaudSetup =
-        MakeButton(this, "BtnBaudSetup", Caption::kBtnBaudSetup, 11, 208, 150, 27);
+        MakeButton(this, "BtnBaudSetup", Say(Caption::kBtnBaudSetup), 11, 208, 150, 27);
 
     PageControl = Place(new QTabWidget(this), "PageControl", 168, 8, 1001, 617);
     Label13 = MakeLabel(this, "Label13", QStringLiteral("进度"), 8, 637, 38, 19);
@@ -140,7 +141,7 @@ void TForm1::CreateControls() {
         BtnProgressCancel->setEnabled(false);  // once is enough; the work ends at its next block
     });
     ListFileError = Place(new QListWidget(this), "ListFileError", -160, 256, 193, 129);
-    ListFileError->addItems(DeviceStatusTexts());
+    ListFileError->addItems(Say(DeviceStatusTexts()));
     ListFileError->setVisible(false);
 
     CreateFilePage();
@@ -160,7 +161,7 @@ void TForm1::CreateFilePage() {
     ListFile = MakeReportList(TabFile, "ListFile", 700, 700, 2000, 8, 40, 977, 545);
     ListFile->setContextMenuPolicy(Qt::CustomContextMenu);
     BtnFileConvert =
-        MakeButton(TabFile, "BtnFileConvert", Caption::kBtnFileConvert, 832, 8, 150, 27);
+        MakeButton(TabFile, "BtnFileConvert", Say(Caption::kBtnFileConvert), 832, 8, 150, 27);
     // In the free stretch of the top row, between the count and the button.
     LabelFileBlocks = MakeLabel(TabFile, "LabelFileBlocks", QString(), 380, 13, 440, 19);
     ShowSetBlocks();
@@ -175,16 +176,16 @@ void TForm1::CreateUartPage() {
     LabelUartCount = MakeLabel(TabUart, "LabelUartCount", QStringLiteral("0"), 476, 13, 50, 19);
     LabelUartCount->setMinimumWidth(50);
     BtnUartInfo =
-        MakeButton(TabUart, "BtnUartInfo", Caption::kBtnUartInfo, 531, 8, 150, 27);
+        MakeButton(TabUart, "BtnUartInfo", Say(Caption::kBtnUartInfo), 531, 8, 150, 27);
     BtnUartDelete =
-        MakeButton(TabUart, "BtnUartDelete", Caption::kBtnUartDelete, 683, 8, 150, 27);
+        MakeButton(TabUart, "BtnUartDelete", Say(Caption::kBtnUartDelete), 683, 8, 150, 27);
     BtnUartFormat =
-        MakeButton(TabUart, "BtnUartFormat", Caption::kBtnUartFormat, 835, 8, 150, 27);
+        MakeButton(TabUart, "BtnUartFormat", Say(Caption::kBtnUartFormat), 835, 8, 150, 27);
     ListUart = MakeReportList(TabUart, "ListUart", 500, 500, 1000, 224, 38, 769, 547);
     GroupBox1 = Place(new QGroupBox(TabUart), "GroupBox1", 14, 2, 201, 367);
     CreatePlaybackGroup();
     BtnUartMemory =
-        MakeButton(TabUart, "BtnUartMemory", Caption::kBtnUartMemory, 43, 384, 150, 27);
+        MakeButton(TabUart, "BtnUartMemory", Say(Caption::kBtnUartMemory), 43, 384, 150, 27);
     Label15 = MakeLabel(TabUart, "Label15", QStringLiteral("总计：%1个存储块").arg(kEmptyModuleBlocks), 24, 416,
                         163, 19);
     LabelUartMemory =
@@ -192,7 +193,7 @@ void TForm1::CreateUartPage() {
     LabelUartFile = MakeLabel(TabUart, "LabelUartFile", QStringLiteral("音频文件：0个"), 24, 464,
                               180, 19);
     BtnUartDirFat =
-        MakeButton(TabUart, "BtnUartDirFat", Caption::kBtnUartDirFat, 43, 544, 150, 27);
+        MakeButton(TabUart, "BtnUartDirFat", Say(Caption::kBtnUartDirFat), 43, 544, 150, 27);
 }
 
 void TForm1::CreatePlaybackGroup() {
@@ -220,7 +221,7 @@ void TForm1::CreatePlaybackGroup() {
         ComboFiles[i] = MakeCombo(GroupBox1, comboName.constData(), {}, -1, 105, comboTops[i], 90, 27);
     }
     BtnUartPlay =
-        MakeButton(GroupBox1, "BtnUartPlay", Caption::kBtnUartPlay, 30, 334, 150, 27);
+        MakeButton(GroupBox1, "BtnUartPlay", Say(Caption::kBtnUartPlay), 30, 334, 150, 27);
 }
 
 void TForm1::CreatePopupMenu() {
@@ -236,21 +237,21 @@ void TForm1::CreatePopupMenu() {
         action->setObjectName(QLatin1String(name));
         return action;
     };
-    FileAddModify = item("FileAddModify", Caption::kFileAddModify);
-    FileDeleteSingle = item("FileDeleteSingle", Caption::kFileDeleteSingle);
-    FileDeleteAll = item("FileDeleteAll", Caption::kFileDeleteAll);
+    FileAddModify = item("FileAddModify", Say(Caption::kFileAddModify));
+    FileDeleteSingle = item("FileDeleteSingle", Say(Caption::kFileDeleteSingle));
+    FileDeleteAll = item("FileDeleteAll", Say(Caption::kFileDeleteAll));
     N2 = separator("N2");
-    FileListLoad = item("FileListLoad", Caption::kFileListLoad);
-    FileListSave = item("FileListSave", Caption::kFileListSave);
+    FileListLoad = item("FileListLoad", Say(Caption::kFileListLoad));
+    FileListSave = item("FileListSave", Say(Caption::kFileListSave));
     N1 = separator("N1");
-    FileDownloadSingle = item("FileDownloadSingle", Caption::kFileDownloadSingle);
-    FileDownloadAll = item("FileDownloadAll", Caption::kFileDownloadAll);
+    FileDownloadSingle = item("FileDownloadSingle", Say(Caption::kFileDownloadSingle));
+    FileDownloadAll = item("FileDownloadAll", Say(Caption::kFileDownloadAll));
     N3 = separator("N3");
-    FileRapidSingle = item("FileRapidSingle", Caption::kFileRapidSingle);
-    FileRapidAll = item("FileRapidAll", Caption::kFileRapidAll);
+    FileRapidSingle = item("FileRapidSingle", Say(Caption::kFileRapidSingle));
+    FileRapidAll = item("FileRapidAll", Say(Caption::kFileRapidAll));
     N4 = separator("N4");
-    FileImportAny = item("FileImportAny", Caption::kFileImportAny);
-    FilePreview = item("FilePreview", Caption::kFilePreview);
+    FileImportAny = item("FileImportAny", Say(Caption::kFileImportAny));
+    FilePreview = item("FilePreview", Say(Caption::kFilePreview));
 }
 
 void TForm1::CreateDialogs() {
@@ -539,8 +540,8 @@ PlaySelection TForm1::PlayControls() const {
 }
 
 void TForm1::ShowStorageInfo(const StorageInfo& info) {
-    LabelUartMemory->setText(FreeBlocksText(info));
-    LabelUartFile->setText(FileCountText(info));
+    LabelUartMemory->setText(Say(FreeBlocksText(info)));
+    LabelUartFile->setText(Say(FileCountText(info)));
 }
 
 void TForm1::ListUartDblClick() {

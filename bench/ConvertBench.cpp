@@ -24,6 +24,7 @@
 #include "AdpcmSearch.h"
 #include "BenchUi.h"
 #include "Captions.h"
+#include "Language.h"
 #include "Ui.h"
 #include "WavImport.h"
 
@@ -42,7 +43,7 @@ int Convert(const QString& wav, const QString& appDir) {
     const qint64 samples = (QFile(wav).size() - 44) / 2;
     BenchUi ui(wav);
     const auto start = Clock::now();
-    const CommandResult result = ImportWavFileCommand(ui, appDir, Caption::kBtnFileConvert);
+    const CommandResult result = ImportWavFileCommand(ui, appDir, Say(Caption::kBtnFileConvert));
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("convert: %s\n", ui.result.toUtf8().constData());
     std::printf("convert: %.3f s for ~%lld samples, %.1f M samples/s, %.2f ns/sample\n", seconds,

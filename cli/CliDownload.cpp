@@ -41,7 +41,7 @@ bool LoadDownloadList(const QString& path, SlotList& slots, Report& report) {
     bool good = LoadSlotList(ui, slots, path);
     report.messages << ui.messages;
     if (good && slots.FilledCount() == 0) {
-        report.messages << Caption::kFileDownloadAll + DownloadText::kNoImage;
+        report.messages << DownloadText::kNoImage.WithCaption(Caption::kFileDownloadAll);
         good = false;
     }
     if (!good) report.outcome = CommandOutcome::kFileFailure;
@@ -54,7 +54,7 @@ Report RunDownload(CliContext& context, const QCommandLineParser& parser) {
     if (!DownloadSlots(context, parser, slots, report)) return report;
     if (slots.FilledCount() == 0) {
         report.outcome = CommandOutcome::kFileFailure;
-        report.messages << Caption::kFileDownloadAll + DownloadText::kNoImage;
+        report.messages << DownloadText::kNoImage.WithCaption(Caption::kFileDownloadAll);
         return report;
     }
     const ModuleJob job{slots, parser.isSet(QStringLiteral("rapid")), parser.isSet(QStringLiteral("verify")),

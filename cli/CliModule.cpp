@@ -41,7 +41,7 @@ Report OnModule(const CliContext& context, bool answerYes, Run run) {
         CliUi ui(answerYes || context.yes);
         const CommandResult result = run(ui, uart, PortSettings{name, baud}, report);
         report.outcome = result.outcome;
-        noAnswer = result.noAnswer;
+        noAnswer = result.NoAnswer();
         report.messages << ui.messages;
         if (report.outcome == CommandOutcome::kNothing)
             for (const QString& question : ui.questions)
@@ -192,7 +192,7 @@ Report RunDelete(CliContext& context, const QCommandLineParser& parser) {
         const DeviceCommand command{Caption::kBtnUartDelete, port};
         const CommandResult held = OnPort(uart, port, [&]() -> CommandResult {
             const DirEntryResult found = DeviceReadDirEntry(uart, number);
-            if (found.outcome == DirEntryResult::kCommFailure) return StatusResult(kStatusCommFailure);
+            if (found.outcome == DirEntryResult::kCommFailure) return StatusResult(kStatusCommFailure, uart);
             if (found.outcome == DirEntryResult::kNoEntry)
                 return {CommandOutcome::kNothing, QStringLiteral("失败：模块内没有文件序号%1").arg(number)};
             return {};
@@ -213,7 +213,7 @@ Report RunInfo(CliContext& context, const QCommandLineParser&) {
     return OnModule(context, false, [](CliUi& ui, Uart& uart, const PortSettings& port, Report& report) {
         return ReadStorageInfoCommand(ui, uart, {Caption::kBtnUartMemory, port},
                                       [&report](const StorageInfo& info) {
-                                          report.lines << FreeBlocksText(info) << FileCountText(info);
+                                          report.lines << Say(FreeBlocksText(info)) << Say(FileCountText(info));
                                           report.data.insert(QStringLiteral("fileCount"), info.fileCount);
                                           report.data.insert(QStringLiteral("freeBlocks"), info.freeBlocks);
                                       });

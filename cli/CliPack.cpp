@@ -51,7 +51,7 @@ QString PackRefusalText(PackRefusal refusal, const QString& first, const QString
     return QString();
 }
 
-void Refuse(Report& report, const QString& text, const QString& detail = QString()) {
+void Refuse(Report& report, const Text& text, const QString& detail = QString()) {
     report.outcome = CommandOutcome::kFileFailure;
     report.messages << text;
     if (!detail.isEmpty()) report.data.insert(QStringLiteral("detail"), detail);
@@ -184,11 +184,11 @@ Report RunPack(CliContext&, const QCommandLineParser& parser) {
     CliUi ui(false);
     LoadSlotList(ui, slots, listPath);
     ListSnapshot snapshot;
-    QString why;
+    Text why;
     if (!ui.messages.isEmpty() || !snapshot.Take(slots, why)) {
         report.outcome = CommandOutcome::kFileFailure;
         report.messages << ui.messages;
-        if (!why.isEmpty()) report.messages << why;
+        if (!why.IsEmpty()) report.messages << why;
         return report;
     }
     const std::vector<PackedImage> images = SetImages(slots, snapshot);

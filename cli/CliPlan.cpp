@@ -149,7 +149,7 @@ bool ReadRoom(const CliContext& context, const SlotList& slots, SetRoom& room, R
     if (baud == 0) return false;
     const CommandResult result = OnPort(uart, {name, baud}, [&]() -> CommandResult {
         const std::optional<SetRoom> read = DeviceReadSetRoom(uart, slots);
-        if (!read) return StatusResult(kStatusCommFailure);
+        if (!read) return StatusResult(kStatusCommFailure, uart);
         room = *read;
         return {};
     });

@@ -245,7 +245,7 @@ Report RunStation(CliContext& context, const QCommandLineParser& parser) {
     if (!LoadDownloadList(parser.value(QStringLiteral("list")), slots, report)) return report;
     // What every module gets is read now, and refused now when no module can hold it.
     ListSnapshot images;
-    QString why;
+    Text why;
     if (!images.Take(slots, why) || !FitsOneModule(images.Slots(), why)) {
         report.outcome = CommandOutcome::kFileFailure;
         report.messages << why;

@@ -16,7 +16,7 @@ CommandResult DetectBaudCommand(Ui& ui, Uart& uart, const DeviceCommand& command
     case BaudDetection::kPortFailure:
         return command.Show(ui, PortFailure(port));
     case BaudDetection::kNotFound:
-        return command.Show(ui, {CommandOutcome::kDeviceFailure, BaudText::kNotFound + port});
+        return command.Show(ui, {CommandOutcome::kDeviceFailure, BaudText::NotFound(port)});
     case BaudDetection::kFound:
         break;
     }
@@ -30,7 +30,7 @@ CommandResult SetBaudCommand(Ui& ui, Uart& uart, const DeviceCommand& command, i
     case BaudSwitch::kPortFailure:
         return command.Show(ui, PortFailure(command.port.name));
     case BaudSwitch::kCommFailure:
-        return command.Show(ui, StatusResult(kStatusCommFailure));
+        return command.Show(ui, StatusResult(kStatusCommFailure, uart));
     case BaudSwitch::kSuccess:
         break;
     }

@@ -9,8 +9,13 @@
 class Ui;
 
 namespace BaudText {
-inline const QString kNotFound = QStringLiteral("失败：请检查模块是否正确连接到计算机串口");  // + port
-inline const QString kFound = QStringLiteral("成功：已自动匹配通信速率");
+// After the caption: no rate answered on the port.
+inline Text NotFound(const QString& port) {
+    return TextOf("Baud", "%1 failed: no module answers on serial port %2; check that it is connected")
+        .Arg(port)
+        .Kind("module-not-found");
+}
+inline const Text kFound = TextOf("Baud", "%1: done, rate found");
 }  // namespace BaudText
 
 // Hands over the index of a rate in kModuleBaudRates.

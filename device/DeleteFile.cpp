@@ -10,7 +10,7 @@ CommandResult DeleteFileCommand(Ui& ui, Uart& uart, Directory& directory, int nu
         Transfer transfer(uart);
         DeviceStatus status = transfer.DeviceSync();
         if (status == kStatusOk) status = transfer.DeviceDeleteFile(number);
-        return StatusResult(status);
+        return StatusResult(status, uart);
     });
     if (result.outcome == CommandOutcome::kSuccess) {
         directory.Clear(number);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 #include "CommandResult.h"
 #include "DeviceFrame.h"
 #include "PortSession.h"
@@ -11,7 +9,7 @@
 // What a module command on the 串口通信管理设备 page hands over: the caption that goes in front
 // of every message it shows, and where the module is.
 struct DeviceCommand {
-    QString caption;
+    Text caption;
     PortSettings port;
 
     // Ends the command: shows the caption and the result's text.

@@ -68,7 +68,7 @@ CommandResult ReadEntries(Ui& ui, Uart& uart, Directory& directory, const ShowDi
     for (int number = 1; number <= kSlotCount; ++number) {
         const DirEntryResult found = DeviceReadDirEntry(uart, number);
         if (found.outcome == DirEntryResult::kCommFailure) {
-            result = StatusResult(kStatusCommFailure);
+            result = StatusResult(kStatusCommFailure, uart);
             break;
         }
         if (found.outcome == DirEntryResult::kEntry) directory.Set(number, found.entry);
@@ -88,7 +88,7 @@ CommandResult ReadEntries(Ui& ui, Uart& uart, Directory& directory, const ShowDi
 
 CommandResult ReadDirectoryCommand(Ui& ui, Uart& uart, Directory& directory,
                                    const DeviceCommand& command, const ShowDirectory& show) {
-    if (!ui.AskOkCancel(command.caption + DirectoryText::kQuestion))
+    if (!ui.AskOkCancel(Text(DirectoryText::kQuestion).Arg(command.caption)))
         return {CommandOutcome::kNothing, QString()};
     return command.Show(ui, OnPort(uart, command.port,
                                    [&] { return ReadEntries(ui, uart, directory, show); }));

@@ -69,7 +69,8 @@ struct DirEntryResult {
 DirEntryResult DeviceReadDirEntry(Uart& uart, int number);
 
 namespace DirectoryText {
-inline const QString kQuestion = QStringLiteral("将在音频文件列表内显示模块内的文件信息，确定继续吗？");
+// After the caption.
+inline const Text kQuestion = TextOf("Directory", "%1: the module's files will be shown in the list. Continue?");
 }
 
 // BtnUartInfoClick: after the question, reads the entries of numbers 1..240 into `directory`

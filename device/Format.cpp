@@ -12,5 +12,5 @@ DeviceStatus DeviceFormat(Uart& uart) {
 
 CommandResult FormatCommand(Ui& ui, Uart& uart, const DeviceCommand& command) {
     if (!ui.AskOkCancel(FormatText::kQuestion)) return {CommandOutcome::kNothing, QString()};
-    return command.Show(ui, OnPort(uart, command.port, [&] { return StatusResult(DeviceFormat(uart)); }));
+    return command.Show(ui, OnPort(uart, command.port, [&] { return StatusResult(DeviceFormat(uart), uart); }));
 }

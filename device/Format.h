@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 #include "DeviceCommand.h"
 
 class Ui;
@@ -10,7 +8,7 @@ constexpr int kFormatAnswerLength = 5;  // empty payload
 
 namespace FormatText {
 // The whole question: it begins with the caption's words itself.
-inline const QString kQuestion = QStringLiteral("串口格式化设备将删除所有已下载的音频文件，继续吗？");
+inline const Text kQuestion = TextOf("Format", "Formatting deletes every image downloaded into the module. Continue?");
 }  // namespace FormatText
 
 // One CMD_FORMAT exchange in CommandFrame on the open port: kStatusOk or kStatusCommFailure.

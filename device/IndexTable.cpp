@@ -11,9 +11,12 @@ std::optional<IndexPart> DeviceReadIndexPart(Uart& uart, int part) {
     const uint8_t number = static_cast<uint8_t>(part);
     uint8_t* frame = uart.CommandFrame.data();
     FillFrame(frame, CMD_READ_INDEX, {number});
-    if (!UartExchange(uart, frame, kIndexAnswerLength, kDeviceFirstByteMs, kDeviceInterByteMs) ||
-        frame[kPayloadOffset] != number)
+    if (!UartExchange(uart, frame, kIndexAnswerLength, kDeviceFirstByteMs, kDeviceInterByteMs))
         return std::nullopt;
+    if (frame[kPayloadOffset] != number) {
+        uart.SetTrouble(LinkTrouble::kWrongAnswer);
+        return std::nullopt;
+    }
     IndexPart bytes;
     std::copy_n(frame + kPayloadOffset + 1, kIndexPartSize, bytes.begin());
     return bytes;
@@ -29,7 +32,7 @@ CommandResult CreateFailed(const QString& name) {
 CommandResult DumpParts(Uart& uart, QSaveFile& file, const QString& name) {
     for (int part = 0; part < kIndexParts; ++part) {
         const std::optional<IndexPart> bytes = DeviceReadIndexPart(uart, part);
-        if (!bytes) return StatusResult(kStatusCommFailure);
+        if (!bytes) return StatusResult(kStatusCommFailure, uart);
         if (file.write(reinterpret_cast<const char*>(bytes->data()), kIndexPartSize) !=
             kIndexPartSize)
             return CreateFailed(name);

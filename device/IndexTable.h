@@ -18,14 +18,13 @@ using IndexPart = std::array<uint8_t, kIndexPartSize>;
 
 namespace IndexText {
 inline const QString kFileName = QStringLiteral("DirFat.bin");
-inline QString CreateFailed(const QString& name) {
-    return QStringLiteral("失败：创建输出文件%1异常！").arg(name);
+// After the caption.
+inline Text CreateFailed(const QString& name) {
+    return TextOf("IndexTable", "%1 failed: cannot create output file %2!").Arg(name).Kind("output-failed");
 }
-inline QString Success(const QString& name) {
-    return QStringLiteral("成功，请查看\"%1\"文件！").arg(name);
+inline Text Success(const QString& name) {
+    return TextOf("IndexTable", "%1: done, see file \"%2\"!").Arg(name);
 }
-inline const QString kCreateFailed = CreateFailed(kFileName);
-inline const QString kSuccess = Success(kFileName);
 }  // namespace IndexText
 
 // One CMD_READ_INDEX exchange in CommandFrame on the open port: the 128 bytes of `part`

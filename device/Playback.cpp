@@ -45,7 +45,7 @@ DeviceStatus DevicePlay(Uart& uart, const PlayRequest& request) {
 
 CommandResult PlayCommand(Ui& ui, Uart& uart, const PlayRequest& request,
                           const DeviceCommand& command) {
-    return command.Show(ui, OnPort(uart, command.port, [&] { return StatusResult(DevicePlay(uart, request)); }));
+    return command.Show(ui, OnPort(uart, command.port, [&] { return StatusResult(DevicePlay(uart, request), uart); }));
 }
 
 CommandResult PlaySingleFileCommand(Ui& ui, Uart& uart, int number, int volume,

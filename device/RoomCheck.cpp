@@ -24,9 +24,9 @@ CommandResult CheckSetRoom(Uart& uart, const PortSettings& port, const SlotList&
                            SetRoom* room) {
     return OnPort(uart, port, [&]() -> CommandResult {
         const std::optional<SetRoom> read = DeviceReadSetRoom(uart, slots);
-        if (!read) return StatusResult(kStatusCommFailure);
+        if (!read) return StatusResult(kStatusCommFailure, uart);
         if (room) *room = *read;
-        if (!read->Fits()) return {CommandOutcome::kDeviceFailure, NoRoomText(*read)};
+        if (!read->Fits()) return {CommandOutcome::kDeviceFailure, NoRoomRefusal(*read)};
         return {};
     });
 }

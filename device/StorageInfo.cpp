@@ -2,12 +2,12 @@
 
 #include "Ui.h"
 
-QString FreeBlocksText(const StorageInfo& info) {
-    return QStringLiteral("剩余：%1个存储块").arg(info.freeBlocks);
+Text FreeBlocksText(const StorageInfo& info) {
+    return TextOf("StorageInfo", "Free blocks: %1").Arg(info.freeBlocks);
 }
 
-QString FileCountText(const StorageInfo& info) {
-    return QStringLiteral("音频文件：%1个").arg(info.fileCount);
+Text FileCountText(const StorageInfo& info) {
+    return TextOf("StorageInfo", "Images: %1").Arg(info.fileCount);
 }
 
 std::optional<StorageInfo> DeviceReadStorageInfo(Uart& uart) {
@@ -23,7 +23,7 @@ CommandResult ReadStorageInfoCommand(Ui& ui, Uart& uart, const DeviceCommand& co
     std::optional<StorageInfo> info;
     const CommandResult result = OnPort(uart, command.port, [&] {
         info = DeviceReadStorageInfo(uart);
-        return StatusResult(info ? kStatusOk : kStatusCommFailure);
+        return StatusResult(info ? kStatusOk : kStatusCommFailure, uart);
     });
     if (info && show) show(*info);
     return command.Show(ui, result);

@@ -17,8 +17,8 @@ struct StorageInfo {
 };
 
 // The texts of LabelUartMemory and LabelUartFile.
-QString FreeBlocksText(const StorageInfo& info);
-QString FileCountText(const StorageInfo& info);
+Text FreeBlocksText(const StorageInfo& info);
+Text FileCountText(const StorageInfo& info);
 
 // One CMD_STORAGE_INFO exchange in CommandFrame on the open port; nothing on a communication
 // failure.

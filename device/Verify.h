@@ -9,9 +9,30 @@
 class SlotList;
 class Ui;
 
+// One way a file of the module differs from the slot's image.
+struct VerifyDifference {
+    enum What {
+        kBadImage,    // the slot's image is no longer valid: not compared
+        kMissing,     // the module holds no file of that number
+        kName,        // the names differ
+        kDataLength,  // the data lengths differ
+    };
+    int number = 0;
+    What what = kMissing;
+    QString image;   // the image's value (the path, for kBadImage)
+    QString module;  // the module's value
+};
+
+// The verdict on a comparison: a file failure when an image could not be compared, a device
+// failure when the module differs, else a success.
+CommandOutcome VerifyVerdict(const std::vector<VerifyDifference>& differences);
+
+// A difference as said after the caption.
+Text VerifyDifferenceText(const VerifyDifference& difference);
+
 namespace VerifyText {
 // Says what was compared: the directory entry, not the stored bytes.
-inline const QString kSuccess = QStringLiteral("成功：模块内的文件名和数据长度与音频文件一致");
+inline const Text kSuccess = TextOf("Verify", "%1: done, names and data lengths in the module match the images");
 }  // namespace VerifyText
 
 // After a download: reads the directory entry of every filled slot's number back from the

@@ -60,14 +60,14 @@ AudioImageCheck CheckAudioImage(QFile& file) {
     return check;
 }
 
-QString ImageCheckMessage(const AudioImageCheck& check, const QString& path) {
+Text ImageCheckMessage(const AudioImageCheck& check, const QString& path) {
     switch (check.result) {
     case ImageCheck::OpenFailed:
-        return QStringLiteral("获取文件信息失败：") + path;
+        return TextOf("AudioImage", "Cannot read the file: %1").Arg(path).Kind("image-unreadable");
     case ImageCheck::Invalid:
-        return QStringLiteral("发现文件数据异常：") + path;
+        return TextOf("AudioImage", "Bad image data: %1").Arg(path).Kind("image-invalid");
     case ImageCheck::Valid:
         break;
     }
-    return QString();
+    return Text();
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Adpcm.h"
+#include "Text.h"
 
 // The audio image: a 64-byte header, the ADPCM bytes, zero fill to a whole number of pages.
 
@@ -73,4 +74,4 @@ AudioImageCheck CheckAudioImage(const QString& path);
 AudioImageCheck CheckAudioImage(QFile& file);
 
 // The message text a slot command shows for a failed check; empty for a valid image.
-QString ImageCheckMessage(const AudioImageCheck& check, const QString& path);
+Text ImageCheckMessage(const AudioImageCheck& check, const QString& path);

@@ -54,14 +54,14 @@ CommandResult CutShort(const QString& imagePath) {
 }  // namespace
 
 CommandResult DecodeImageToWav(const QString& imagePath, const QString& wavPath) {
-    auto failed = [](const QString& text) { return CommandResult{CommandOutcome::kFileFailure, text}; };
+    auto failed = [](const Text& text) { return CommandResult{CommandOutcome::kFileFailure, text}; };
     QFile image(imagePath);
     AudioImageCheck check;
     const CommandResult opened = OpenImage(image, imagePath, check);
     if (!opened.GoesOn()) return opened;
     const uint32_t dataLength = check.header.DataLength;  // the ADPCM bytes follow the header
 
-    const QString writeFailed = ImageDecodeText::kWriteFailed + wavPath;
+    const Text writeFailed = ImageDecodeText::WriteFailed(wavPath);
     QSaveFile wav(wavPath);
     if (!wav.open(QIODevice::WriteOnly)) return failed(writeFailed);
     const qint64 pcmBytes = static_cast<qint64>(dataLength) * 4;
@@ -120,7 +120,7 @@ CommandResult DecodeSentence(const QStringList& imagePaths, size_t gapSamples, D
 }
 
 CommandResult WriteSamplesToWav(const std::vector<int16_t>& samples, const QString& wavPath) {
-    const CommandResult failed{CommandOutcome::kFileFailure, ImageDecodeText::kWriteFailed + wavPath};
+    const CommandResult failed{CommandOutcome::kFileFailure, ImageDecodeText::WriteFailed(wavPath)};
     QSaveFile wav(wavPath);
     if (!wav.open(QIODevice::WriteOnly)) return failed;
     const qint64 pcmBytes = static_cast<qint64>(samples.size()) * 2;

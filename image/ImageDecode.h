@@ -11,12 +11,14 @@
 // The signal the module plays for an audio image, as a 16 kHz mono 16-bit WAV recording, so
 // that an image can be heard before it is downloaded.
 namespace ImageDecodeText {
-inline const QString kSuccess = QStringLiteral("成功：已生成WAV文件");
-inline const QString kWriteFailed = QStringLiteral("写入WAV文件失败：");  // followed by the path
+inline const Text kSuccess = TextOf("ImageDecode", "Done: WAV file written");
+inline Text WriteFailed(const QString& path) {
+    return TextOf("ImageDecode", "Cannot write the WAV file: %1").Arg(path).Kind("wav-not-written");
+}
 }  // namespace ImageDecodeText
 
 // Success with kSuccess, or a file failure: a check message naming the image when it is not a
-// valid image, kWriteFailed + path when the recording cannot be written (no part of it is
+// valid image, WriteFailed(path) when the recording cannot be written (no part of it is
 // left). An existing file at wavPath is replaced.
 CommandResult DecodeImageToWav(const QString& imagePath, const QString& wavPath);
 
@@ -46,5 +48,5 @@ void AppendToSentence(DecodedSentence& sentence, const DecodedImage& image, size
 CommandResult DecodeSentence(const QStringList& imagePaths, size_t gapSamples, DecodedSentence& sentence);
 
 // Writes 16 kHz mono samples as a WAV recording: success with kSuccess, or a file failure
-// with kWriteFailed + path (no part of it left).
+// with WriteFailed(path) (no part of it left).
 CommandResult WriteSamplesToWav(const std::vector<int16_t>& samples, const QString& wavPath);

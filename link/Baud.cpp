@@ -8,8 +8,10 @@ namespace {
 bool BaudExchange(Uart& uart, uint8_t code, int firstByteMs, int interByteMs) {
     uint8_t* frame = uart.CommandFrame.data();
     FillFrame(frame, CMD_BAUD, {code});
-    return UartExchange(uart, frame, kBaudAnswerLength, firstByteMs, interByteMs) &&
-           frame[kPayloadOffset] == code;
+    if (!UartExchange(uart, frame, kBaudAnswerLength, firstByteMs, interByteMs)) return false;
+    if (frame[kPayloadOffset] == code) return true;
+    uart.SetTrouble(LinkTrouble::kWrongAnswer);
+    return false;
 }
 
 }  // namespace

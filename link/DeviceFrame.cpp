@@ -4,28 +4,62 @@
 
 #include "SerialPort.h"
 
-const QStringList& DeviceStatusTexts() {
-    static const QStringList texts{
-        QStringLiteral("成功！"),
-        QStringLiteral("失败：文件异常！"),
-        QStringLiteral("失败：存储器空间不足！"),
-        QStringLiteral("失败：存储器访问异常！"),
-        QStringLiteral("通信失败！"),
+TextList DeviceStatusTexts() {
+    return {
+        TextOf("DeviceStatus", "Done!"),
+        TextOf("DeviceStatus", "Failed: file error!"),
+        TextOf("DeviceStatus", "Failed: module storage full!"),
+        TextOf("DeviceStatus", "Failed: storage access error!"),
+        TextOf("DeviceStatus", "Communication failed!"),
     };
-    return texts;
 }
 
-QString PortFailureText(const QString& portName) {
-    return QStringLiteral("失败：无法访问计算机串口") + portName;
+Text PortFailureText(const QString& portName) {
+    return TextOf("DeviceStatus", "%1 failed: cannot open serial port %2").Arg(portName).Kind("port-unavailable");
 }
 
 CommandResult PortFailure(const QString& portName) {
     return {CommandOutcome::kPortFailure, PortFailureText(portName)};
 }
 
-CommandResult StatusResult(DeviceStatus status) {
-    return {status == kStatusOk ? CommandOutcome::kSuccess : CommandOutcome::kDeviceFailure,
-            DeviceStatusTexts().at(status), status == kStatusCommFailure};
+namespace {
+
+// Every failed exchange reads the same in Chinese; English and the kind say what it met.
+Text CommFailureText(LinkTrouble trouble) {
+    switch (trouble) {
+    case LinkTrouble::kNone:
+    case LinkTrouble::kNoAnswer:
+        break;
+    case LinkTrouble::kGarbled:
+        return TextOf("DeviceStatus", "%1 failed: garbled answer from the module!").Kind("garbled-answer");
+    case LinkTrouble::kWrongAnswer:
+        return TextOf("DeviceStatus", "%1 failed: unexpected answer from the module!").Kind("wrong-answer");
+    case LinkTrouble::kWriteFailed:
+        return TextOf("DeviceStatus", "%1 failed: cannot write to the serial port!").Kind("write-failed");
+    }
+    return TextOf("DeviceStatus", "%1 failed: no answer from the module!").Kind("no-answer");
+}
+
+Text StatusText(DeviceStatus status, LinkTrouble trouble) {
+    switch (status) {
+    case kStatusOk: return TextOf("DeviceStatus", "%1: done!");
+    case kStatusFileError: return TextOf("DeviceStatus", "%1 failed: file error!").Kind("file-error");
+    case kStatusNoSpace: return TextOf("DeviceStatus", "%1 failed: module storage full!").Kind("no-room");
+    case kStatusStorageError:
+        return TextOf("DeviceStatus", "%1 failed: storage access error!").Kind("storage-error");
+    case kStatusCommFailure: break;
+    }
+    return CommFailureText(trouble);
+}
+
+}  // namespace
+
+CommandResult StatusResult(DeviceStatus status, LinkTrouble trouble) {
+    CommandResult result{status == kStatusOk ? CommandOutcome::kSuccess : CommandOutcome::kDeviceFailure,
+                         StatusText(status, trouble)};
+    // A failure whose exchange is not told counts as silence.
+    if (status == kStatusCommFailure) result.trouble = trouble == LinkTrouble::kNone ? LinkTrouble::kNoAnswer : trouble;
+    return result;
 }
 
 uint8_t FrameChecksum(const uint8_t* frame, int length) {

@@ -40,14 +40,15 @@ enum DeviceStatus : int {
 };
 
 // The five status texts in code order, as the window's hidden ListFileError holds them.
-const QStringList& DeviceStatusTexts();
+TextList DeviceStatusTexts();
 
 // What every device command says, after its caption, when the port cannot be opened.
-QString PortFailureText(const QString& portName);
+Text PortFailureText(const QString& portName);
 CommandResult PortFailure(const QString& portName);
 
-// A module status as the end of a command: a success or a device failure, with its text.
-CommandResult StatusResult(DeviceStatus status);
+// A module status as the end of a command: a success or a device failure, with its text (which
+// follows the caption). A communication failure says what the exchange met.
+CommandResult StatusResult(DeviceStatus status, LinkTrouble trouble = LinkTrouble::kNone);
 
 // Checksum over bytes 2 .. length-2 of a whole frame of `length` bytes.
 uint8_t FrameChecksum(const uint8_t* frame, int length);

@@ -28,12 +28,21 @@ void Uart::UartClose() {
 }
 
 bool Uart::UartWriteFrame(uint8_t* frame, int length) {
+    trouble_ = LinkTrouble::kWriteFailed;
     if (!port_.IsOpen() || length < kFrameOverhead) return false;
     frame[length - 1] = FrameChecksum(frame, length);
-    return port_.Write(frame, length) == length;
+    if (port_.Write(frame, length) != length) return false;
+    trouble_ = LinkTrouble::kNone;
+    return true;
 }
 
 int Uart::UartReadFrame(uint8_t* buffer, int firstByteLimitMs, int interByteLimitMs) {
+    const int length = ReadFrame(buffer, firstByteLimitMs, interByteLimitMs);
+    trouble_ = length > 0 ? LinkTrouble::kNone : heard_ ? LinkTrouble::kGarbled : LinkTrouble::kNoAnswer;
+    return length;
+}
+
+int Uart::ReadFrame(uint8_t* buffer, int firstByteLimitMs, int interByteLimitMs) {
     heard_ = false;
     if (!port_.IsOpen()) return 0;
     const int firstTicks = LimitTicks(firstByteLimitMs);
@@ -89,7 +98,10 @@ bool UartSendFrame(Uart& uart, uint8_t* frame) {
 bool UartReadAnswer(Uart& uart, uint8_t* frame, uint8_t command, int answerLength,
                     int firstByteLimitMs, int interByteLimitMs) {
     const int length = uart.UartReadFrame(frame, firstByteLimitMs, interByteLimitMs);
-    return length == answerLength && frame[2] == command;
+    if (length == 0) return false;
+    if (length == answerLength && frame[2] == command) return true;
+    uart.SetTrouble(LinkTrouble::kWrongAnswer);
+    return false;
 }
 
 bool UartExchange(Uart& uart, uint8_t* frame, int answerLength, int firstByteLimitMs,

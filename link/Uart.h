@@ -44,6 +44,9 @@ public:
     // Whether the last UartReadFrame received any byte: a garbled answer still means the module
     // is there, silence that it may be gone.
     bool HeardInLastRead() const { return heard_; }
+    // What the last frame written or read met: kNone when it went through.
+    LinkTrouble Trouble() const { return trouble_; }
+    void SetTrouble(LinkTrouble trouble) { trouble_ = trouble; }
 
     bool IsOpen() const { return port_.IsOpen(); }
     int Baud() const { return baud_; }
@@ -51,10 +54,19 @@ public:
     FrameBuffer CommandFrame{};
 
 private:
+    int ReadFrame(uint8_t* buffer, int firstByteLimitMs, int interByteLimitMs);
+
     SerialPort& port_;
     int baud_ = 0;
     bool heard_ = false;
+    LinkTrouble trouble_ = LinkTrouble::kNone;
 };
+
+// A module status as the end of a command, a communication failure saying what the last
+// exchange on `uart` met.
+inline CommandResult StatusResult(DeviceStatus status, const Uart& uart) {
+    return StatusResult(status, uart.Trouble());
+}
 
 // The one way frames are exchanged with the module, for every command.
 // Writes the request filled in `frame` (bytes 0..3+L, the length taken from byte 3).

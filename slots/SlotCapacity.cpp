@@ -13,24 +13,28 @@ SetRoom EmptyModuleRoom(const SlotList& slots) {
     return {SetBlocks(slots), kEmptyModuleBlocks};
 }
 
-bool FitsOneModule(const SlotList& slots, QString& why) {
+bool FitsOneModule(const SlotList& slots, Text& why) {
     for (int number = 1; number <= kSlotCount; ++number) {
         const FileSlot& file = slots.Slot(number);
         if (!file.IsEmpty() && file.pages > kEmptyModulePages) {
-            why = QStringLiteral("文件序号%1的音频文件有%2页，超过空模块可容纳的%3页")
-                      .arg(number)
-                      .arg(file.pages)
-                      .arg(kEmptyModulePages);
+            why = TextOf("SlotCapacity", "The image of file number %1 has %2 pages, more than the %3 of an empty module")
+                      .Arg(number)
+                      .Arg(file.pages)
+                      .Arg(kEmptyModulePages)
+                      .Kind("image-too-large");
             return false;
         }
     }
     const SetRoom room = EmptyModuleRoom(slots);
     if (room.Fits()) return true;
-    why = QStringLiteral("文件列表中的%1个文件共占%2块，超过空模块的%3块（每块%4页，每个文件至少占1块）")
-              .arg(slots.FilledCount())
-              .arg(room.needed)
-              .arg(room.available)
-              .arg(kPagesPerBlock);
+    why = TextOf("SlotCapacity",
+                 "The %1 files of the list take %2 blocks, more than the %3 of an empty module "
+                 "(%4 pages a block, at least 1 block a file)")
+              .Arg(slots.FilledCount())
+              .Arg(room.needed)
+              .Arg(room.available)
+              .Arg(kPagesPerBlock)
+              .Kind("set-too-large");
     return false;
 }
 
@@ -43,9 +47,22 @@ SetRoom ModuleRoom(const SlotList& slots, int freeBlocks, const std::function<in
     return room;
 }
 
-QString NoRoomText(const SetRoom& room) {
-    return QStringLiteral("失败：存储器空间不足，未写入任何文件：文件列表需要%1个存储块，模块可用%2个存储块（超出%3个）")
-        .arg(room.needed)
-        .arg(room.available)
-        .arg(room.Over());
+Text NoRoomText(const SetRoom& room) {
+    return TextOf("SlotCapacity",
+                  "Failed: not enough room in the module, nothing written: the list needs %1 blocks, "
+                  "the module has %2 (%3 too many)")
+        .Arg(room.needed)
+        .Arg(room.available)
+        .Arg(room.Over())
+        .Kind("no-room");
+}
+
+Text NoRoomRefusal(const SetRoom& room) {
+    return TextOf("SlotCapacity",
+                  "%1 failed: not enough room in the module, nothing written: the list needs %2 blocks, "
+                  "the module has %3 (%4 too many)")
+        .Arg(room.needed)
+        .Arg(room.available)
+        .Arg(room.Over())
+        .Kind("no-room");
 }

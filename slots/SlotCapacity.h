@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QString>
 #include <functional>
 
 #include "AudioImage.h"
+#include "Text.h"
 
 class SlotList;
 
@@ -38,11 +38,13 @@ SetRoom EmptyModuleRoom(const SlotList& slots);
 
 // Whether the set fits one empty module: each file within its pages, and all within its blocks.
 // False with the numbers in `why`.
-bool FitsOneModule(const SlotList& slots, QString& why);
+bool FitsOneModule(const SlotList& slots, Text& why);
 
 // The set against a module with `freeBlocks` free whose file `number` takes heldBlocks(number)
 // blocks (0 when it holds none); only the numbers of the set's filled slots are asked.
 SetRoom ModuleRoom(const SlotList& slots, int freeBlocks, const std::function<int(int)>& heldBlocks);
 
-// The refusal of a download whose set does not fit, after its caption: both numbers.
-QString NoRoomText(const SetRoom& room);
+// The refusal of a download whose set does not fit: both numbers. Alone, and after the
+// caption of the download it refuses.
+Text NoRoomText(const SetRoom& room);
+Text NoRoomRefusal(const SetRoom& room);

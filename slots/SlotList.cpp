@@ -38,12 +38,11 @@ CommandResult AssignImageToSlot(SlotList& slots, int slot, const QString& path) 
 }
 
 bool AddOrModifySlotCommand(Ui& ui, SlotList& slots, const QString& appDir, int slot,
-                            const QString& caption) {
+                            const Text& caption) {
     if (slot == 0) return false;
-    const QString path = ui.ChooseOpenFile({caption + QStringLiteral("：文件序号") +
-                                                QString::number(slot),
+    const QString path = ui.ChooseOpenFile({TextOf("SlotList", "%1: file number %2").Arg(caption).Arg(slot),
                                             appDir + QStringLiteral("bin"),
-                                            QStringLiteral("Binary Files(*.bin)|*.bin"), QString()});
+                                            TextOf("SlotList", "Images (*.bin)|*.bin"), QString()});
     if (path.isEmpty()) return false;
     const CommandResult assigned = AssignImageToSlot(slots, slot, path);
     if (!assigned.GoesOn()) ui.ShowMessage(assigned.text);
@@ -57,7 +56,7 @@ bool DeleteSingleSlotCommand(SlotList& slots, int slot) {
 }
 
 bool DeleteAllSlotsCommand(Ui& ui, SlotList& slots) {
-    if (!ui.AskOkCancel(QStringLiteral("确定要删除音频文件列表中的所有文件吗？"))) return false;
+    if (!ui.AskOkCancel(TextOf("SlotList", "Remove every file from the slot list?"))) return false;
     slots.ClearAll();
     return true;
 }

@@ -39,6 +39,6 @@ CommandResult AssignImageToSlot(SlotList& slots, int slot, const QString& path);
 // The pop-up menu commands on the selected slot (0 = none selected: nothing happens).
 // Each returns whether the list changed.
 bool AddOrModifySlotCommand(Ui& ui, SlotList& slots, const QString& appDir, int slot,
-                            const QString& caption);
+                            const Text& caption);
 bool DeleteSingleSlotCommand(SlotList& slots, int slot);
 bool DeleteAllSlotsCommand(Ui& ui, SlotList& slots);

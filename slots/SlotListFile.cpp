@@ -12,7 +12,7 @@
 namespace {
 
 const QString kSection = QStringLiteral("Files");
-const QString kFilter = QStringLiteral("List Files(*.lst)|*.lst");
+const Text kFilter = TextOf("SlotListFile", "List files (*.lst)|*.lst");
 const QString kDefaultName = QStringLiteral("File.lst");
 
 QString SlotKey(int slot) {
@@ -64,19 +64,27 @@ QStringList ReadListedPaths(const IniFile& ini, const QString& listPath, const Q
 
 }  // namespace
 
-QString SlotListErrorText(const SlotListError& error) {
+Text SlotListErrorText(const SlotListError& error) {
     switch (error.kind) {
     case SlotListErrorKind::kNone: break;
     case SlotListErrorKind::kPathNotStorable:
-        return QStringLiteral("保存文件列表失败，文件列表无法保存此路径：") + error.path;
+        return TextOf("SlotListFile", "Cannot save the list file: it cannot hold this path: %1")
+            .Arg(error.path)
+            .Kind("path-not-storable");
     case SlotListErrorKind::kSaveFailed:
-        return QStringLiteral("保存文件列表失败，请检查文件是否只读或磁盘空间：") + error.path;
+        return TextOf("SlotListFile", "Cannot save the list file; check that it is not read-only and the disk has room: %1")
+            .Arg(error.path)
+            .Kind("list-not-saved");
     case SlotListErrorKind::kReadFailed:
-        return QStringLiteral("读取文件列表失败，请检查文件是否存在并可读：") + error.path;
+        return TextOf("SlotListFile", "Cannot read the list file; check that it exists and is readable: %1")
+            .Arg(error.path)
+            .Kind("list-not-read");
     case SlotListErrorKind::kNoList:
-        return QStringLiteral("读取文件列表失败，文件中没有文件列表：") + error.path;
+        return TextOf("SlotListFile", "Cannot read the list file: it holds no slot list: %1")
+            .Arg(error.path)
+            .Kind("no-list");
     }
-    return QString();
+    return Text();
 }
 
 SlotListError SaveSlotList(const SlotList& slots, const QString& path) {
@@ -136,8 +144,7 @@ bool LoadSlotList(Ui& ui, SlotList& slots, const QString& path) {
     return valid;
 }
 
-void SaveSlotListCommand(Ui& ui, const SlotList& slots, const QString& appDir,
-                         const QString& caption) {
+void SaveSlotListCommand(Ui& ui, const SlotList& slots, const QString& appDir, const Text& caption) {
     QString path = ui.ChooseSaveFile({caption, appDir, kFilter, kDefaultName});
     if (path.isEmpty()) return;
     // The load dialog shows *.lst only; a name typed with any extension is kept as typed.
@@ -147,7 +154,7 @@ void SaveSlotListCommand(Ui& ui, const SlotList& slots, const QString& appDir,
     if (error.Failed()) ui.ShowMessage(SlotListErrorText(error));
 }
 
-bool LoadSlotListCommand(Ui& ui, SlotList& slots, const QString& appDir, const QString& caption) {
+bool LoadSlotListCommand(Ui& ui, SlotList& slots, const QString& appDir, const Text& caption) {
     const QString path = ui.ChooseOpenFile({caption, appDir, kFilter, kDefaultName});
     if (path.isEmpty()) return false;
     LoadSlotList(ui, slots, path);

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "Text.h"
+
 class SlotList;
 class Ui;
 
@@ -25,7 +27,7 @@ struct SlotListError {
 };
 
 // The user's text for an error.
-QString SlotListErrorText(const SlotListError& error);
+Text SlotListErrorText(const SlotListError& error);
 
 // Writes the 240 keys into the file, keeping whatever else it holds. On an error nothing is
 // saved and the old file stays as it was.
@@ -44,6 +46,5 @@ SlotListError ReadSlotPaths(SlotList& slots, const QString& path);
 bool LoadSlotList(Ui& ui, SlotList& slots, const QString& path);
 
 // The pop-up menu commands "保存文件列表" and "读取文件列表". Load returns whether it ran.
-void SaveSlotListCommand(Ui& ui, const SlotList& slots, const QString& appDir,
-                         const QString& caption);
-bool LoadSlotListCommand(Ui& ui, SlotList& slots, const QString& appDir, const QString& caption);
+void SaveSlotListCommand(Ui& ui, const SlotList& slots, const QString& appDir, const Text& caption);
+bool LoadSlotListCommand(Ui& ui, SlotList& slots, const QString& appDir, const Text& caption);

@@ -45,9 +45,10 @@ bool RunFits(int first, int count) {
     return first >= 1 && count >= 0 && first <= kSlotCount && count <= kSlotCount - first + 1;
 }
 
-QString PastLastSlotText(int first, int count) {
-    return QStringLiteral("%1个文件从文件序号%2起将超出文件序号%3，未转换任何文件")
-        .arg(count)
-        .arg(first)
-        .arg(kSlotCount);
+Text PastLastSlotText(int first, int count) {
+    return TextOf("SlotRun", "%1 files from file number %2 on would go past file number %3; no file converted")
+        .Arg(count)
+        .Arg(first)
+        .Arg(kSlotCount)
+        .Kind("past-last-slot");
 }

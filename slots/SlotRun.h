@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "Text.h"
+
 // Several files into consecutive slots: the slot first given and those after it.
 
 // Orders paths by their file names as people read them: digits as numbers ("2" before "10"),
@@ -13,4 +15,4 @@ void SortByName(QStringList& paths);
 bool RunFits(int first, int count);
 
 // Says that they would not: the slots asked for and the last there is.
-QString PastLastSlotText(int first, int count);
+Text PastLastSlotText(int first, int count);

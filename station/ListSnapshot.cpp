@@ -31,7 +31,7 @@ ListSnapshot::~ListSnapshot() {
     for (const int fd : fds_) ::close(fd);
 }
 
-bool ListSnapshot::Take(const SlotList& slots, QString& error) {
+bool ListSnapshot::Take(const SlotList& slots, Text& error) {
     for (int number = 1; number <= kSlotCount; ++number) {
         const QString& path = slots.Slot(number).path;
         if (path.isEmpty()) continue;

@@ -26,7 +26,7 @@ std::vector<bool> HeldFiles(Uart& uart, const PortSettings& port, const SlotList
         for (int number = 1; number <= kSlotCount; ++number) {
             if (slots.Slot(number).IsEmpty()) continue;
             const DirEntryResult found = DeviceReadDirEntry(uart, number);
-            if (found.outcome == DirEntryResult::kCommFailure) return StatusResult(kStatusCommFailure);
+            if (found.outcome == DirEntryResult::kCommFailure) return StatusResult(kStatusCommFailure, uart);
             held[number] = found.outcome == DirEntryResult::kEntry;
         }
         return {};
@@ -61,12 +61,12 @@ QStringList AftermathTexts(const DownloadAftermath& after, const std::vector<boo
 bool ExtraFiles(Uart& uart, const PortSettings& port, const SlotList& slots, std::vector<ExtraFile>& extra) {
     const CommandResult asked = OnPort(uart, port, [&]() -> CommandResult {
         const std::optional<StorageInfo> info = DeviceReadStorageInfo(uart);
-        if (!info) return StatusResult(kStatusCommFailure);
+        if (!info) return StatusResult(kStatusCommFailure, uart);
         int left = info->fileCount - slots.FilledCount();
         for (int number = 1; number <= kSlotCount && left > 0; ++number) {
             if (!slots.Slot(number).IsEmpty()) continue;
             const DirEntryResult found = DeviceReadDirEntry(uart, number);
-            if (found.outcome == DirEntryResult::kCommFailure) return StatusResult(kStatusCommFailure);
+            if (found.outcome == DirEntryResult::kCommFailure) return StatusResult(kStatusCommFailure, uart);
             if (found.outcome != DirEntryResult::kEntry) continue;
             extra.push_back({number, FromGbk(found.entry.name)});
             --left;
@@ -90,7 +90,7 @@ void ProgramModule(const ModuleJob& job, PortRun& run, SerialPort& port, int bau
     const DownloadMode mode = job.rapid ? DownloadMode::kRapid : DownloadMode::kNormal;
     const bool single = slots.FilledCount() == 1;
     // The menu item the window would use for the same download.
-    const QString& caption = job.rapid ? (single ? Caption::kFileRapidSingle : Caption::kFileRapidAll)
+    const Text& caption = job.rapid ? (single ? Caption::kFileRapidSingle : Caption::kFileRapidAll)
                                        : (single ? Caption::kFileDownloadSingle : Caption::kFileDownloadAll);
     if (job.format) {
         // Asked for by the operator once for every module: no question here.
@@ -98,7 +98,7 @@ void ProgramModule(const ModuleJob& job, PortRun& run, SerialPort& port, int bau
         const CommandResult formatted = FormatCommand(formatUi, uart, {Caption::kBtnUartFormat, {run.port, baud}});
         if (formatted.outcome != CommandOutcome::kSuccess) {
             run.outcome = formatted.outcome;
-            run.lost = formatted.noAnswer && !uart.HeardInLastRead();
+            run.lost = formatted.NoAnswer() && !uart.HeardInLastRead();
             run.messages << formatUi.messages;
             run.reason = formatUi.messages.value(0);
             return;
@@ -110,7 +110,7 @@ void ProgramModule(const ModuleJob& job, PortRun& run, SerialPort& port, int bau
         const CommandResult room = Show(roomUi, caption, CheckSetRoom(uart, {run.port, baud}, slots));
         if (!room.GoesOn()) {
             run.outcome = room.outcome;
-            run.lost = room.noAnswer && !uart.HeardInLastRead();
+            run.lost = room.NoAnswer() && !uart.HeardInLastRead();
             run.reason = room.text;
             run.messages << roomUi.messages;
             return;
@@ -128,7 +128,7 @@ void ProgramModule(const ModuleJob& job, PortRun& run, SerialPort& port, int bau
     run.messages << ui.messages;
     if (run.outcome != CommandOutcome::kSuccess) {
         run.reason = ui.messages.value(0);
-        run.lost = result.noAnswer && !uart.HeardInLastRead();
+        run.lost = result.NoAnswer() && !uart.HeardInLastRead();
         run.messages << AftermathTexts(run.aftermath, held);
         return;
     }
@@ -138,7 +138,7 @@ void ProgramModule(const ModuleJob& job, PortRun& run, SerialPort& port, int bau
         run.outcome = checked.outcome;
         run.messages << checkUi.messages;
         if (run.outcome != CommandOutcome::kSuccess) {
-            run.lost = checked.noAnswer && !uart.HeardInLastRead();
+            run.lost = checked.NoAnswer() && !uart.HeardInLastRead();
             run.reason = checkUi.messages.value(0);
             return;
         }
@@ -153,6 +153,6 @@ SetHeld HoldsTheSet(const ModuleJob& job, SerialPort& port, const QString& path,
     Uart uart(port);
     ModuleUi quiet(false);
     const CommandResult checked = VerifyDownloadCommand(quiet, uart, job.slots, {path, baud});
-    if (checked.noAnswer) return SetHeld::kNoAnswer;
+    if (checked.CommFailed()) return SetHeld::kNoAnswer;
     return checked.outcome == CommandOutcome::kSuccess ? SetHeld::kYes : SetHeld::kNo;
 }

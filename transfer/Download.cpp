@@ -22,11 +22,11 @@ struct DownloadFile {
 };
 
 CommandResult BadImage(const QString& path) {
-    return {CommandOutcome::kFileFailure, DownloadText::kBadImage + path};
+    return {CommandOutcome::kFileFailure, DownloadText::BadImage(path)};
 }
 
-CommandResult Check(DeviceStatus status) {
-    return status == kStatusOk ? CommandResult{} : StatusResult(status);
+CommandResult Check(DeviceStatus status, const Uart& uart) {
+    return status == kStatusOk ? CommandResult{} : StatusResult(status, uart);
 }
 
 CommandResult Interrupted() {
@@ -63,7 +63,7 @@ private:
             }
             Finished();
         }
-        if (ending.GoesOn()) ending = Check(transfer_.DeviceSync());
+        if (ending.GoesOn()) ending = Check(transfer_.DeviceSync(), uart_);
         if (ending.GoesOn()) ui_.ShowProgress(totalPages);
         operation.End();
         return ending.GoesOn() ? StatusResult(kStatusOk) : ending;
@@ -94,7 +94,7 @@ private:
         if (!aftermath) return;
         aftermath->interrupted = Stopped();
         if (stage_ != DownloadAftermath::kBegun) return;
-        if (ending.noAnswer && !uart_.HeardInLastRead()) {
+        if (ending.NoAnswer()) {
             aftermath->cleanup = DownloadAftermath::kIncomplete;
             return;
         }
@@ -107,8 +107,8 @@ private:
     CommandResult SendFile(DownloadFile& image) {
         Reached(image, DownloadAftermath::kUntouched);
         if (Stopped()) return Interrupted();
-        CommandResult ending = Check(transfer_.DeviceSync());
-        if (ending.GoesOn()) ending = Check(transfer_.DeviceDeleteFile(image.number));
+        CommandResult ending = Check(transfer_.DeviceSync(), uart_);
+        if (ending.GoesOn()) ending = Check(transfer_.DeviceDeleteFile(image.number), uart_);
         if (!ending.GoesOn()) return ending;
         Reached(image, DownloadAftermath::kDeleted);
         if (!image.file) {
@@ -120,7 +120,7 @@ private:
         if (file.size() != image.size || !file.seek(0)) return BadImage(image.path);
         const DeviceStatus begun = transfer_.DeviceBeginFile(image.number, PageCount(image.size));
         if (command_.aftermath) command_.aftermath->beginStatus = begun;
-        ending = Check(begun);
+        ending = Check(begun, uart_);
         if (!ending.GoesOn()) return ending;
         Reached(image, DownloadAftermath::kBegun);
         return command_.mode == DownloadMode::kRapid ? SendBlocks(image) : SendHalfPages(image);
@@ -135,7 +135,7 @@ private:
                 // A short read (the file shrank, the disk failed) must not send stale bytes.
                 if (image.file->read(reinterpret_cast<char*>(half), sizeof half) != sizeof half)
                     return BadImage(image.path);
-                const CommandResult ending = Check(transfer_.DeviceWriteHalfPage(page, part, half));
+                const CommandResult ending = Check(transfer_.DeviceWriteHalfPage(page, part, half), uart_);
                 if (!ending.GoesOn()) return ending;
             }
             if (++position_ % kNormalRefreshPages == 0) ui_.ShowProgress(position_);
@@ -152,7 +152,7 @@ private:
             const qint64 bytes = static_cast<qint64>(pages) * kPageSize;
             if (image.file->read(reinterpret_cast<char*>(block_.data()), bytes) != bytes)
                 return BadImage(image.path);
-            const CommandResult ending = Check(transfer_.DeviceWritePagesRapid(page, pages, block_.data()));
+            const CommandResult ending = Check(transfer_.DeviceWritePagesRapid(page, pages, block_.data()), uart_);
             if (!ending.GoesOn()) return ending;
             page += pages;
             left -= pages;

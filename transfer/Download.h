@@ -32,7 +32,7 @@ struct DownloadAftermath {
 // module is, and the mode. orvelctl adds a way to stop and asks for no half-written file to be
 // left behind; the window leaves the module as the failure left it.
 struct DownloadCommand {
-    QString caption;
+    Text caption;
     PortSettings port;
     DownloadMode mode = DownloadMode::kNormal;
     StopToken stop{};  // checked before every page or block
@@ -40,10 +40,13 @@ struct DownloadCommand {
     DownloadAftermath* aftermath = nullptr;
 };
 
+// The texts after the caption.
 namespace DownloadText {
-inline const QString kNoImage = QStringLiteral("失败：没有音频文件！");
-inline const QString kBadImage = QStringLiteral("失败：音频文件错误");  // followed by the path
-inline const QString kInterrupted = QStringLiteral("已中断！");
+inline const Text kNoImage = TextOf("Download", "%1 failed: no image!").Kind("no-image");
+inline Text BadImage(const QString& path) {
+    return TextOf("Download", "%1 failed: bad image: %2").Arg(path).Kind("bad-image");
+}
+inline const Text kInterrupted = TextOf("Download", "%1: interrupted!").Kind("interrupted");
 }  // namespace DownloadText
 
 constexpr int kNormalRefreshPages = 64;  // the label and the window are served this often

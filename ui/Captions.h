@@ -1,34 +1,34 @@
 #pragma once
 
-#include <QString>
+#include "Text.h"
 
 // The caption of every command, named after the control that starts it in the window: the
 // window's buttons and menu items carry these texts, every message a command shows starts with
 // its caption, and orvelctl uses the same ones so that its messages are the window's.
 namespace Caption {
-inline const QString kBtnUartSearch = QStringLiteral("通信连接设备");
-inline const QString kBtnBaudSetup = QStringLiteral("通信速率设置");
-inline const QString kBtnFileConvert = QStringLiteral("导入WAV文件");
-inline const QString kFileAddModify = QStringLiteral("新增或修改文件");
-inline const QString kFileDeleteSingle = QStringLiteral("删除一个文件");
-inline const QString kFileDeleteAll = QStringLiteral("删除全部文件");
-inline const QString kFileListLoad = QStringLiteral("读取文件列表");
-inline const QString kFileListSave = QStringLiteral("保存文件列表");
-inline const QString kFileDownloadSingle = QStringLiteral("下载一个文件");
-inline const QString kFileDownloadAll = QStringLiteral("下载全部文件");
-inline const QString kFileRapidSingle = QStringLiteral("快速下载一个文件");
-inline const QString kFileRapidAll = QStringLiteral("快速下载全部文件");
-inline const QString kFileImportAny = QStringLiteral("导入任意录音文件");
-inline const QString kBtnUartInfo = QStringLiteral("串口读文件目录");
-inline const QString kBtnUartDelete = QStringLiteral("串口删除文件");
-inline const QString kBtnUartFormat = QStringLiteral("串口格式化设备");
-inline const QString kBtnUartPlay = QStringLiteral("串口播放多文件");
-inline const QString kBtnUartMemory = QStringLiteral("串口读存储信息");
-inline const QString kBtnUartDirFat = QStringLiteral("串口读索引表");
+inline const Text kBtnUartSearch = TextOf("Caption", "Connect");
+inline const Text kBtnBaudSetup = TextOf("Caption", "Set rate");
+inline const Text kBtnFileConvert = TextOf("Caption", "Import WAV");
+inline const Text kFileAddModify = TextOf("Caption", "Add or change file");
+inline const Text kFileDeleteSingle = TextOf("Caption", "Remove file");
+inline const Text kFileDeleteAll = TextOf("Caption", "Remove all files");
+inline const Text kFileListLoad = TextOf("Caption", "Load list file");
+inline const Text kFileListSave = TextOf("Caption", "Save list file");
+inline const Text kFileDownloadSingle = TextOf("Caption", "Download file");
+inline const Text kFileDownloadAll = TextOf("Caption", "Download all files");
+inline const Text kFileRapidSingle = TextOf("Caption", "Rapid download file");
+inline const Text kFileRapidAll = TextOf("Caption", "Rapid download all files");
+inline const Text kFileImportAny = TextOf("Caption", "Import any recording");
+inline const Text kBtnUartInfo = TextOf("Caption", "Read directory");
+inline const Text kBtnUartDelete = TextOf("Caption", "Delete file");
+inline const Text kBtnUartFormat = TextOf("Caption", "Format module");
+inline const Text kBtnUartPlay = TextOf("Caption", "Play files");
+inline const Text kBtnUartMemory = TextOf("Caption", "Read storage info");
+inline const Text kBtnUartDirFat = TextOf("Caption", "Read index table");
 // The double click on ListUart has no control of its own to carry it.
-inline const QString kListUartDblClick = QStringLiteral("串口播放单文件");
+inline const Text kListUartDblClick = TextOf("Caption", "Play file");
 // orvelctl's download --verify.
-inline const QString kVerify = QStringLiteral("校验模块文件");
+inline const Text kVerify = TextOf("Caption", "Verify module files");
 // The slot list's preview: hear and see an image before it is downloaded.
-inline const QString kFilePreview = QStringLiteral("试听与波形");
+inline const Text kFilePreview = TextOf("Caption", "Preview");
 }  // namespace Caption

@@ -6,17 +6,36 @@
 #include "Text.h"
 #include "Ui.h"
 
+// What an exchange with the module met when it failed. Only silence may mean a wrong rate: a
+// garbled or unexpected answer comes from a module that is there at the rate in use.
+enum class LinkTrouble {
+    kNone,
+    kNoAnswer,     // not a byte came back
+    kGarbled,      // bytes came, but no whole frame: noise, a bad checksum, a frame cut short
+    kWrongAnswer,  // a whole frame, but of another command or length, or a wrong echo
+    kWriteFailed,  // the request could not be written to the port
+};
+
 // How a command, or one step of it, ended: the outcome and what to say of it. Every core
 // command returns one; a step that returns kGoOn (the default) lets its command go on, whatever
 // it has to say.
 struct CommandResult {
     CommandOutcome outcome = CommandOutcome::kGoOn;
     Text text;
-    bool noAnswer = false;  // a device failure because the module did not answer at all
-    QString detail{};       // a library's own words for a failure, for logs and JSON, not shown
-    QString kind{};         // a failure's stable name in lower-case ASCII words, for JSON, where it has one
+    LinkTrouble trouble = LinkTrouble::kNone;  // for a failed exchange: what it met
+    QString detail{};  // a library's own words for a failure, for logs and JSON, not shown
+    QString kind{};    // a failure's stable name where its text carries none (see Kind())
 
     bool GoesOn() const { return outcome == CommandOutcome::kGoOn; }
+    // The module did not answer at all: the one failure a wrong rate explains.
+    bool NoAnswer() const { return trouble == LinkTrouble::kNoAnswer; }
+    // An exchange with the module failed, whatever it met.
+    bool CommFailed() const { return trouble != LinkTrouble::kNone; }
+    // The failure's stable name: its text's, else `kind`.
+    QString Kind() const {
+        if (const char* name = text.KindName()) return QString::fromLatin1(name);
+        return kind;
+    }
 };
 
 // Ends a command: shows the result's text after the command's caption, and returns the result

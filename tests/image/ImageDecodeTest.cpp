@@ -31,7 +31,7 @@ TEST_F(ImageDecodeTest, AnImportedRecordingComesBackAsTheModulePlaysIt) {
     const QString out = appDir + "回放.wav";
     const CommandResult decoded = DecodeImageToWav(appDir + "bin/语音.bin", out);
     EXPECT_EQ(decoded.outcome, CommandOutcome::kSuccess);
-    EXPECT_EQ(decoded.text, ImageDecodeText::kSuccess);
+    EXPECT_EQ(decoded.text, QStringLiteral("成功：已生成WAV文件"));
 
     const QByteArray wav = ReadFile(out);
     ASSERT_EQ(wav.size(), 44 + 16000 * 2);
@@ -63,7 +63,7 @@ TEST_F(ImageDecodeTest, RefusalsLeaveNoRecording) {
         {appDir + "none.bin", out, "获取文件信息失败：" + appDir + "none.bin"},
         {appDir + "bad.bin", out, "发现文件数据异常：" + appDir + "bad.bin"},
         {appDir + "pipe.bin", out, "获取文件信息失败：" + appDir + "pipe.bin"},
-        {appDir + "good.bin", nowhere, ImageDecodeText::kWriteFailed + nowhere},
+        {appDir + "good.bin", nowhere, "写入WAV文件失败：" + nowhere},
     };
     for (const auto& c : cases) {
         const CommandResult result = DecodeImageToWav(c.image, c.wav);

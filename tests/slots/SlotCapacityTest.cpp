@@ -48,7 +48,7 @@ TEST(SlotCapacityTest, SetAgainstAnEmptyModule) {
         EXPECT_EQ(room.available, 254) << c.what;
         EXPECT_EQ(room.Fits(), c.needed <= 254) << c.what;
         EXPECT_EQ(room.Over(), std::max(0, c.needed - 254)) << c.what;
-        QString why;
+        Text why;
         EXPECT_EQ(FitsOneModule(c.slots, why), room.Fits()) << c.what;
         EXPECT_EQ(why, c.why) << c.what;
     }

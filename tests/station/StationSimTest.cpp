@@ -264,8 +264,8 @@ protected:
             ASSERT_TRUE(fixtures::WriteValidImage(images.last(), 30 * number));
             slots.Fill(number, images.last(), 30 * number);
         }
-        QString why;
-        ASSERT_TRUE(snapshot.Take(slots, why)) << why.toStdString();
+        Text why;
+        ASSERT_TRUE(snapshot.Take(slots, why)) << Say(why).toStdString();
         ASSERT_TRUE(log.Open(folder.filePath("log.jsonl")));
     }
     void TearDown() override { Stop(); }
