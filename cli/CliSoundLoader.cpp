@@ -20,7 +20,7 @@ const LoadedPlugin<CliSoundApi>& Sound() {
 Report NoSound() {
     Report report;
     report.outcome = CommandOutcome::kFileFailure;
-    report.messages << QStringLiteral("无法加载声音组件：") + Sound().error;
+    report.messages << TextOf("Sound", "Cannot load the sound plug-in: %1").Arg(Sound().error).Kind("sound-plugin-missing");
     return report;
 }
 
