@@ -3,6 +3,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
 
 #include "AudioFixtures.h"
 #include "CliFixtures.h"
@@ -60,6 +65,55 @@ TEST_F(ConvertListTest, SortedRunSetsTheSlotsItConverted) {
     EXPECT_EQ(Ctl({"convert", dir + "P2.wav", "--out", "out", "--list", made, "--slot", "240"}).status, 0);
     EXPECT_EQ(Slots(made).Slot(240).path, dir + "out/P2.bin");
     EXPECT_TRUE(fixtures::ReadFile(made).contains("File1=\r\n"));  // every key, as the window writes
+}
+
+// convert speaks the user's language, English here, with nothing Chinese but a file's name; a
+// script reads the same kinds whatever the language.
+TEST_F(ConvertListTest, ConvertSpeaksTheUsersLanguageWithTheSameKinds) {
+    const QString speech = Recording("speech.wav");
+    const QString name = "问候";  // a name in the module's own characters
+    const QString named = Recording(name + ".wav");
+    const QString garbage = dir + "garbage.mp3";
+    ASSERT_TRUE(fixtures::WriteFile(garbage, QByteArray(4096, 'x')));
+    const QStringList arguments = {"convert", "--yes", "--peak", "-1", "--max-gain", "0", speech, named, garbage};
+    const auto run = [&](const char* language, bool json) {
+        QProcess ctl;
+        ctl.setWorkingDirectory(folder.path());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (language) environment.insert("LANGUAGE", language);
+        ctl.setProcessEnvironment(environment);
+        ctl.start(QStringLiteral(ORVELCTL), json ? arguments + QStringList{"--json"} : arguments);
+        return Finish(ctl);
+    };
+    // The kinds of the files and of their warnings, in order.
+    const auto kinds = [](const CtlRun& run) {
+        const QJsonObject document = QJsonDocument::fromJson(run.out.toUtf8()).object();
+        QStringList found{document["kind"].toString()};
+        for (const QJsonValue file : document["files"].toArray()) {
+            found << file["kind"].toString();
+            for (const QJsonValue warning : file["warnings"].toArray()) found << warning["kind"].toString();
+        }
+        return found;
+    };
+    static const QRegularExpression cjk(QStringLiteral("[\\x{2E80}-\\x{9FFF}\\x{FF00}-\\x{FFEF}]"));
+
+    const CtlRun english = run("en", false);
+    EXPECT_EQ(english.status, 5);
+    const QString said = QString(english.out + "\n" + english.err).remove(name);
+    EXPECT_FALSE(said.contains(cjk)) << said.toStdString();
+    EXPECT_TRUE(english.err.contains("garbage.mp3: Cannot read the recording: " + garbage + " (not a recognised recording)"))
+        << english.err.toStdString();
+    EXPECT_TRUE(said.contains("Gain: +0.0 dB")) << said.toStdString();
+
+    const CtlRun englishJson = run("en", true);
+    const CtlRun chineseJson = run(nullptr, true);
+    EXPECT_FALSE(QString(englishJson.out).remove(name).contains(cjk)) << englishJson.out.toStdString();
+    EXPECT_TRUE(chineseJson.out.contains("无法读取录音文件：")) << chineseJson.out.toStdString();
+    const QStringList found = kinds(chineseJson);
+    EXPECT_EQ(kinds(englishJson), found);
+    // The document's (its first message's), then each file's and its warnings'.
+    EXPECT_EQ(found, (QStringList{"loudness-unmeasurable", "", "loudness-unmeasurable", "gain-capped", "",
+                                  "loudness-unmeasurable", "gain-capped", "recording-unreadable"}));
 }
 
 }  // namespace

@@ -24,7 +24,7 @@
 namespace {
 
 using namespace fixtures;
-namespace Text = RecordingImportText;
+namespace RText = RecordingImportText;
 
 constexpr int kSecond = 16000;
 
@@ -182,7 +182,7 @@ TEST_F(RecordingImportTest, ReadsEveryFormatAsSixteenKilohertzMono) {
         // Through the whole conversion the image plays as the encoder alone makes these samples play.
         const QString image = BinPath(QFileInfo(path).completeBaseName() + ".bin");
         QFile::remove(image);
-        ASSERT_EQ(Convert(path).text, Say(Text::kSuccess));
+        ASSERT_EQ(Convert(path).text, Say(RText::kSuccess));
         const Encoded direct = EncodeDirectly(samples, AdpcmEncoderKind::kStandard);
         const std::vector<float> played = Played(ReadFile(image));
         EXPECT_NEAR(SnrDb(direct.original, played), SnrDb(direct.original, direct.played), 0.3);
@@ -218,7 +218,7 @@ TEST_F(RecordingImportTest, CutFilesConvertAsFarAsTheyGoAndSaySo) {
 
 TEST_F(RecordingImportTest, PlainWavThroughTheConversionGivesTheImportsBytes) {
     const QString wav = Source();
-    ASSERT_EQ(Convert(wav).text, Say(Text::kSuccess));
+    ASSERT_EQ(Convert(wav).text, Say(RText::kSuccess));
     const QByteArray converted = ReadFile(BinPath(QStringLiteral("source.bin")));
     ui.answers.push_back(true);
     ASSERT_EQ(ConvertWavIntoBin(wav, appDir, ui).text, Say(WavImportText::kSuccess));
@@ -230,7 +230,7 @@ TEST_F(RecordingImportTest, PlainWavThroughTheConversionGivesTheImportsBytes) {
 
 TEST_F(RecordingImportTest, ImageIsValidWithProgressAndAnOddSampleMadeWhole) {
     const QString path = Make(QStringLiteral("odd.wav"), Args("-c:a pcm_s16le -ar 32000 -ac 2 -t 0.50003"));
-    ASSERT_EQ(Convert(path).text, Say(Text::kSuccess));
+    ASSERT_EQ(Convert(path).text, Say(RText::kSuccess));
     const AudioImageCheck check = CheckAudioImage(BinPath(QStringLiteral("odd.bin")));
     ASSERT_EQ(check.result, ImageCheck::Valid);
     EXPECT_EQ(report.samples % 2, 1);
@@ -266,7 +266,7 @@ TEST_F(RecordingImportTest, LevelsToLoudnessUnderTheCeilingOrToPeak) {
             qToLittleEndian<qint16>(32767, wav.data() + 44 + 2 * 8000);
             ASSERT_TRUE(WriteFile(path, wav));
         }
-        ASSERT_EQ(Convert(path, {c.level, AdpcmEncoderKind::kSearch}).text, Say(Text::kSuccess));
+        ASSERT_EQ(Convert(path, {c.level, AdpcmEncoderKind::kSearch}).text, Say(RText::kSuccess));
         ui.answers.push_back(true);  // the next case replaces the image
         EXPECT_EQ(report.clipped, 0);
         EXPECT_LE(report.peakDb, c.level.peak + 0.01);
@@ -296,7 +296,7 @@ bool AtDecoderLimits(float v) {
 
 TEST_F(RecordingImportTest, PeakAndClippingAreThoseOfWhatTheModulePlays) {
     const QString path = Make(QStringLiteral("hot.wav"), Args("-c:a pcm_f32le -af volume=4"));
-    ASSERT_EQ(Convert(path).text, Say(Text::kSuccess));
+    ASSERT_EQ(Convert(path).text, Say(RText::kSuccess));
     EXPECT_EQ(report.gainDb, 0);
     std::vector<float> played = Played(ReadFile(BinPath(QStringLiteral("hot.bin"))));
     EXPECT_GT(report.clipped, 0);
@@ -317,7 +317,7 @@ TEST_F(RecordingImportTest, PeakAndClippingAreThoseOfWhatTheModulePlays) {
     RecordingOptions options;
     options.level = {LevelRequest::Mode::kLoudness, -16, -1};
     options.removeDc = false;
-    ASSERT_EQ(Convert(floats, options).text, Say(Text::kSuccess));
+    ASSERT_EQ(Convert(floats, options).text, Say(RText::kSuccess));
     EXPECT_EQ(report.levelling.nonNumbers, 3 * 200);
     // The non-numbers read as zero; a tenth of a second is levelled by its peak.
     EXPECT_TRUE(report.levelling.decision.byPeak);
@@ -325,7 +325,7 @@ TEST_F(RecordingImportTest, PeakAndClippingAreThoseOfWhatTheModulePlays) {
     EXPECT_LE(report.peakDb, -1);
     ui.answers.push_back(true);
     options.level = {};
-    ASSERT_EQ(Convert(floats, options).text, Say(Text::kSuccess));
+    ASSERT_EQ(Convert(floats, options).text, Say(RText::kSuccess));
     played = Played(ReadFile(BinPath(QStringLiteral("floats.bin"))));
     EXPECT_EQ(report.clipped, std::count_if(played.begin(), played.end(), AtDecoderLimits));
     EXPECT_EQ(CheckAudioImage(BinPath(QStringLiteral("floats.bin"))).result, ImageCheck::Valid);
@@ -395,7 +395,7 @@ TEST_F(RecordingImportTest, LevelsHoldOnWhatTheModulePlays) {
         SCOPED_TRACE(c.what);
         const QString path = WavePath(QStringLiteral("take.wav"));
         ASSERT_TRUE(WriteFile(path, FloatWav(c.samples)));
-        ASSERT_EQ(Convert(path, {c.level, c.encoder}).text, Say(Text::kSuccess));
+        ASSERT_EQ(Convert(path, {c.level, c.encoder}).text, Say(RText::kSuccess));
         ui.answers.push_back(true);
         const std::vector<float> played = Played(ReadFile(BinPath(QStringLiteral("take.bin"))));
         float playedPeak = 0;
@@ -453,11 +453,11 @@ TEST_F(RecordingImportTest, PeaksOverTheCeilingAreHeldWhereTheyAreOnly) {
         RecordingOptions options;
         options.encoder = encoder;
         options.removeDc = false;
-        ASSERT_EQ(Convert(path, options).text, Say(Text::kSuccess));
+        ASSERT_EQ(Convert(path, options).text, Say(RText::kSuccess));
         ui.answers.push_back(true);
         const std::vector<float> plain = Played(ReadFile(BinPath(QStringLiteral("take.bin"))));
         options.level = {LevelRequest::Mode::kPeak, -16, -1};
-        ASSERT_EQ(Convert(path, options).text, Say(Text::kSuccess));
+        ASSERT_EQ(Convert(path, options).text, Say(RText::kSuccess));
         ui.answers.push_back(true);
         const std::vector<float> held = Played(ReadFile(BinPath(QStringLiteral("take.bin"))));
         ASSERT_EQ(held.size(), plain.size());
@@ -493,7 +493,7 @@ TEST_F(RecordingImportTest, ReportsNonNumbersDcAndSilenceLeftAsItIs) {
     for (float& v : x) v += 0.5f;
     const QString path = WavePath(QStringLiteral("take.wav"));
     ASSERT_TRUE(WriteFile(path, FloatWav(x)));
-    ASSERT_EQ(Convert(path, {{LevelRequest::Mode::kLoudness, -16, -1}, {}}).text, Say(Text::kSuccess));
+    ASSERT_EQ(Convert(path, {{LevelRequest::Mode::kLoudness, -16, -1}, {}}).text, Say(RText::kSuccess));
     EXPECT_EQ(report.levelling.nonNumbers, 1);
     EXPECT_TRUE(report.levelling.dcRemoved);
     const QString text = Say(DescribeConversion(report, {LevelRequest::Mode::kLoudness, -16, -1}));
@@ -507,18 +507,18 @@ TEST_F(RecordingImportTest, ReportsNonNumbersDcAndSilenceLeftAsItIs) {
     wide[20000] = 0;
     ui.answers.push_back(true);
     ASSERT_TRUE(WriteFile(path, FloatWav(wide, 44100)));
-    ASSERT_EQ(Convert(path).text, Say(Text::kSuccess));
+    ASSERT_EQ(Convert(path).text, Say(RText::kSuccess));
     const QByteArray zeroed = ReadFile(BinPath(QStringLiteral("take.bin")));
     wide[20000] = NAN;
     ui.answers.push_back(true);
     ASSERT_TRUE(WriteFile(path, FloatWav(wide, 44100)));
-    ASSERT_EQ(Convert(path).text, Say(Text::kSuccess));
+    ASSERT_EQ(Convert(path).text, Say(RText::kSuccess));
     EXPECT_EQ(report.levelling.nonNumbers, 1);
     EXPECT_TRUE(ReadFile(BinPath(QStringLiteral("take.bin"))) == zeroed) << "the damage spread";
 
     ui.answers.push_back(true);
     ASSERT_TRUE(WriteFile(path, FloatWav(Noise(2, 1.5 / 32768))));
-    ASSERT_EQ(Convert(path, {{LevelRequest::Mode::kPeak, -16, -1}, {}}).text, Say(Text::kSuccess));
+    ASSERT_EQ(Convert(path, {{LevelRequest::Mode::kPeak, -16, -1}, {}}).text, Say(RText::kSuccess));
     EXPECT_TRUE(report.levelling.decision.silence);
     EXPECT_EQ(report.gainDb, 0);
 }
@@ -546,7 +546,7 @@ TEST_F(RecordingImportTest, TrimCutsTheSilenceAtBothEnds) {
         SCOPED_TRACE(c.what);
         const QString path = WavePath(QStringLiteral("take.wav"));
         ASSERT_TRUE(WriteFile(path, FloatWav(c.samples)));
-        ASSERT_EQ(Convert(path, WindowRecordingOptions()).text, Say(Text::kSuccess));
+        ASSERT_EQ(Convert(path, WindowRecordingOptions()).text, Say(RText::kSuccess));
         ui.answers.push_back(true);
         const double total = c.samples.size() / double(kSecond);
         EXPECT_NEAR(report.levelling.trimmedStart, c.start - kTrimMarginSeconds, 0.02);
@@ -597,7 +597,7 @@ TEST_F(RecordingImportTest, SearchEncoderGainsAtLeastOneAndAHalfDecibels) {
             RecordingOptions options;
             options.encoder = kind;
             ui.answers.push_back(true);
-            ASSERT_EQ(Convert(path, options).text, Say(Text::kSuccess));
+            ASSERT_EQ(Convert(path, options).text, Say(RText::kSuccess));
             converted[int(kind)] = SnrDb(standard.original, Played(ReadFile(BinPath(QFileInfo(path).completeBaseName() + ".bin"))));
         }
         const double through = converted[1] - converted[0];
@@ -645,7 +645,7 @@ TEST_F(RecordingImportTest, TrimHoldsWithAnOffsetAndWithHum) {
         RecordingOptions options = WindowRecordingOptions();
         options.encoder = AdpcmEncoderKind::kStandard;
         ui.answers.push_back(true);
-        ASSERT_EQ(Convert(path, options).text, Say(Text::kSuccess));
+        ASSERT_EQ(Convert(path, options).text, Say(RText::kSuccess));
         const LevelReport& level = report.levelling;
         EXPECT_EQ(level.dcRemoved, c.offset > 0);
         EXPECT_EQ(level.trimmed, c.trimmed);
@@ -673,7 +673,7 @@ TEST_F(RecordingImportTest, TrimHoldsWithAnOffsetAndWithHum) {
         EXPECT_LT(edgeDb(), c.humDb > 0 ? -20 : -50);
         if (c.offset == 0) continue;
         ui.answers.push_back(true);
-        ASSERT_EQ(Convert(path).text, Say(Text::kSuccess));
+        ASSERT_EQ(Convert(path).text, Say(RText::kSuccess));
         EXPECT_TRUE(report.levelling.dcRemoved);
         EXPECT_LT(edgeDb(), -60);
     }
@@ -777,7 +777,7 @@ TEST_F(RecordingImportTest, PausesGapsAndDamageBecomeSilenceOfTheirLength) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(Convert(c.path).text, Say(Text::kSuccess));
+        ASSERT_EQ(Convert(c.path).text, Say(RText::kSuccess));
         ui.answers.push_back(true);
         EXPECT_NEAR(report.sourceSamples / double(kSecond), c.seconds, c.frame);
         EXPECT_EQ(report.samples, report.sourceSamples);
@@ -819,7 +819,7 @@ TEST_F(RecordingImportTest, FilledSilenceIsNotTheRecordingsBackgroundOrOffset) {
                         QStringLiteral("pcm_s16le"), path}));
     RecordingOptions options = WindowRecordingOptions();
     options.encoder = AdpcmEncoderKind::kStandard;
-    ASSERT_EQ(Convert(path, options).text, Say(Text::kSuccess));
+    ASSERT_EQ(Convert(path, options).text, Say(RText::kSuccess));
     const LevelReport& level = report.levelling;
     ASSERT_EQ(report.filled.size(), 1u);
     EXPECT_NEAR(report.sourceSamples / double(kSecond), 3.6, 0.07);
@@ -852,7 +852,7 @@ TEST_F(RecordingImportTest, ClippingOfTheSourceIsCountedAndLevelsAreThoseOfWhatI
     ASSERT_TRUE(WriteFile(path, Wav(silence + pcm + silence)));
     RecordingOptions options = WindowRecordingOptions();
     options.encoder = AdpcmEncoderKind::kStandard;
-    ASSERT_EQ(Convert(path, options).text, Say(Text::kSuccess));
+    ASSERT_EQ(Convert(path, options).text, Say(RText::kSuccess));
     EXPECT_EQ(report.sourceClipped, flat);
     EXPECT_EQ(report.sourceSamples, 3 * kSecond);
     EXPECT_TRUE(report.levelling.trimmed);
@@ -865,7 +865,7 @@ TEST_F(RecordingImportTest, ClippingOfTheSourceIsCountedAndLevelsAreThoseOfWhatI
 
     // Levelled down below the ceiling, what is played is clipped no more; the source still is.
     ui.answers.push_back(true);
-    ASSERT_EQ(Convert(path, {{LevelRequest::Mode::kLoudness, -23, -1}, {}}).text, Say(Text::kSuccess));
+    ASSERT_EQ(Convert(path, {{LevelRequest::Mode::kLoudness, -23, -1}, {}}).text, Say(RText::kSuccess));
     EXPECT_EQ(report.sourceClipped, flat);
     EXPECT_EQ(report.clipped, 0);
 }
@@ -881,7 +881,7 @@ TEST_F(RecordingImportTest, EveryStepOfALongConversionServesTheWindow) {
     }
     const QString path = WavePath(QStringLiteral("long.wav"));
     ASSERT_TRUE(WriteFile(path, FloatWav(x, 22050)));
-    ASSERT_EQ(Convert(path, WindowRecordingOptions()).text, Say(Text::kSuccess));
+    ASSERT_EQ(Convert(path, WindowRecordingOptions()).text, Say(RText::kSuccess));
     const auto servedIn = [this](int from, int to) {
         int calls = 0;
         for (const auto& [position, count] : ui.servedAt) calls += position >= from && position < to ? count : 0;
