@@ -18,7 +18,6 @@
 
 namespace {
 
-
 // What convert says beside its result: an image no empty module holds, a name the image header
 // cannot carry as it is.
 TextList ConvertWarnings(const QString& wav, const QString& image) {
@@ -245,9 +244,10 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
         const CommandResult result = exact ? ConvertWavIntoFolder(wav, folder, ui)
                                            : ConvertRecordingInto(wav, folder, options, ui, converted);
         const QString image = folder + ImageNameFor(wav);
-        report.messages << (result.outcome == CommandOutcome::kNothing
-                                ? TextOf("Convert", "%1: %2 exists, not replaced").Arg(wav).Arg(image).Kind("image-kept")
-                                : TextOf("Convert", "%1: %2").Arg(wav).Arg(result.text));
+        const Text said = result.outcome == CommandOutcome::kNothing
+                              ? TextOf("Convert", "%1: %2 exists, not replaced").Arg(wav).Arg(image).Kind("image-kept")
+                              : TextOf("Convert", "%1: %2").Arg(wav).Arg(result.text);
+        report.messages << said;
         // The image and how it was made only where one was made (or an old one kept).
         const bool written = result.outcome == CommandOutcome::kSuccess;
         QJsonObject file{{QStringLiteral("wav"), wav},
@@ -261,7 +261,7 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
                                                                  : QStringLiteral("converted")}};
         // The library's own words, beside the message in the user's.
         if (!result.detail.isEmpty()) file.insert(QStringLiteral("detail"), result.detail);
-        const QString kind = result.kind.isEmpty() ? QString::fromLatin1(result.text.KindName()) : result.kind;
+        const QString kind = result.kind.isEmpty() ? QString::fromLatin1(said.KindName()) : result.kind;
         if (!kind.isEmpty()) file.insert(QStringLiteral("kind"), kind);
         if (written) {
             TextList warnings;

@@ -23,7 +23,6 @@ QString Number(double value) {
     return QString::number(value);
 }
 
-
 }  // namespace
 
 Text DescribeTrim(const LevelReport& report) {
