@@ -263,6 +263,9 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
         if (!result.detail.isEmpty()) file.insert(QStringLiteral("detail"), result.detail);
         const QString kind = result.kind.isEmpty() ? QString::fromLatin1(said.KindName()) : result.kind;
         if (!kind.isEmpty()) file.insert(QStringLiteral("kind"), kind);
+        // Why the media libraries failed, where it is a common reason: damaged, no decoder, ...
+        if (const char* reason = MediaReasonText(converted.reason, converted.source).KindName(); reason && !exact)
+            file.insert(QStringLiteral("reason"), QString::fromLatin1(reason));
         if (written) {
             TextList warnings;
             if (!exact) {

@@ -529,6 +529,7 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
         refused = {RecordingRefusal::kFailed};
     }
     report.refusal = refused.kind;
+    report.reason = refused.why;
     if (refused.GoesOn()) return {CommandOutcome::kSuccess, RText::kSuccess};
     if (refused.kind == RecordingRefusal::kKeptOldImage) return {CommandOutcome::kNothing, Text()};
     CommandResult result{CommandOutcome::kFileFailure,

@@ -64,6 +64,7 @@ struct RecordingReport {
     AdpcmEncoderKind encoder = AdpcmEncoderKind::kStandard;
     QString image;        // the image's path
     RecordingRefusal refusal = RecordingRefusal::kNone;  // why no image was written
+    MediaReason reason = MediaReason::kNone;  // the refusal's common reason, where it has one
 };
 
 // Why a common failure of the media libraries happened (not a recording, damaged, no decoder

@@ -91,6 +91,7 @@ TEST_F(ConvertListTest, ConvertSpeaksTheUsersLanguageWithTheSameKinds) {
         QStringList found{document["kind"].toString()};
         for (const QJsonValue file : document["files"].toArray()) {
             found << file["kind"].toString();
+            if (file.toObject().contains("reason")) found << file["reason"].toString();
             for (const QJsonValue warning : file["warnings"].toArray()) found << warning["kind"].toString();
         }
         return found;
@@ -113,7 +114,7 @@ TEST_F(ConvertListTest, ConvertSpeaksTheUsersLanguageWithTheSameKinds) {
     EXPECT_EQ(kinds(englishJson), found);
     // The document's (its first message's), then each file's and its warnings'.
     EXPECT_EQ(found, (QStringList{"loudness-unmeasurable", "", "loudness-unmeasurable", "gain-capped", "",
-                                  "loudness-unmeasurable", "gain-capped", "recording-unreadable"}));
+                                  "loudness-unmeasurable", "gain-capped", "recording-unreadable", "not-a-recording"}));
 }
 
 }  // namespace
