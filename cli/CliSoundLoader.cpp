@@ -12,6 +12,7 @@ const LoadedPlugin<CliSoundApi>& Sound() {
     static const LoadedPlugin<CliSoundApi> loaded = [] {
         LoadedPlugin<CliSoundApi> plugin = LoadPlugin<CliSoundApi>(kCliSoundPluginName, ORVEL_CLI_SOUND_ENTRY);
         soundLoaded = plugin.api != nullptr;
+        if (plugin.api) plugin.api->useLanguage(CurrentLanguage());
         return plugin;
     }();
     return loaded;

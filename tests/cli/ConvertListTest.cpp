@@ -1,4 +1,5 @@
-// orvelctl convert --list --slot: recordings into consecutive slots of a list file.
+// orvelctl convert --list --slot: recordings into consecutive slots of a list file; and the
+// conversion's commands in the user's language.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -22,6 +23,16 @@ protected:
         const QString wav = dir + name;
         EXPECT_TRUE(fixtures::WriteFile(wav, fixtures::Wav(fixtures::SpeechPcm(4000))));
         return wav;
+    }
+    // orvelctl in `language` (LANGUAGE=en), or in the tests' own when null.
+    CtlRun CtlIn(const char* language, const QStringList& arguments) {
+        QProcess ctl;
+        ctl.setWorkingDirectory(folder.path());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (language) environment.insert("LANGUAGE", language);
+        ctl.setProcessEnvironment(environment);
+        ctl.start(QStringLiteral(ORVELCTL), arguments);
+        return Finish(ctl);
     }
     SlotList Slots(const QString& list) {
         SlotList slots;
@@ -77,13 +88,7 @@ TEST_F(ConvertListTest, ConvertSpeaksTheUsersLanguageWithTheSameKinds) {
     ASSERT_TRUE(fixtures::WriteFile(garbage, QByteArray(4096, 'x')));
     const QStringList arguments = {"convert", "--yes", "--peak", "-1", "--max-gain", "0", speech, named, garbage};
     const auto run = [&](const char* language, bool json) {
-        QProcess ctl;
-        ctl.setWorkingDirectory(folder.path());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        if (language) environment.insert("LANGUAGE", language);
-        ctl.setProcessEnvironment(environment);
-        ctl.start(QStringLiteral(ORVELCTL), json ? arguments + QStringList{"--json"} : arguments);
-        return Finish(ctl);
+        return CtlIn(language, json ? arguments + QStringList{"--json"} : arguments);
     };
     // The kinds of the files and of their warnings, in order.
     const auto kinds = [](const CtlRun& run) {
@@ -115,6 +120,27 @@ TEST_F(ConvertListTest, ConvertSpeaksTheUsersLanguageWithTheSameKinds) {
     // The document's (its first message's), then each file's and its warnings'.
     EXPECT_EQ(found, (QStringList{"loudness-unmeasurable", "", "loudness-unmeasurable", "gain-capped", "",
                                   "loudness-unmeasurable", "gain-capped", "recording-unreadable", "not-a-recording"}));
+}
+
+// listen and plot run in a plug-in of their own, which speaks the program's language too.
+TEST_F(ConvertListTest, ThePlugInOfListenAndPlotSpeaksTheProgramsLanguage) {
+    const QString image = Image("hello", 4000);
+    const struct {
+        const char* language;
+        QStringList arguments;
+        QString out;
+    } cases[] = {
+        {"en", {"listen", "--out", dir + "two.wav", image, image}, "Files: 2, length: 0.50 s"},
+        {nullptr, {"listen", "--out", dir + "two.wav", "--yes", image, image}, "2个文件，时长：0.50秒"},
+        {"en", {"plot", image, dir + "hello.png"}, "Length: 0.25 s  pages: 9  peak: "},
+        {nullptr, {"plot", "--yes", image, dir + "hello.png"}, "时长：0.25秒  存储页：9  峰值："},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CtlRun run = CtlIn(c.language, c.arguments);
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.out.startsWith(c.out)) << run.out.toStdString();
+    }
 }
 
 }  // namespace
