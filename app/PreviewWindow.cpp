@@ -42,7 +42,7 @@ W* Named(W* widget, const char* name) {
 
 QString InfoText(const std::vector<int16_t>& samples, int pages, bool clipped) {
     QString text = QStringLiteral("时长：%1    存储页：%2    峰值：%3")
-                       .arg(DurationText(samples.size()))
+                       .arg(Say(DurationText(samples.size())))
                        .arg(pages)
                        .arg(PeakText(PeakDbfs(samples.data(), samples.size())));
     if (clipped) text += QStringLiteral("    红色：削波");
@@ -137,7 +137,7 @@ PreviewWindow::PreviewWindow(const SlotList& slots, std::function<void(const QSt
             [this] { WaveformPreview->SetCursor(Player.PlayedSamples()); });
     connect(&Player, &SoundPlayer::Finished, this, [this] {
         ShowPlaying(false);
-        if (Player.Failed()) showMessage_(Player.FailureMessage());
+        if (Player.Failed()) showMessage_(Say(Player.FailureMessage()));
     });
     connect(BtnPreviewPlay, &QPushButton::clicked, this, &PreviewWindow::BtnPreviewPlayClick);
     connect(BtnPreviewSentence, &QPushButton::clicked, this, &PreviewWindow::BtnPreviewSentenceClick);
@@ -226,7 +226,7 @@ void PreviewWindow::BtnPreviewPlayClick() {
     if (!samples_) return;
     const PlayResult started = Player.Play(samples_);
     if (!started.Playing()) {
-        showMessage_(started.message);
+        showMessage_(Say(started.message));
         return;
     }
     ShowPlaying(true);

@@ -89,12 +89,12 @@ bool SameFile(const QString& a, const QString& b) {
 }
 
 bool MayWriteOutput(const CliContext& context, const QString& input, const QString& output,
-                    const QString& sameFileText, Report& report) {
+                    const Text& sameFileText, Report& report) {
     return MayWriteOutput(context, QStringList{input}, output, sameFileText, report);
 }
 
 bool MayWriteOutput(const CliContext& context, const QStringList& inputs, const QString& output,
-                    const QString& sameFileText, Report& report) {
+                    const Text& sameFileText, Report& report) {
     for (const QString& input : inputs) {
         if (!SameFile(input, output)) continue;
         report.outcome = CommandOutcome::kFileFailure;

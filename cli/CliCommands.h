@@ -76,10 +76,10 @@ bool SameFile(const QString& a, const QString& b);
 // `sameFileText` is reported) and, when it exists, replaced only with the user's yes. False with
 // the outcome and message in the report.
 bool MayWriteOutput(const CliContext& context, const QString& input, const QString& output,
-                    const QString& sameFileText, Report& report);
+                    const Text& sameFileText, Report& report);
 // The same for an output made of several inputs.
 bool MayWriteOutput(const CliContext& context, const QStringList& inputs, const QString& output,
-                    const QString& sameFileText, Report& report);
+                    const Text& sameFileText, Report& report);
 
 // The commands. orvelctl's table has counted the arguments of those that take a fixed number.
 Report RunConvert(CliContext& context, const QCommandLineParser& parser);

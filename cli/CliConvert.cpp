@@ -20,15 +20,17 @@ namespace {
 
 // What convert says beside its result: an image no empty module holds, a name the image header
 // cannot carry as it is.
-QStringList ConvertWarnings(const QString& wav, const QString& image) {
-    QStringList warnings;
+TextList ConvertWarnings(const QString& wav, const QString& image) {
+    TextList warnings;
     QFile file(image);
     const AudioImageCheck check =
         file.open(QIODevice::ReadOnly) ? CheckAudioImage(file) : AudioImageCheck{};
     if (check.result == ImageCheck::Valid && check.pages > kEmptyModulePages)
-        warnings << QStringLiteral("警告：音频文件有%1页，空模块最多可容纳%2页，无法下载")
-                        .arg(check.pages)
-                        .arg(kEmptyModulePages);
+        warnings << TextOf("Convert", "Warning: the image has %1 pages and an empty module holds at most %2, so it "
+                                     "cannot be downloaded")
+                        .Arg(check.pages)
+                        .Arg(kEmptyModulePages)
+                        .Kind("image-too-large");
     const QString name = ImageNameFor(wav);
     bool exact = false;
     const QByteArray gbk = ToGbk(name, &exact);
@@ -38,15 +40,19 @@ QStringList ConvertWarnings(const QString& wav, const QString& image) {
         bool fits = false;
         ToGbk(character, &fits);
         if (!fits) {
-            warnings << QStringLiteral("警告：文件名中的字符“%1”不能用GBK表示，模块内显示为“?”").arg(character);
+            warnings << TextOf("Convert", "Warning: the character “%1” of the name has no GBK code; the module "
+                                         "shows “?” for it")
+                            .Arg(character)
+                            .Kind("name-not-gbk");
             break;
         }
         i += length - 1;
     }
     if (check.result == ImageCheck::Valid && gbk.size() > kImageNameMax)
-        warnings << QStringLiteral("警告：文件名超过%1字节，模块内的文件名为“%2”")
-                        .arg(kImageNameMax)
-                        .arg(FromGbk(check.header.ImageName));
+        warnings << TextOf("Convert", "Warning: the name is longer than %1 bytes; in the module it is “%2”")
+                        .Arg(kImageNameMax)
+                        .Arg(FromGbk(check.header.ImageName))
+                        .Kind("name-truncated");
     return warnings;
 }
 
@@ -108,7 +114,7 @@ QJsonValue GainLimitName(GainLimit limit) {
 
 // The stretches of damaged packets, filled with silence: each where it begins and ends, in
 // seconds of the recording.
-QJsonObject UndecodableFilledJson(const RecordingReport& report, const QString& message) {
+QJsonObject UndecodableFilledJson(const RecordingReport& report, const Text& message) {
     QJsonArray stretches;
     qint64 samples = 0;
     for (const FilledStretch& f : report.filled) {
@@ -117,8 +123,8 @@ QJsonObject UndecodableFilledJson(const RecordingReport& report, const QString& 
                                      {QStringLiteral("to"), f.end / double(kSampleRate)}});
         samples += f.end - f.start;
     }
-    return {{QStringLiteral("kind"), QStringLiteral("undecodable audio filled")},
-            {QStringLiteral("message"), message},
+    return {{QStringLiteral("kind"), QString::fromLatin1(message.KindName())},
+            {QStringLiteral("message"), Say(message)},
             {QStringLiteral("seconds"), samples / double(kSampleRate)},
             {QStringLiteral("stretches"), stretches}};
 }
@@ -153,8 +159,8 @@ QJsonObject ReportJson(const RecordingReport& report) {
         {QStringLiteral("nonNumberSamples"), level.nonNumbers},
         {QStringLiteral("dcOffset"), level.dcOffset},
         {QStringLiteral("dcRemoved"), level.dcRemoved}};
-    const QString filled = UndecodableFilledWarning(report);
-    if (!filled.isEmpty()) json.insert(QStringLiteral("warnings"), QJsonArray{UndecodableFilledJson(report, filled)});
+    const Text filled = UndecodableFilledWarning(report);
+    if (!filled.IsEmpty()) json.insert(QStringLiteral("warnings"), QJsonArray{UndecodableFilledJson(report, filled)});
     if (level.trimmed) {
         json.insert(QStringLiteral("trimmedStart"), level.trimmedStart);
         json.insert(QStringLiteral("trimmedEnd"), level.trimmedEnd);
@@ -163,6 +169,14 @@ QJsonObject ReportJson(const RecordingReport& report) {
         json.insert(QStringLiteral("trimRefused"), true);
         json.insert(QStringLiteral("speechOverNoiseDb"), level.speechOverNoiseDb);
     }
+    return json;
+}
+
+QJsonArray WarningsJson(const TextList& warnings) {
+    QJsonArray json;
+    for (const Text& warning : warnings)
+        json.append(QJsonObject{{QStringLiteral("kind"), QString::fromLatin1(warning.KindName())},
+                                {QStringLiteral("message"), Say(warning)}});
     return json;
 }
 
@@ -219,7 +233,9 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
     for (const QString& wav : wavs) {
         if (context.stop.StopRequested()) {
             report.interrupted = true;
-            report.messages << QStringLiteral("已中断：%1及其后的文件未转换").arg(wav);
+            report.messages << TextOf("Convert", "Interrupted: %1 and the files after it were not converted")
+                                   .Arg(wav)
+                                   .Kind("interrupted");
             break;
         }
         CliUi ui(context.yes, &board, QFileInfo(wav).fileName());
@@ -228,10 +244,10 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
         const CommandResult result = exact ? ConvertWavIntoFolder(wav, folder, ui)
                                            : ConvertRecordingInto(wav, folder, options, ui, converted);
         const QString image = folder + ImageNameFor(wav);
-        report.messages << wav + QStringLiteral(": ") +
-                               (result.outcome == CommandOutcome::kNothing
-                                    ? image + QStringLiteral(" 已存在，未替换")
-                                    : Say(result.text));
+        const Text said = result.outcome == CommandOutcome::kNothing
+                              ? TextOf("Convert", "%1: %2 exists, not replaced").Arg(wav).Arg(image).Kind("image-kept")
+                              : TextOf("Convert", "%1: %2").Arg(wav).Arg(result.text);
+        report.messages << said;
         // The image and how it was made only where one was made (or an old one kept).
         const bool written = result.outcome == CommandOutcome::kSuccess;
         QJsonObject file{{QStringLiteral("wav"), wav},
@@ -245,13 +261,23 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
                                                                  : QStringLiteral("converted")}};
         // The library's own words, beside the message in the user's.
         if (!result.detail.isEmpty()) file.insert(QStringLiteral("detail"), result.detail);
-        if (!result.kind.isEmpty()) file.insert(QStringLiteral("kind"), result.kind);
+        const QString kind = result.kind.isEmpty() ? QString::fromLatin1(said.KindName()) : result.kind;
+        if (!kind.isEmpty()) file.insert(QStringLiteral("kind"), kind);
+        // Why the media libraries failed, where it is a common reason: damaged, no decoder, ...
+        if (const char* reason = MediaReasonText(converted.reason, converted.source).KindName(); reason && !exact)
+            file.insert(QStringLiteral("reason"), QString::fromLatin1(reason));
         if (written) {
+            TextList warnings;
             if (!exact) {
-                report.messages << DescribeConversion(converted, options.level).split(QLatin1Char('\n'));
+                report.messages << ConversionLines(converted, options.level);
                 file.insert(QStringLiteral("report"), ReportJson(converted));
+                warnings << ConversionWarnings(converted, options.level);
             }
-            report.messages << ConvertWarnings(wav, image);
+            const TextList imageWarnings = ConvertWarnings(wav, image);
+            report.messages << imageWarnings;
+            warnings << imageWarnings;
+            // Every warning of the file by its kind, for scripts that count them.
+            if (!warnings.isEmpty()) file.insert(QStringLiteral("warnings"), WarningsJson(warnings));
         }
         report.outcome = FirstFailure(report.outcome, result.outcome);
         files.append(file);

@@ -28,7 +28,7 @@ QJsonArray SetConverted(const QJsonArray& files, int first, SlotList& slots, Rep
         // Full paths, as the window keeps them: --out may be relative to here.
         const QString image = QFileInfo(file.value(QStringLiteral("image")).toString()).absoluteFilePath();
         slots.Fill(first + i, image, 0);
-        report.messages << QStringLiteral("文件序号%1：%2").arg(first + i).arg(image);
+        report.messages << TextOf("ConvertList", "File number %1: %2").Arg(first + i).Arg(image);
         set.append(QJsonObject{{QStringLiteral("slot"), first + i}, {QStringLiteral("image"), image}});
     }
     return set;

@@ -46,7 +46,7 @@ enum class Played { kToTheEnd, kStopped, kRefused, kBroken };
 
 // Plays one image's samples to their end, or until Ctrl-C, with the progress line in `ui`.
 Played PlayToEnd(SoundPlayer& player, const SoundPlayer::Samples& samples,
-                 const QAudioDevice& output, CliUi& ui, const CliContext& context, QString& error) {
+                 const QAudioDevice& output, CliUi& ui, const CliContext& context, Text& error) {
     const PlayResult started = player.Play(samples, output);
     if (!started.Playing()) {
         error = started.message;
@@ -126,7 +126,10 @@ bool SentenceImages(const QCommandLineParser& parser, QStringList& images, Repor
         }
         if (slots.Slot(number).IsEmpty()) {
             report.outcome = CommandOutcome::kFileFailure;
-            report.messages << QStringLiteral("文件序号%1没有音频文件：").arg(number) + parser.value(QStringLiteral("list"));
+            report.messages << TextOf("Listen", "File number %1 has no image: %2")
+                                   .Arg(number)
+                                   .Arg(parser.value(QStringLiteral("list")))
+                                   .Kind("slot-empty");
             return false;
         }
         images << slots.Slot(number).path;
@@ -182,7 +185,11 @@ Report ListenCommand(CliContext& context, const QCommandLineParser& parser) {
     if (!SentenceImages(parser, images, report) || !GapSamples(parser, gap, report)) return report;
     const QString out = parser.value(QStringLiteral("out"));
     if (!out.isEmpty() &&
-        !MayWriteOutput(context, images, out, QStringLiteral("写入WAV文件失败：输出文件就是音频文件本身：") + out, report))
+        !MayWriteOutput(context, images, out,
+                        TextOf("DecodedWav", "Writing the WAV file failed: the output is the image itself: %1")
+                            .Arg(out)
+                            .Kind("output-is-input"),
+                        report))
         return report;
     QStringList decodedImages;
     const DecodedSentence sentence = DecodeWhatDecodes(images, gap, decodedImages, report);
@@ -191,9 +198,11 @@ Report ListenCommand(CliContext& context, const QCommandLineParser& parser) {
         const CommandResult written = WriteSamplesToWav(sentence.samples, out);
         report.outcome = FirstFailure(report.outcome, written.outcome);
         report.messages << (written.outcome == CommandOutcome::kSuccess
-                                ? Text::Joined({written.text, QStringLiteral("："), out})
+                                ? TextOf("DecodedWav", "%1: %2").Arg(written.text).Arg(out)
                                 : written.text);
-        report.lines << QStringLiteral("%1个文件，时长：%2").arg(decodedImages.size()).arg(DurationText(sentence.samples.size()));
+        report.lines << Say(TextOf("Listen", "Files: %1, length: %2")
+                                .Arg(static_cast<int>(decodedImages.size()))
+                                .Arg(DurationText(sentence.samples.size())));
         report.data.insert(QStringLiteral("wav"), out);
         report.data.insert(QStringLiteral("seconds"), static_cast<double>(sentence.samples.size()) / kSampleRate);
         return report;
@@ -203,12 +212,14 @@ Report ListenCommand(CliContext& context, const QCommandLineParser& parser) {
     if (output.isNull()) {
         report.outcome = CommandOutcome::kDeviceFailure;
         report.messages << (name.isEmpty() || SoundOutputs().isEmpty() ? SoundText::kNoOutput
-                                                                       : SoundText::kNoSuchOutput + name);
+                                                                       : Text(SoundText::kNoSuchOutput).Arg(name));
         return report;
     }
     if (context.stop.StopRequested()) {
         report.interrupted = true;
-        report.messages << QStringLiteral("已中断：%1及其后的文件未播放").arg(decodedImages.first());
+        report.messages << TextOf("Listen", "Interrupted: %1 and the files after it were not played")
+                               .Arg(decodedImages.first())
+                               .Kind("interrupted");
         return report;
     }
     // One stream, as the module plays several files in a row: no gap but the images' own and --gap.
@@ -216,8 +227,8 @@ Report ListenCommand(CliContext& context, const QCommandLineParser& parser) {
     SoundPlayer player;
     CliUi ui(false, &board,
              decodedImages.size() == 1 ? QFileInfo(decodedImages.first()).fileName()
-                                       : QStringLiteral("%1个文件").arg(decodedImages.size()));
-    QString error;
+                                       : Say(TextOf("Listen", "%1 files").Arg(static_cast<int>(decodedImages.size()))));
+    Text error;
     const auto samples = std::make_shared<const std::vector<int16_t>>(sentence.samples);
     const Played how = PlayToEnd(player, samples, output, ui, context, error);
     board.Finish();
@@ -234,11 +245,12 @@ Report ListenCommand(CliContext& context, const QCommandLineParser& parser) {
                                                        : sentence.samples.size();
         if (how == Played::kStopped && reached < to) {
             report.interrupted = true;
-            report.messages << QStringLiteral("已中断：%1未播放完").arg(decodedImages[i]);
+            report.messages << TextOf("Listen", "Interrupted: %1 was not played to the end")
+                                   .Arg(decodedImages[i])
+                                   .Kind("interrupted");
             break;
         }
-        report.messages << decodedImages[i] + QStringLiteral(": 播放完毕（") + DurationText(to - from) +
-                               QStringLiteral("）");
+        report.messages << TextOf("Listen", "%1: played (%2)").Arg(decodedImages[i]).Arg(DurationText(to - from));
         played.append(decodedImages[i]);
     }
     report.data.insert(QStringLiteral("played"), played);
@@ -260,7 +272,10 @@ Report PlotCommand(CliContext& context, const QCommandLineParser& parser) {
     if (report.RefusedUsage()) return report;
     const QString pictureFile = paths.last();
     const QStringList images = paths.mid(0, paths.size() - 1);
-    const QString writeFailed = QStringLiteral("写入%1文件失败：").arg(QString::fromLatin1(format)) + pictureFile;
+    const Text writeFailed = TextOf("Plot", "Writing the %1 file failed: %2")
+                                 .Arg(QString::fromLatin1(format))
+                                 .Arg(pictureFile)
+                                 .Kind("picture-write-failed");
     if (!MayWriteOutput(context, images, pictureFile, writeFailed, report)) return report;
     // Several images are one sentence, as the module plays them in a row, a mark at each join.
     DecodedSentence decoded;
@@ -281,11 +296,11 @@ Report PlotCommand(CliContext& context, const QCommandLineParser& parser) {
         return report;
     }
     const double peak = PeakDbfs(samples.data(), samples.size());
-    report.messages << QStringLiteral("成功：已生成波形图：") + pictureFile;
-    report.lines << QStringLiteral("时长：%1  存储页：%2  峰值：%3")
-                        .arg(DurationText(samples.size()))
-                        .arg(decoded.pages)
-                        .arg(PeakText(peak));
+    report.messages << TextOf("Plot", "Done: waveform picture written: %1").Arg(pictureFile);
+    report.lines << Say(TextOf("Plot", "Length: %1  pages: %2  peak: %3")
+                            .Arg(DurationText(samples.size()))
+                            .Arg(decoded.pages)
+                            .Arg(PeakText(peak)));
     report.data.insert(QStringLiteral("picture"), pictureFile);
     report.data.insert(QStringLiteral("seconds"), static_cast<double>(samples.size()) / kSampleRate);
     report.data.insert(QStringLiteral("pages"), decoded.pages);

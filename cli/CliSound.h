@@ -14,7 +14,7 @@ Report PlotCommand(CliContext& context, const QCommandLineParser& parser);
 // Whether the sound output was opened: such a program ends without the libraries' teardown.
 bool SoundOutputWasUsed();
 
-constexpr int kCliSoundAbi = 1;  // raised when the table or the meaning of a field changes
+constexpr int kCliSoundAbi = 2;  // raised when the table or the meaning of a field changes
 struct CliSoundApi {
     // A plug-in of another build may pass structures of another shape: it is refused, not called.
     int abi = kCliSoundAbi;
@@ -23,6 +23,8 @@ struct CliSoundApi {
     Report (*listen)(CliContext& context, const QCommandLineParser& parser) = nullptr;
     Report (*plot)(CliContext& context, const QCommandLineParser& parser) = nullptr;
     bool (*outputUsed)() = nullptr;
+    // The plug-in says its texts from catalogues of its own: in the program's language.
+    void (*useLanguage)(Language language) = nullptr;
 
     bool IsOfThisBuild() const {
         return abi == kCliSoundAbi && contextSize == sizeof(CliContext) && reportSize == sizeof(Report);

@@ -8,6 +8,7 @@ extern "C" Q_DECL_EXPORT const CliSoundApi* OrvelCliSoundApi() {
         table.listen = &ListenCommand;
         table.plot = &PlotCommand;
         table.outputUsed = &SoundOutputUsed;
+        table.useLanguage = &UseLanguage;
         return table;
     }();
     return &api;

@@ -12,6 +12,7 @@ const LoadedPlugin<CliSoundApi>& Sound() {
     static const LoadedPlugin<CliSoundApi> loaded = [] {
         LoadedPlugin<CliSoundApi> plugin = LoadPlugin<CliSoundApi>(kCliSoundPluginName, ORVEL_CLI_SOUND_ENTRY);
         soundLoaded = plugin.api != nullptr;
+        if (plugin.api) plugin.api->useLanguage(CurrentLanguage());
         return plugin;
     }();
     return loaded;
@@ -20,7 +21,7 @@ const LoadedPlugin<CliSoundApi>& Sound() {
 Report NoSound() {
     Report report;
     report.outcome = CommandOutcome::kFileFailure;
-    report.messages << QStringLiteral("无法加载声音组件：") + Sound().error;
+    report.messages << TextOf("Sound", "Cannot load the sound plug-in: %1").Arg(Sound().error).Kind("sound-plugin-missing");
     return report;
 }
 

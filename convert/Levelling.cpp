@@ -18,41 +18,65 @@ QString Seconds(double value) {
     return QString::number(value, 'f', 2);
 }
 
+// A constant of ours as QString::arg shows a double.
+QString Number(double value) {
+    return QString::number(value);
+}
+
 }  // namespace
 
-QString DescribeTrim(const LevelReport& report) {
-    return QStringLiteral("裁剪：开头%1秒，结尾%2秒，保留%3秒")
-        .arg(Seconds(report.trimmedStart), Seconds(report.trimmedEnd), Seconds(report.keptSeconds));
+Text DescribeTrim(const LevelReport& report) {
+    return TextOf("ConversionReport", "Trimmed: %1 s at the start, %2 s at the end, %3 s kept")
+        .Arg(Seconds(report.trimmedStart))
+        .Arg(Seconds(report.trimmedEnd))
+        .Arg(Seconds(report.keptSeconds));
 }
 
 double PlayedPeakExcessDb(double playedPeakDb, double ceilingDb) {
     return playedPeakDb > ceilingDb ? playedPeakDb - ceilingDb + kExcessSpareDb : 0;
 }
 
-QStringList DescribeLevelling(const LevelReport& report, const LevelRequest& request, double loudness) {
-    QStringList lines;
+TextList DescribeLevelling(const LevelReport& report, const LevelRequest& request, double loudness) {
+    TextList lines;
     const LevelDecision& d = report.decision;
-    if (report.nonNumbers > 0) lines << QStringLiteral("非数值采样：%1个，按零处理").arg(report.nonNumbers);
+    if (report.nonNumbers > 0)
+        lines << TextOf("ConversionReport", "Samples that are not numbers: %1, read as zero")
+                     .Arg(report.nonNumbers)
+                     .Kind("non-number-samples");
     if (report.trimRefused)
-        lines << QStringLiteral("未裁剪：语音只比背景噪声高%1dB（需要%2dB以上），找不到语音的起止")
-                     .arg(OneDecimal(report.speechOverNoiseDb))
-                     .arg(kTrimSpeechOverNoiseDb);
+        lines << TextOf("ConversionReport", "Not trimmed: the speech is only %1 dB above the background noise (%2 dB or more "
+                                  "needed), so where it starts and ends cannot be found")
+                     .Arg(OneDecimal(report.speechOverNoiseDb))
+                     .Arg(Number(kTrimSpeechOverNoiseDb))
+                     .Kind("trim-refused");
     if (report.dcRemoved)
-        lines << QStringLiteral("直流偏移：满刻度的%1%，已去除").arg(OneDecimal(std::fabs(report.dcOffset) * 100));
+        lines << TextOf("ConversionReport", "DC offset: %1% of full scale, removed")
+                     .Arg(OneDecimal(std::fabs(report.dcOffset) * 100))
+                     .Kind("dc-offset-removed");
     if (std::isnan(loudness))
-        lines << (d.byPeak ? QStringLiteral("时长不足%1秒，无法测量响度，按峰值调整")
-                           : QStringLiteral("时长不足%1秒，无法测量响度"))
-                     .arg(kShortestLoudnessSeconds);
+        lines << (d.byPeak ? TextOf("ConversionReport", "Shorter than %1 s: the loudness cannot be measured; levelled by peak")
+                           : TextOf("ConversionReport", "Shorter than %1 s: the loudness cannot be measured"))
+                     .Arg(Number(kShortestLoudnessSeconds))
+                     .Kind("loudness-unmeasurable");
     if (d.silence)
-        lines << QStringLiteral("录音接近静音（峰值低于%1dBFS或低于响度门限），电平保持原样").arg(kSilenceFloorDb);
-    const QString target = request.mode == LevelRequest::Mode::kLoudness && !d.byPeak
-                               ? QStringLiteral("响度目标%1LUFS").arg(OneDecimal(request.loudness))
-                               : QStringLiteral("峰值目标%1dBFS").arg(OneDecimal(request.peak));
+        lines << TextOf("ConversionReport", "The recording is close to silence (peak below %1 dBFS or under the loudness "
+                                  "gate); its level is left as it is")
+                     .Arg(Number(kSilenceFloorDb))
+                     .Kind("near-silence");
+    const Text target = request.mode == LevelRequest::Mode::kLoudness && !d.byPeak
+                            ? TextOf("ConversionReport", "the loudness target of %1 LUFS").Arg(OneDecimal(request.loudness))
+                            : TextOf("ConversionReport", "the peak target of %1 dBFS").Arg(OneDecimal(request.peak));
     if (d.limit == GainLimit::kCap)
-        lines << QStringLiteral("增益上限+%1dB限制了增益，距%2还差%3dB")
-                     .arg(OneDecimal(report.maxGainDb), target, OneDecimal(d.shortDb));
+        lines << TextOf("ConversionReport", "The gain cap of +%1 dB held the gain back, %3 dB short of %2")
+                     .Arg(OneDecimal(report.maxGainDb))
+                     .Arg(target)
+                     .Arg(OneDecimal(d.shortDb))
+                     .Kind("gain-capped");
     if (d.limit == GainLimit::kCeiling)
-        lines << QStringLiteral("峰值上限%1dBFS限制了增益，距%2还差%3dB")
-                     .arg(OneDecimal(request.peak), target, OneDecimal(d.shortDb));
+        lines << TextOf("ConversionReport", "The peak ceiling of %1 dBFS held the gain back, %3 dB short of %2")
+                     .Arg(OneDecimal(request.peak))
+                     .Arg(target)
+                     .Arg(OneDecimal(d.shortDb))
+                     .Kind("peak-capped");
     return lines;
 }

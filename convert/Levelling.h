@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Loudness.h"
+#include "Text.h"
 #include "Trim.h"
 
 // What the converted path did to the level beside the gain, for the report.
@@ -32,8 +33,8 @@ struct LevelReport {
 double PlayedPeakExcessDb(double playedPeakDb, double ceilingDb);
 
 // What trimming cut and kept, for the user.
-QString DescribeTrim(const LevelReport& report);
+Text DescribeTrim(const LevelReport& report);
 
-// The lines about levelling worth the user's attention: trimming refused, non-numbers, an
-// offset taken out, too short to measure, silence, what held the gain.
-QStringList DescribeLevelling(const LevelReport& report, const LevelRequest& request, double loudness);
+// The lines about levelling worth the user's attention, each with its kind: trimming refused,
+// non-numbers, an offset taken out, too short to measure, silence, what held the gain.
+TextList DescribeLevelling(const LevelReport& report, const LevelRequest& request, double loudness);

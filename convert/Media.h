@@ -18,7 +18,7 @@ double R128Loudness(R128Meter* meter);  // integrated, LUFS; -inf for silence
 void R128Close(R128Meter* meter);
 
 // What the plug-in exports: one function returning this table.
-constexpr int kMediaAbi = 3;  // raised when the table or the meaning of a field changes
+constexpr int kMediaAbi = 4;  // raised when the table or the meaning of a field changes
 struct MediaApi {
     // A plug-in of another build may pass structures of another shape: it is refused, not called.
     int abi = kMediaAbi;
@@ -30,7 +30,7 @@ struct MediaApi {
     bool (*resampledEdges)(int rate, qint64 count, size_t edge, std::vector<float>& start,
                            std::vector<float>& end, qint64& produced,
                            const std::function<void()>& serve) = nullptr;
-    QString (*commonReason)(const RecordingResult& result, const RecordingSource& source) = nullptr;
+    MediaReason (*commonReason)(const RecordingResult& result) = nullptr;
     R128Meter* (*r128Open)(int rate) = nullptr;
     void (*r128Add)(R128Meter* meter, const float* samples, size_t count) = nullptr;
     double (*r128Loudness)(R128Meter* meter) = nullptr;

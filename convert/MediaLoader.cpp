@@ -38,9 +38,9 @@ bool ResampledEdges(int rate, qint64 count, size_t edge, std::vector<float>& sta
     return api && api->resampledEdges(rate, count, edge, start, end, produced, serve);
 }
 
-QString CommonReason(const RecordingResult& result, const RecordingSource& source) {
+MediaReason CommonReason(const RecordingResult& result) {
     const MediaApi* api = Media().api;
-    return api ? api->commonReason(result, source) : QString();
+    return api ? api->commonReason(result) : MediaReason::kNone;
 }
 
 R128Meter* R128Open(int rate) {

@@ -636,21 +636,20 @@ private:
 
 }  // namespace
 
-QString CommonReason(const RecordingResult& result, const RecordingSource& source) {
+MediaReason CommonReason(const RecordingResult& result) {
     const bool opening = result.error == RecordingError::kUnreadable;
     switch (result.code) {
-    case AVERROR_INVALIDDATA:
-        return opening ? QStringLiteral("不是可识别的录音文件") : QStringLiteral("文件已损坏");
-    case AVERROR(EINVAL): return opening ? QStringLiteral("不是可识别的录音文件") : QString();
-    case AVERROR_EOF: return QStringLiteral("文件已损坏或不完整");
+    case AVERROR_INVALIDDATA: return opening ? MediaReason::kNotARecording : MediaReason::kDamaged;
+    case AVERROR(EINVAL): return opening ? MediaReason::kNotARecording : MediaReason::kNone;
+    case AVERROR_EOF: return MediaReason::kDamagedOrIncomplete;
     case AVERROR_DECODER_NOT_FOUND:
-    case AVERROR_PATCHWELCOME: return QStringLiteral("没有%1格式的解码器").arg(source.codec);
+    case AVERROR_PATCHWELCOME: return MediaReason::kNoDecoder;
     case AVERROR(EACCES):
-    case AVERROR(EPERM): return QStringLiteral("没有读取权限");
-    case AVERROR(ENOENT): return QStringLiteral("文件不存在");
-    case AVERROR(ENOMEM): return QStringLiteral("内存不足");
-    case AVERROR(EIO): return QStringLiteral("读取磁盘出错");
-    default: return QString();
+    case AVERROR(EPERM): return MediaReason::kNoPermission;
+    case AVERROR(ENOENT): return MediaReason::kMissing;
+    case AVERROR(ENOMEM): return MediaReason::kNoMemory;
+    case AVERROR(EIO): return MediaReason::kDiskError;
+    default: return MediaReason::kNone;
     }
 }
 

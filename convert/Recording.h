@@ -79,9 +79,22 @@ struct RecordingResult {
     int sourceRate = 0;
 };
 
-// A failure's reason in the user's words where it is a common one (not a recording, damaged, no
-// decoder for its codec, no permission, ...); empty otherwise. FFmpeg's own words stay in `detail`.
-QString CommonReason(const RecordingResult& result, const RecordingSource& source);
+// A failure's reason where it is a common one; the front ends say it in the user's words.
+enum class MediaReason {
+    kNone,                 // none of these: FFmpeg's own words in `detail` say it
+    kNotARecording,        // no demuxer takes it
+    kDamaged,              // invalid data part way
+    kDamagedOrIncomplete,  // it ends where it should not
+    kNoDecoder,            // no decoder for its codec (the source's `codec`)
+    kNoPermission,
+    kMissing,
+    kNoMemory,
+    kDiskError,
+};
+
+// The common reason of a failure (not a recording, damaged, no decoder for its codec, no
+// permission, ...); kNone otherwise. FFmpeg's own words stay in `detail`.
+MediaReason CommonReason(const RecordingResult& result);
 
 // Opens the recording and describes it without decoding it.
 RecordingResult ProbeRecording(const QString& path, RecordingSource& source);

@@ -34,64 +34,40 @@ constexpr double kMeasureShare = 0.05;
 // Closer to the target than this, what the module plays has reached it (the report shows tenths).
 constexpr double kReachedDb = 0.05;
 
-// A conversion that ends without its image: which refusal, the reason in the user's words where
-// it is a common one, and the library's or the file system's own words.
+// A conversion that ends without its image: which refusal, the reason where it is a common one,
+// and the library's or the file system's own words.
 struct Refusal {
     Refusal() = default;
-    Refusal(RecordingRefusal k, QString w = {}, QString d = {}) : kind(k), why(std::move(w)), detail(std::move(d)) {}
+    Refusal(RecordingRefusal k, MediaReason w = MediaReason::kNone, QString d = {})
+        : kind(k), why(w), detail(std::move(d)) {}
     RecordingRefusal kind = RecordingRefusal::kNone;
-    QString why;
+    MediaReason why = MediaReason::kNone;
     QString detail;
     bool GoesOn() const { return kind == RecordingRefusal::kNone; }
 };
 
 // The image could not be written: the file's own reason beside it.
 Refusal WriteFailure(RecordingRefusal kind, const QSaveFile& image) {
-    return {kind, {}, image.errorString()};
+    return {kind, MediaReason::kNone, image.errorString()};
 }
 
 // Why the reading ended early. A sink that stopped because its output failed is reported by
 // the pass, which knows the file.
-Refusal RecordingFailure(const RecordingResult& read, const RecordingSource& source) {
+Refusal RecordingFailure(const RecordingResult& read) {
     using R = RecordingRefusal;
-    const QString why = CommonReason(read, source);
+    const MediaReason why = CommonReason(read);
     switch (read.error) {
     case RecordingError::kMissing: return {R::kMissing};
     case RecordingError::kNoPermission: return {R::kNoPermission};
     case RecordingError::kNotAFile: return {R::kNotAFile};
     case RecordingError::kUnreadable: return {R::kUnreadable, why, read.detail};
     case RecordingError::kNoAudio: return {R::kNoAudio};
-    case RecordingError::kNoConverter: return {R::kNoConverter, {}, read.detail};
+    case RecordingError::kNoConverter: return {R::kNoConverter, MediaReason::kNone, read.detail};
     case RecordingError::kStopped: return {read.stop == SinkStop::kInterrupted ? R::kInterrupted : R::kTooLong};
     case RecordingError::kReadFailed:
     case RecordingError::kNone: break;
     }
     return {R::kReadFailed, why, read.detail};
-}
-
-// The user's text for a refusal of the recording at `path`: the one table of them.
-QString RefusalText(const Refusal& refused, const QString& path) {
-    using R = RecordingRefusal;
-    const QString why = refused.why.isEmpty() ? QString() : QStringLiteral("（") + refused.why + QStringLiteral("）");
-    switch (refused.kind) {
-    case R::kMissing: return RText::kMissing + path;
-    case R::kNoPermission: return RText::kNoPermission + path;
-    case R::kNotAFile: return RText::kNotAFile + path;
-    case R::kUnreadable: return RText::kUnreadable + path + why;
-    case R::kNoAudio: return RText::kNoAudio + path;
-    case R::kNoSamples: return RText::kNoSamples + path;
-    case R::kTooLong: return RText::kTooLong + path;
-    case R::kReadFailed: return RText::kReadFailed + path + why;
-    case R::kNoConverter: return RText::kNoConverter + path;
-    case R::kInterrupted: return RText::kInterrupted + path;
-    case R::kFailed: return RText::kFailed + path;
-    case R::kAllSilence: return RText::kAllSilence + path;
-    case R::kCreateFailed: return WavImportText::kCreateFailed;
-    case R::kWriteFailed: return WavImportText::kWriteFailed;
-    case R::kKeptOldImage:
-    case R::kNone: break;
-    }
-    return QString();
 }
 
 // The bar over the steps of a conversion, each given its share; moved only when its figure
@@ -152,7 +128,7 @@ Refusal Read(const QString& path, const StopToken& stop, RecordingReport& report
         return SinkStop::kGoOn;
     };
     read = ReadRecording(path, report.source, sink, [&](double done) { progress(done); });
-    if (read.error != RecordingError::kNone) return RecordingFailure(read, report.source);
+    if (read.error != RecordingError::kNone) return RecordingFailure(read);
     if (samples.empty()) return {RecordingRefusal::kNoSamples};
     report.levelling.nonNumbers = read.nonNumbers + nonNumbers;
     report.skippedPackets = read.skippedPackets;
@@ -381,10 +357,13 @@ QString Signed(double value) {
     return (value >= 0 ? QStringLiteral("+") : QString()) + QString::number(value, 'f', 1);
 }
 
-QString Level(double value, const QString& unit) {
-    if (std::isnan(value)) return QStringLiteral("无法测量");
-    return std::isfinite(value) ? QString::number(value, 'f', 1) + unit : QStringLiteral("静音");
+// A level in its unit's template ("%1 LUFS"), or what stands for one that is not a number.
+Text Level(double value, Text unit) {
+    if (std::isnan(value)) return TextOf("ConversionReport", "not measurable");
+    if (!std::isfinite(value)) return TextOf("ConversionReport", "silence");
+    return std::move(unit.Arg(QString::number(value, 'f', 1)));
 }
+
 
 // The report says how far what the module plays stays from the target, when something held
 // the gain: nothing when it got there after all.
@@ -406,7 +385,7 @@ Refusal Convert(const QString& path, const QString& imageFolder, const Recording
     report = RecordingReport{};
     report.encoder = options.encoder;
     const RecordingResult probe = ProbeRecording(path, report.source);
-    if (probe.error != RecordingError::kNone) return RecordingFailure(probe, report.source);
+    if (probe.error != RecordingError::kNone) return RecordingFailure(probe);
     // Said before the question, when the container already knows.
     if (report.source.EstimatedSamples() > kMaxRecordingSamples) return {RecordingRefusal::kTooLong};
 
@@ -466,6 +445,77 @@ Refusal Convert(const QString& path, const QString& imageFolder, const Recording
 
 }  // namespace
 
+Text MediaReasonText(MediaReason reason, const RecordingSource& source) {
+    switch (reason) {
+    case MediaReason::kNone: break;
+    case MediaReason::kNotARecording: return TextOf("MediaReason", "not a recognised recording").Kind("not-a-recording");
+    case MediaReason::kDamaged: return TextOf("MediaReason", "the file is damaged").Kind("file-damaged");
+    case MediaReason::kDamagedOrIncomplete:
+        return TextOf("MediaReason", "the file is damaged or incomplete").Kind("file-incomplete");
+    case MediaReason::kNoDecoder: return TextOf("MediaReason", "no decoder for %1").Arg(source.codec).Kind("no-decoder");
+    case MediaReason::kNoPermission: return TextOf("MediaReason", "no permission to read it").Kind("no-permission");
+    case MediaReason::kMissing: return TextOf("MediaReason", "no such file").Kind("file-missing");
+    case MediaReason::kNoMemory: return TextOf("MediaReason", "out of memory").Kind("out-of-memory");
+    case MediaReason::kDiskError: return TextOf("MediaReason", "error reading the disk").Kind("disk-error");
+    }
+    return Text();
+}
+
+Text RecordingRefusalText(RecordingRefusal refusal, const QString& path, const Text& why) {
+    using R = RecordingRefusal;
+    const bool hasWhy = !why.IsEmpty();
+    switch (refusal) {
+    case R::kMissing:
+        return TextOf("RecordingImport", "Cannot open the recording: no such file: %1").Arg(path).Kind("recording-missing");
+    case R::kNoPermission:
+        return TextOf("RecordingImport", "Cannot open the recording: no permission to read it: %1")
+            .Arg(path)
+            .Kind("recording-no-permission");
+    case R::kNotAFile:
+        return TextOf("RecordingImport", "Cannot open the recording: not a regular file: %1")
+            .Arg(path)
+            .Kind("recording-not-a-file");
+    case R::kUnreadable:
+        return (hasWhy ? TextOf("RecordingImport", "Cannot read the recording: %1 (%2)").Arg(path).Arg(why)
+                       : TextOf("RecordingImport", "Cannot read the recording: %1").Arg(path))
+            .Kind("recording-unreadable");
+    case R::kNoAudio:
+        return TextOf("RecordingImport", "The recording has no audio: %1").Arg(path).Kind("recording-no-audio");
+    case R::kNoSamples:
+        return TextOf("RecordingImport", "The recording has no audio data: %1").Arg(path).Kind("recording-no-samples");
+    case R::kTooLong:
+        return TextOf("RecordingImport", "The recording is longer than %1 samples (about %3 minutes at %2 kHz), more "
+                                "than an image holds: %4")
+            .Arg(kMaxRecordingSamples)
+            .Arg(kSampleRate / 1000)
+            .Arg(qRound(kMaxRecordingSamples / (kSampleRate * 60.0)))
+            .Arg(path)
+            .Kind("recording-too-long");
+    case R::kReadFailed:
+        return (hasWhy ? TextOf("RecordingImport", "Reading the recording failed; no image written: %1 (%2)").Arg(path).Arg(why)
+                       : TextOf("RecordingImport", "Reading the recording failed; no image written: %1").Arg(path))
+            .Kind("recording-read-failed");
+    case R::kNoConverter:
+        return TextOf("RecordingImport", "Cannot load the conversion plug-in; no image written: %1")
+            .Arg(path)
+            .Kind("converter-missing");
+    case R::kInterrupted:
+        return TextOf("RecordingImport", "Conversion interrupted; no image written: %1").Arg(path).Kind("conversion-interrupted");
+    case R::kFailed:
+        return TextOf("RecordingImport", "Conversion failed; no image written: %1").Arg(path).Kind("conversion-failed");
+    case R::kAllSilence:
+        return TextOf("RecordingImport", "The recording is silent from start to end, so nothing can be trimmed; no image "
+                                "written: %1")
+            .Arg(path)
+            .Kind("recording-silent");
+    case R::kCreateFailed: return WavImportText::kCreateFailed;
+    case R::kWriteFailed: return WavImportText::kWriteFailed;
+    case R::kKeptOldImage:
+    case R::kNone: break;
+    }
+    return Text();
+}
+
 CommandResult ConvertRecordingInto(const QString& path, const QString& imageFolder,
                                    const RecordingOptions& options, Ui& ui, RecordingReport& report) {
     Refusal refused;
@@ -474,77 +524,112 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
     try {
         refused = Convert(path, imageFolder, options, ui, report);
     } catch (const std::exception& e) {
-        refused = {RecordingRefusal::kFailed, {}, QString::fromLocal8Bit(e.what())};
+        refused = {RecordingRefusal::kFailed, MediaReason::kNone, QString::fromLocal8Bit(e.what())};
     } catch (...) {
         refused = {RecordingRefusal::kFailed};
     }
     report.refusal = refused.kind;
+    report.reason = refused.why;
     if (refused.GoesOn()) return {CommandOutcome::kSuccess, RText::kSuccess};
-    if (refused.kind == RecordingRefusal::kKeptOldImage) return {CommandOutcome::kNothing, QString()};
-    CommandResult result{CommandOutcome::kFileFailure, RefusalText(refused, path)};
+    if (refused.kind == RecordingRefusal::kKeptOldImage) return {CommandOutcome::kNothing, Text()};
+    CommandResult result{CommandOutcome::kFileFailure,
+                         RecordingRefusalText(refused.kind, path, MediaReasonText(refused.why, report.source))};
     result.detail = refused.detail;
-    if (refused.kind == RecordingRefusal::kFailed) result.kind = QStringLiteral("conversion failed");
+    result.kind = QString::fromLatin1(result.text.KindName());
     return result;
 }
 
-QString UndecodableFilledWarning(const RecordingReport& report) {
+Text UndecodableFilledWarning(const RecordingReport& report) {
     // Each stretch from the tenth of a second it begins in to the one it ends in.
     constexpr qint64 kTenth = kSampleRate / 10;
     constexpr int kListed = 3;
-    QStringList stretches;
+    std::vector<Text> stretches;
     int count = 0;
     for (const FilledStretch& f : report.filled) {
         if (!f.undecodable || ++count > kListed) continue;
-        stretches << QStringLiteral("第%1–%2秒").arg(QString::number(f.start / kTenth / 10.0, 'f', 1),
-                                                   QString::number((f.end + kTenth - 1) / kTenth / 10.0, 'f', 1));
+        stretches.push_back(TextOf("ConversionReport", "%1–%2 s")
+                                .Arg(QString::number(f.start / kTenth / 10.0, 'f', 1))
+                                .Arg(QString::number((f.end + kTenth - 1) / kTenth / 10.0, 'f', 1)));
     }
-    if (count == 0) return QString();
-    const QString more = count > kListed ? QStringLiteral("等%1处").arg(count) : QString();
-    return QStringLiteral("警告：%1%2无法解码，已以静音填充").arg(stretches.join(QStringLiteral("、")), more);
+    if (count == 0) return Text();
+    // The stretches as a list of the language's own.
+    Text listed = stretches.size() == 1   ? stretches[0]
+                  : stretches.size() == 2 ? TextOf("ConversionReport", "%1, %2").Arg(stretches[0]).Arg(stretches[1])
+                                          : TextOf("ConversionReport", "%1, %2, %3")
+                                                .Arg(stretches[0])
+                                                .Arg(stretches[1])
+                                                .Arg(stretches[2]);
+    Text warning = count > kListed
+                       ? TextOf("ConversionReport",
+                                "Warning: audio at %1 and elsewhere, %2 places in all, could not be decoded; "
+                                "filled with silence")
+                             .Arg(listed)
+                             .Arg(count)
+                       : TextOf("ConversionReport", "Warning: audio at %1 could not be decoded; filled with silence")
+                             .Arg(listed);
+    return std::move(warning.Kind("undecodable-audio-filled"));
 }
 
-QStringList ConversionWarnings(const RecordingReport& report, const LevelRequest& request) {
+TextList ConversionWarnings(const RecordingReport& report, const LevelRequest& request) {
     const RecordingSource& s = report.source;
-    QStringList lines;
+    TextList lines;
     if (report.sourceClipped > 0)
-        lines << QStringLiteral("警告：录音本身已削波，满刻度采样%1个（转换无法恢复）").arg(report.sourceClipped);
-    if (report.clipped > 0) lines << QStringLiteral("播放时削波采样：%1个").arg(report.clipped);
+        lines << TextOf("ConversionReport",
+                        "Warning: the recording itself is clipped: %1 samples at full scale (the conversion cannot "
+                        "restore them)")
+                     .Arg(report.sourceClipped)
+                     .Kind("recording-clipped");
+    if (report.clipped > 0)
+        lines << TextOf("ConversionReport", "Samples clipped in playback: %1").Arg(report.clipped).Kind("clipped");
     lines << DescribeLevelling(report.levelling, request, report.loudness);
-    const QString filled = UndecodableFilledWarning(report);
-    if (!filled.isEmpty())
+    const Text filled = UndecodableFilledWarning(report);
+    if (!filled.IsEmpty())
         lines << filled;
     else if (report.skippedPackets > 0)
-        lines << QStringLiteral("警告：跳过%1个无法解码的数据包").arg(report.skippedPackets);
+        lines << TextOf("ConversionReport", "Warning: undecodable packets skipped: %1")
+                     .Arg(report.skippedPackets)
+                     .Kind("packets-skipped");
     if (report.endedEarly) {
-        QString ending = QStringLiteral("警告：录音文件不完整，在%1秒处提前结束，只转换了到此为止的部分")
-                             .arg(QString::number(report.sourceSamples / double(kSampleRate), 'f', 1));
-        if (s.secondsStated)
-            ending += QStringLiteral("（文件应有%1秒）").arg(QString::number(s.seconds, 'f', 1));
-        lines << ending;
+        const QString at = QString::number(report.sourceSamples / double(kSampleRate), 'f', 1);
+        lines << (s.secondsStated ? TextOf("ConversionReport",
+                                           "Warning: the recording is incomplete and ends early at %1 s; only what "
+                                           "comes before was converted (the file should last %2 s)")
+                                        .Arg(at)
+                                        .Arg(QString::number(s.seconds, 'f', 1))
+                                  : TextOf("ConversionReport",
+                                           "Warning: the recording is incomplete and ends early at %1 s; only what "
+                                           "comes before was converted")
+                                        .Arg(at))
+                     .Kind("recording-incomplete");
     }
     return lines;
 }
 
-QString DescribeConversion(const RecordingReport& report, const LevelRequest& request) {
+TextList ConversionLines(const RecordingReport& report, const LevelRequest& request) {
     const RecordingSource& s = report.source;
-    const QString channels = s.channels == 1   ? QStringLiteral("单声道")
-                             : s.channels == 2 ? QStringLiteral("立体声")
-                                               : QStringLiteral("%1声道").arg(s.channels);
-    QStringList lines;
-    lines << QStringLiteral("格式：%1，%2Hz，%3，%4秒 → %5Hz单声道")
-                 .arg(s.codec)
-                 .arg(s.rate)
-                 .arg(channels)
-                 .arg(QString::number(report.sourceSamples / double(kSampleRate), 'f', 1))
-                 .arg(kSampleRate);
-    lines << QStringLiteral("增益：%1dB（响度%2，峰值%3）")
-                 .arg(Signed(report.gainDb), Level(report.loudness, QStringLiteral("LUFS")),
-                      Level(report.peakDb, QStringLiteral("dBFS")));
+    const Text channels = s.channels == 1   ? TextOf("ConversionReport", "mono")
+                          : s.channels == 2 ? TextOf("ConversionReport", "stereo")
+                                            : TextOf("ConversionReport", "%1 channels").Arg(s.channels);
+    TextList lines;
+    lines << TextOf("ConversionReport", "Format: %1, %2 Hz, %3, %4 s → %5 Hz mono")
+                 .Arg(s.codec)
+                 .Arg(s.rate)
+                 .Arg(channels)
+                 .Arg(QString::number(report.sourceSamples / double(kSampleRate), 'f', 1))
+                 .Arg(kSampleRate);
+    lines << TextOf("ConversionReport", "Gain: %1 dB (loudness %2, peak %3)")
+                 .Arg(Signed(report.gainDb))
+                 .Arg(Level(report.loudness, TextOf("ConversionReport", "%1 LUFS")))
+                 .Arg(Level(report.peakDb, TextOf("ConversionReport", "%1 dBFS")));
     if (report.levelling.trimmed) lines << DescribeTrim(report.levelling);
     lines << ConversionWarnings(report, request);
-    lines << (report.encoder == AdpcmEncoderKind::kSearch ? QStringLiteral("编码：搜索编码器")
-                                                          : QStringLiteral("编码：标准编码器"));
-    return lines.join(QLatin1Char('\n'));
+    lines << (report.encoder == AdpcmEncoderKind::kSearch ? TextOf("ConversionReport", "Encoder: search")
+                                                          : TextOf("ConversionReport", "Encoder: standard"));
+    return lines;
+}
+
+Text DescribeConversion(const RecordingReport& report, const LevelRequest& request) {
+    return Text::Lines(ConversionLines(report, request));
 }
 
 RecordingOptions WindowRecordingOptions() {
@@ -555,23 +640,27 @@ RecordingOptions WindowRecordingOptions() {
     return options;
 }
 
-bool ImportAnyRecordingCommand(Ui& ui, SlotList& slots, const QString& appDir, int slot,
-                               const QString& caption) {
+Text ChooseRecordingTitle(const Text& caption, int slot) {
+    return TextOf("RecordingImport", "%1: file number %2").Arg(caption).Arg(slot);
+}
+
+bool ImportAnyRecordingCommand(Ui& ui, SlotList& slots, const QString& appDir, int slot, const Text& caption) {
     if (slot == 0) return false;
-    const QString path = ui.ChooseOpenFile({caption + QStringLiteral("：文件序号") + QString::number(slot),
-                                            appDir + QStringLiteral("wave"), RText::kFilter, QString()});
+    const QString path = ui.ChooseOpenFile(
+        {ChooseRecordingTitle(caption, slot), appDir + QStringLiteral("wave"), RText::kFilter, QString()});
     if (path.isEmpty()) return false;
     RecordingReport report;
     const RecordingOptions options = WindowRecordingOptions();
     const CommandResult result = ConvertRecordingInto(path, appDir + QStringLiteral("bin/"), options, ui, report);
     if (result.outcome != CommandOutcome::kSuccess) {
-        Show(ui, QString(), result);
+        // Shown as it is: the recording's path is in it, and no caption goes before it.
+        if (!result.text.IsEmpty()) ui.ShowMessage(result.text);
         return false;
     }
     const CommandResult assigned = AssignImageToSlot(slots, slot, report.image);
     ui.ShowMessage(assigned.GoesOn()
                        ? Text::Lines({result.text, DescribeConversion(report, options.level),
-                                      QStringLiteral("文件序号%1：").arg(slot) + report.image})
+                                      TextOf("RecordingImport", "File number %1: %2").Arg(slot).Arg(report.image)})
                        : assigned.text);
     return assigned.GoesOn();
 }

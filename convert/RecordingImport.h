@@ -19,25 +19,9 @@ class Ui;
 constexpr qint64 kMaxRecordingSamples = kMaxImageData * kAdpcmSamplesPerByte;  // what the largest valid image holds
 
 namespace RecordingImportText {
-inline const QString kSuccess = QStringLiteral("成功导入录音文件！");
-// Each of these is followed by the recording's path.
-inline const QString kMissing = QStringLiteral("打开录音文件失败，文件不存在：");
-inline const QString kNoPermission = QStringLiteral("打开录音文件失败，没有读取权限：");
-inline const QString kNotAFile = QStringLiteral("打开录音文件失败，不是普通文件：");
-inline const QString kUnreadable = QStringLiteral("无法读取录音文件：");  // then （why）, when known
-inline const QString kNoAudio = QStringLiteral("录音文件中没有音频：");
-inline const QString kNoSamples = QStringLiteral("录音文件中没有音频数据：");
-inline const QString kTooLong = QStringLiteral("录音超过%1个采样（%2kHz下约%3分钟），音频文件容纳不下：")
-                                    .arg(kMaxRecordingSamples)
-                                    .arg(kSampleRate / 1000)
-                                    .arg(qRound(kMaxRecordingSamples / (kSampleRate * 60.0)));
-inline const QString kReadFailed = QStringLiteral("读取录音文件失败，未生成输出文件：");  // as kUnreadable
-inline const QString kNoConverter = QStringLiteral("无法加载录音转换组件，未生成输出文件：");
-inline const QString kInterrupted = QStringLiteral("转换已中断，未生成输出文件：");
-inline const QString kFailed = QStringLiteral("转换失败，未生成输出文件：");
-inline const QString kAllSilence = QStringLiteral("录音从头到尾都是静音，无法裁剪，未生成输出文件：");
-inline const QString kFilter = QStringLiteral(
-    "录音文件|*.wav *.mp3 *.m4a *.aac *.flac *.ogg *.oga *.opus *.amr *.3gp|所有文件(*.*)|*.*");
+inline const Text kSuccess = TextOf("RecordingImport", "Recording imported.");
+inline const Text kFilter = TextOf(
+    "RecordingImport", "Recordings|*.wav *.mp3 *.m4a *.aac *.flac *.ogg *.oga *.opus *.amr *.3gp|All files(*.*)|*.*");
 }  // namespace RecordingImportText
 
 // Why a conversion wrote no image.
@@ -80,7 +64,15 @@ struct RecordingReport {
     AdpcmEncoderKind encoder = AdpcmEncoderKind::kStandard;
     QString image;        // the image's path
     RecordingRefusal refusal = RecordingRefusal::kNone;  // why no image was written
+    MediaReason reason = MediaReason::kNone;  // the refusal's common reason, where it has one
 };
+
+// Why a common failure of the media libraries happened (not a recording, damaged, no decoder
+// for its codec, ...), in the user's words with its kind; empty for any other.
+Text MediaReasonText(MediaReason reason, const RecordingSource& source);
+// The user's text for a refusal of the recording at `path`, with its kind; `why` is the
+// reason in the user's words where there is one.
+Text RecordingRefusalText(RecordingRefusal refusal, const QString& path, const Text& why = Text());
 
 // Converts the recording into imageFolder (ending in a separator) + ImageNameFor(path). Asks
 // before replacing an image, shows progress. Fails with a text naming the recording, leaving
@@ -92,13 +84,15 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
 // The report in lines for the user: format and length → 16 kHz mono, gain, level of what the
 // module plays, clipping in the recording and in what is played, what held the gain and what
 // was removed (against the request), encoder.
-QString DescribeConversion(const RecordingReport& report, const LevelRequest& request);
+TextList ConversionLines(const RecordingReport& report, const LevelRequest& request);
+// The same as one text, a line each.
+Text DescribeConversion(const RecordingReport& report, const LevelRequest& request);
 // The warning for the stretches filled with silence in place of damaged packets, empty when
-// there are none: "警告：第1.2–2.2秒无法解码，已以静音填充".
-QString UndecodableFilledWarning(const RecordingReport& report);
-// Of those lines, the ones worth the user's attention: what went wrong in the recording or
-// held the levelling back.
-QStringList ConversionWarnings(const RecordingReport& report, const LevelRequest& request);
+// there are none: "Warning: audio at 1.2–2.2 s could not be decoded; filled with silence".
+Text UndecodableFilledWarning(const RecordingReport& report);
+// Of those lines, the ones worth the user's attention, each with its kind: what went wrong in
+// the recording or held the levelling back.
+TextList ConversionWarnings(const RecordingReport& report, const LevelRequest& request);
 
 // The window's levelling and encoder: R128 loudness under a -1 dBFS ceiling, the search
 // encoder, the silence at both ends trimmed.
@@ -107,4 +101,6 @@ RecordingOptions WindowRecordingOptions();
 // The pop-up menu item: picks any recording, converts it into bin/ and puts the image into
 // `slot` (0 = none selected: nothing happens). Returns whether the slot changed.
 bool ImportAnyRecordingCommand(Ui& ui, SlotList& slots, const QString& appDir, int slot,
-                               const QString& caption);
+                               const Text& caption);
+// The title of the dialog that picks recordings for `slot`.
+Text ChooseRecordingTitle(const Text& caption, int slot);

@@ -69,40 +69,46 @@ struct RunTally {
 Text ImportOne(Ui& ui, SlotList& slots, const QString& folder, const QString& path, int slot,
                   int index, bool replaceImages, const StopToken& stop, QSet<QString>& taken,
                   RunTally& tally) {
-    const QString failed = QStringLiteral("文件序号%1未改变：").arg(slot);
+    const auto failed = [slot](const Text& why) {
+        return TextOf("RecordingRun", "File number %1 unchanged: %2").Arg(slot).Arg(why);
+    };
     const QString image = ImageNameFor(path);
     // Two recordings of one base name would end in one image, the later over the earlier.
     if (taken.contains(image))
-        return failed + QStringLiteral("与前面的录音文件同名（%1），未转换：").arg(image) + path;
+        return TextOf("RecordingRun", "File number %1 unchanged: same name as an earlier recording (%2), not converted: %3")
+            .Arg(slot)
+            .Arg(image)
+            .Arg(path)
+            .Kind("duplicate-name");
     taken.insert(image);
     RunFileUi fileUi(ui, index, replaceImages);
     RecordingReport report;
     RecordingOptions options = WindowRecordingOptions();
     options.stop = stop;
     const CommandResult result = ConvertRecordingInto(path, folder, options, fileUi, report);
-    if (result.outcome != CommandOutcome::kSuccess)
-        return Text::Joined({failed, result.outcome == CommandOutcome::kNothing
-                                         ? Text(folder + image + QStringLiteral(" 已存在，未替换"))
-                                         : result.text});
+    if (result.outcome == CommandOutcome::kNothing)
+        return TextOf("RecordingRun", "File number %1 unchanged: %2 exists, not replaced")
+            .Arg(slot)
+            .Arg(folder + image)
+            .Kind("image-kept");
+    if (result.outcome != CommandOutcome::kSuccess) return failed(result.text);
     const CommandResult assigned = AssignImageToSlot(slots, slot, report.image);
-    if (!assigned.GoesOn()) return Text::Joined({failed, assigned.text});
+    if (!assigned.GoesOn()) return failed(assigned.text);
     ++tally.imported;
-    QStringList lines{QStringLiteral("文件序号%1：").arg(slot) + report.image};
+    std::vector<Text> lines{TextOf("RecordingRun", "File number %1: %2").Arg(slot).Arg(report.image)};
     // Each file's warnings under its line: a cut file or a clipped one is not lost in the run.
-    const QStringList warnings = ConversionWarnings(report, options.level);
+    const TextList warnings = ConversionWarnings(report, options.level);
     tally.warnings += static_cast<int>(warnings.size());
-    for (const QString& warning : warnings) lines << QStringLiteral("    ") + warning;
-    return lines.join(QLatin1Char('\n'));
+    for (const Text& warning : warnings) lines.push_back(TextOf("RecordingRun", "    %1").Arg(warning));
+    return Text::Lines(lines);
 }
 
 }  // namespace
 
-bool ImportRecordingsCommand(Ui& ui, SlotList& slots, const QString& appDir, int slot,
-                             const QString& caption) {
+bool ImportRecordingsCommand(Ui& ui, SlotList& slots, const QString& appDir, int slot, const Text& caption) {
     if (slot == 0) return false;
-    QStringList paths = ui.ChooseOpenFiles({Text::Joined({caption, QStringLiteral("：文件序号"), QString::number(slot)}),
-                                            appDir + QStringLiteral("wave"),
-                                            RecordingImportText::kFilter, QString()});
+    QStringList paths = ui.ChooseOpenFiles(
+        {ChooseRecordingTitle(caption, slot), appDir + QStringLiteral("wave"), RecordingImportText::kFilter, QString()});
     if (paths.isEmpty()) return false;
     if (paths.size() == 1) {
         ChosenFileUi chosen(ui, paths.first());
@@ -111,16 +117,19 @@ bool ImportRecordingsCommand(Ui& ui, SlotList& slots, const QString& appDir, int
     SortByName(paths);
     const int count = static_cast<int>(paths.size());
     if (!RunFits(slot, count)) {
-        ui.ShowMessage(Text::Joined({caption, QStringLiteral("失败："), PastLastSlotText(slot, count)}));
+        ui.ShowMessage(TextOf("RecordingRun", "%1 failed: %2").Arg(caption).Arg(PastLastSlotText(slot, count)));
         return false;
     }
     const int filled = FilledIn(slots, slot, count);
-    if (filled > 0 && !ui.AskOkCancel(QStringLiteral("替换已有的%1个文件吗？").arg(filled))) return false;
+    if (filled > 0 &&
+        !ui.AskOkCancel(TextOf("RecordingRun", "File numbers that already have a file: %1. Replace their files?").Arg(filled)))
+        return false;
     const QString folder = appDir + QStringLiteral("bin/");
     const int existing = ExistingImages(paths, folder);
     const bool replaceImages =
         existing > 0 &&
-        ui.AskOkCancel(QStringLiteral("bin文件夹中已有%1个同名的音频文件，替换吗？").arg(existing));
+        ui.AskOkCancel(TextOf("RecordingRun", "Images of the same names already in the bin folder: %1. Replace them?")
+                           .Arg(existing));
 
     LongOperation operation(ui, count * kStepsPerFile, LongOperation::kStoppable);
     const StopToken stop = operation.Token();
@@ -135,14 +144,25 @@ bool ImportRecordingsCommand(Ui& ui, SlotList& slots, const QString& appDir, int
     }
     operation.End();
     if (done < count) {
-        const QString untouched = done + 1 == count
-                                      ? QString::number(slot + done)
-                                      : QStringLiteral("%1至%2").arg(slot + done).arg(slot + count - 1);
-        lines << QStringLiteral("已取消，其余%1个录音文件未转换，文件序号%2未改变").arg(count - done).arg(untouched);
+        const Text untouched = done + 1 == count
+                                   ? Text(QString::number(slot + done))
+                                   : TextOf("RecordingRun", "%1 to %2").Arg(slot + done).Arg(slot + count - 1);
+        lines << TextOf("RecordingRun", "Cancelled: the other recordings (%1) were not converted; file numbers %2 unchanged")
+                     .Arg(count - done)
+                     .Arg(untouched)
+                     .Kind("cancelled");
     }
-    QString summary =
-        QStringLiteral("导入%1个录音文件：成功%2个，失败%3个").arg(count).arg(tally.imported).arg(count - tally.imported);
-    if (tally.warnings > 0) summary += QStringLiteral("，警告%1条（见各文件下）").arg(tally.warnings);
+    const Text summary =
+        tally.warnings > 0
+            ? TextOf("RecordingRun", "Recordings imported: %2 of %1, %3 failed, warnings: %4 (under each file)")
+                  .Arg(count)
+                  .Arg(tally.imported)
+                  .Arg(count - tally.imported)
+                  .Arg(tally.warnings)
+            : TextOf("RecordingRun", "Recordings imported: %2 of %1, %3 failed")
+                  .Arg(count)
+                  .Arg(tally.imported)
+                  .Arg(count - tally.imported);
     lines.insert(lines.begin(), summary);
     ui.ShowMessage(Text::Lines(lines));
     return tally.imported > 0;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "Text.h"
+
 class SlotList;
 class Ui;
 
@@ -10,5 +12,4 @@ class Ui;
 // question before filled slots are replaced, one progress, one message at the end saying where
 // each went or why it failed; a file that fails leaves its slot as it was. A single file goes
 // the single file's way. Returns whether the list changed.
-bool ImportRecordingsCommand(Ui& ui, SlotList& slots, const QString& appDir, int slot,
-                             const QString& caption);
+bool ImportRecordingsCommand(Ui& ui, SlotList& slots, const QString& appDir, int slot, const Text& caption);

@@ -182,7 +182,7 @@ WavRefusalKind EncodePcm(QFile& wav, const PcmData& data, QSaveFile& image, Ui& 
 
 }  // namespace
 
-QString WavRefusalText(WavRefusalKind kind) {
+Text WavRefusalText(WavRefusalKind kind) {
     switch (kind) {
     case WavRefusalKind::kNone: break;
     case WavRefusalKind::kOpenFailed: return kOpenFailed;
@@ -197,17 +197,18 @@ QString WavRefusalText(WavRefusalKind kind) {
     case WavRefusalKind::kReadFailed: return kReadFailed;
     case WavRefusalKind::kWriteFailed: return kWriteFailed;
     }
-    return QString();
+    return Text();
 }
 
 CommandResult WavImportMessage(const WavImportResult& result) {
     switch (result.outcome) {
     case CommandOutcome::kSuccess: return {CommandOutcome::kSuccess, kSuccess};
     case CommandOutcome::kFileFailure: break;
-    default: return {result.outcome, QString()};
+    default: return {result.outcome, Text()};
     }
     CommandResult failed{CommandOutcome::kFileFailure, WavRefusalText(result.refusal.kind)};
     failed.detail = result.refusal.detail;
+    failed.kind = QString::fromLatin1(failed.text.KindName());
     return failed;
 }
 
@@ -268,9 +269,11 @@ WavImportResult ConvertWavToImage(const QString& wavPath, const QString& imageFo
     return result;
 }
 
-CommandResult ImportWavFileCommand(Ui& ui, const QString& appDir, const QString& caption) {
-    const QString path = ui.ChooseOpenFile({caption, appDir + QStringLiteral("wave"),
-                                            QStringLiteral("Wave Files(*.wav)|*.wav"), QString()});
-    if (path.isEmpty()) return {CommandOutcome::kNothing, QString()};
-    return Show(ui, QString(), ConvertWavIntoBin(path, appDir, ui));
+CommandResult ImportWavFileCommand(Ui& ui, const QString& appDir, const Text& caption) {
+    const QString path = ui.ChooseOpenFile({caption, appDir + QStringLiteral("wave"), kFilter, QString()});
+    if (path.isEmpty()) return {CommandOutcome::kNothing, Text()};
+    // Shown as it is: the window's import has no caption before its message.
+    const CommandResult result = ConvertWavIntoBin(path, appDir, ui);
+    if (!result.text.IsEmpty()) ui.ShowMessage(result.text);
+    return result;
 }

@@ -15,21 +15,29 @@ constexpr int kProgressBytes = 65536;  // PCM bytes per progress step
 
 // Texts the import ends with; WavRefusalText picks the one for a refusal.
 namespace WavImportText {
-inline const QString kSuccess = QStringLiteral("成功导入WAV文件！");
-inline const QString kOpenFailed = QStringLiteral("打开WAV文件失败，请检查文件是否存在或正被使用！");
-inline const QString kNotWav = QStringLiteral("不是有效的WAV文件！");
-inline const QString kNotPcm = QStringLiteral("不是PCM格式的WAV文件！");
-inline const QString kNotMono = QStringLiteral("不是单声道的WAV文件！");
-inline const QString kBadRate = QStringLiteral("不支持的采样频率！");
-inline const QString kNot16Bit = QStringLiteral("不是16bit的采样数据！");
-inline const QString kTooShort = QStringLiteral("音频数据不能低于%1个字节！").arg(kMinPcmBytes);
-inline const QString kTooLong =
-    QStringLiteral("音频数据不能超过%1个字节（约%2分钟）！")
-        .arg(kMaxPcmBytes)
-        .arg(qRound(kMaxPcmBytes / (kSampleRate * sizeof(int16_t) * 60.0)));
-inline const QString kCreateFailed = QStringLiteral("创建输出文件失败，请检查bin子目录或磁盘空间！");
-inline const QString kReadFailed = QStringLiteral("读取WAV文件失败，未生成输出文件！");
-inline const QString kWriteFailed = QStringLiteral("写入输出文件失败，请检查bin子目录或磁盘空间！");
+inline const Text kSuccess = TextOf("WavImport", "WAV file imported.");
+inline const Text kOpenFailed =
+    TextOf("WavImport", "Cannot open the WAV file: check that it exists and is not in use.").Kind("wav-open-failed");
+inline const Text kNotWav = TextOf("WavImport", "Not a valid WAV file.").Kind("wav-invalid");
+inline const Text kNotPcm = TextOf("WavImport", "Not a PCM WAV file.").Kind("wav-not-pcm");
+inline const Text kNotMono = TextOf("WavImport", "Not a mono WAV file.").Kind("wav-not-mono");
+inline const Text kBadRate = TextOf("WavImport", "Unsupported sample rate.").Kind("wav-wrong-rate");
+inline const Text kNot16Bit = TextOf("WavImport", "The samples are not 16-bit.").Kind("wav-not-16-bit");
+inline const Text kTooShort =
+    TextOf("WavImport", "The audio data must be at least %1 bytes.").Arg(kMinPcmBytes).Kind("wav-too-short");
+inline const Text kTooLong = TextOf("WavImport", "The audio data must not exceed %1 bytes (about %2 minutes).")
+                                 .Arg(kMaxPcmBytes)
+                                 .Arg(qRound(kMaxPcmBytes / (kSampleRate * sizeof(int16_t) * 60.0)))
+                                 .Kind("wav-too-long");
+inline const Text kCreateFailed =
+    TextOf("WavImport", "Cannot create the image: check the bin folder and the free disk space.")
+        .Kind("image-create-failed");
+inline const Text kReadFailed =
+    TextOf("WavImport", "Reading the WAV file failed; no image written.").Kind("wav-read-failed");
+inline const Text kWriteFailed =
+    TextOf("WavImport", "Writing the image failed: check the bin folder and the free disk space.")
+        .Kind("image-write-failed");
+inline const Text kFilter = TextOf("WavImport", "Wave Files(*.wav)|*.wav");
 }  // namespace WavImportText
 
 // Why the import refused a recording or made no image.
@@ -61,8 +69,8 @@ struct WavImportResult {
     WavRefusal refusal{};
 };
 
-// The user's text for a refusal.
-QString WavRefusalText(WavRefusalKind kind);
+// The user's text for a refusal, with its kind.
+Text WavRefusalText(WavRefusalKind kind);
 // The result with its text, the refusal's detail beside it.
 CommandResult WavImportMessage(const WavImportResult& result);
 
@@ -80,4 +88,4 @@ CommandResult ConvertWavIntoFolder(const QString& wavPath, const QString& imageF
 CommandResult ConvertWavIntoBin(const QString& wavPath, const QString& appDir, Ui& ui);
 
 // The window's 导入WAV文件 command: the file dialog, the conversion into bin/, the message.
-CommandResult ImportWavFileCommand(Ui& ui, const QString& appDir, const QString& caption);
+CommandResult ImportWavFileCommand(Ui& ui, const QString& appDir, const Text& caption);

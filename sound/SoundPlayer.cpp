@@ -135,9 +135,9 @@ public:
         }
         sink_.reset();
         if (error == QAudio::OpenError)
-            return {PlayOutcome::kFormatRefused, SoundText::kFormatRefused + DeviceName(device)};
+            return {PlayOutcome::kFormatRefused, Text(SoundText::kFormatRefused).Arg(DeviceName(device))};
         if (error == QAudio::FatalError) return {PlayOutcome::kNoOutput, SoundText::kNoOutput};
-        return {PlayOutcome::kOpenFailed, SoundText::kOpenFailed + DeviceName(device)};
+        return {PlayOutcome::kOpenFailed, Text(SoundText::kOpenFailed).Arg(DeviceName(device))};
     }
 
     // The output's clock, silence after the sound included; read from any thread.
@@ -209,7 +209,7 @@ PlayResult SoundPlayer::Play(Samples samples, const QAudioDevice& output) {
     const QAudioDevice device = output.isNull() ? QMediaDevices::defaultAudioOutput() : output;
     if (device.isNull()) return {PlayOutcome::kNoOutput, SoundText::kNoOutput};
     if (!device.isFormatSupported(ModuleFormat()))
-        return {PlayOutcome::kFormatRefused, SoundText::kFormatRefused + DeviceName(device)};
+        return {PlayOutcome::kFormatRefused, Text(SoundText::kFormatRefused).Arg(DeviceName(device))};
     const quint64 sound = ++sound_;
     const auto ended = [this, sound](bool failed) {
         QMetaObject::invokeMethod(this, [this, sound, failed] { Ended(sound, failed); }, Qt::QueuedConnection);
@@ -223,7 +223,7 @@ PlayResult SoundPlayer::Play(Samples samples, const QAudioDevice& output) {
     if (!started.Playing()) return started;
     samples_ = std::move(samples);
     failed_ = false;
-    failureMessage_.clear();
+    failureMessage_ = Text();
     return started;
 }
 

@@ -10,15 +10,21 @@
 #include <memory>
 #include <vector>
 
-// Texts of the sound output; each says why nothing plays.
+#include "Text.h"
+
+// Texts of the sound output; each says why nothing plays. Those with %1 take the output's name.
 namespace SoundText {
-inline const QString kNoOutput = QStringLiteral("试听失败：没有可用的声音输出设备");
-inline const QString kNoOutputs = QStringLiteral("没有可用的声音输出设备");
-inline const QString kNoSuchOutput = QStringLiteral("试听失败：找不到声音输出设备：");  // + name
-inline const QString kFormatRefused =
-    QStringLiteral("试听失败：声音输出设备不支持16kHz单声道16位的声音：");           // + name
-inline const QString kOpenFailed = QStringLiteral("试听失败：无法打开声音输出设备：");  // + name
-inline const QString kBroken = QStringLiteral("试听中断：声音输出设备出错或没有响应");
+inline const Text kNoOutput = TextOf("Sound", "Preview failed: no sound output available").Kind("no-sound-output");
+inline const Text kNoOutputs = TextOf("Sound", "No sound output available").Kind("no-sound-output");
+inline const Text kNoSuchOutput =
+    TextOf("Sound", "Preview failed: no such sound output: %1").Kind("sound-output-not-found");
+inline const Text kFormatRefused =
+    TextOf("Sound", "Preview failed: the sound output does not take 16 kHz mono 16-bit sound: %1")
+        .Kind("sound-format-refused");
+inline const Text kOpenFailed =
+    TextOf("Sound", "Preview failed: cannot open the sound output: %1").Kind("sound-output-open-failed");
+inline const Text kBroken =
+    TextOf("Sound", "Preview interrupted: the sound output failed or stopped responding").Kind("sound-output-broken");
 }  // namespace SoundText
 
 // Whether this process has used Qt's sound layer: such a program ends through
@@ -42,7 +48,7 @@ enum class PlayOutcome {
 
 struct PlayResult {
     PlayOutcome outcome = PlayOutcome::kPlaying;
-    QString message;  // what the user is shown when nothing plays
+    Text message;  // what the user is shown when nothing plays
 
     bool Playing() const { return outcome == PlayOutcome::kPlaying; }
 };
@@ -72,7 +78,7 @@ public:
     // Whether the last sound ended early because the output failed or stalled, and the
     // message that says so (empty when it did not).
     bool Failed() const { return failed_; }
-    const QString& FailureMessage() const { return failureMessage_; }
+    const Text& FailureMessage() const { return failureMessage_; }
 
 Q_SIGNALS:
     void Finished();  // at the end of the sound, or when stopped
@@ -89,5 +95,5 @@ private:
     Samples samples_;
     quint64 sound_ = 0;  // counts the sounds, so that the end of one is not taken for the next's
     bool failed_ = false;
-    QString failureMessage_;
+    Text failureMessage_;
 };

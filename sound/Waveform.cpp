@@ -64,8 +64,8 @@ QString PeakText(double dbfs) {
                             : QStringLiteral("%1 dBFS").arg(dbfs, 0, 'f', 1);
 }
 
-QString DurationText(size_t samples) {
-    return QStringLiteral("%1秒").arg(static_cast<double>(samples) / kSampleRate, 0, 'f', 2);
+Text DurationText(size_t samples) {
+    return TextOf("Waveform", "%1 s").Arg(QString::number(static_cast<double>(samples) / kSampleRate, 'f', 2));
 }
 
 void PaintWaveform(QPainter& painter, const QRect& area, const std::vector<WaveColumn>& columns) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FullScale.h"
+#include "Text.h"
 
 class QPainter;
 
@@ -28,7 +29,7 @@ std::vector<WaveColumn> WaveformColumns(const int16_t* samples, size_t count, in
 // The peak level relative to full scale (32768); -infinity for silence.
 double PeakDbfs(const int16_t* samples, size_t count);
 QString PeakText(double dbfs);        // "-6.0 dBFS", "-∞ dBFS"
-QString DurationText(size_t samples);  // "1.50秒" at 16 kHz
+Text DurationText(size_t samples);  // "1.50 s" at 16 kHz
 
 // Draws the columns into `area` (one column per pixel of its width), light background, dark
 // bars, clipped columns in red over a pale red band.

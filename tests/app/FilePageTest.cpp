@@ -52,7 +52,7 @@ protected:
 
 TEST_F(FilePageTest, ImportAssignSaveClearAndLoad) {
     const QString image = Import(QStringLiteral("hello"), 100000);
-    EXPECT_EQ(ui.messages, QStringList(WavImportText::kSuccess));
+    EXPECT_EQ(ui.messages, QStringList(Say(WavImportText::kSuccess)));
     EXPECT_EQ(ui.events.first(), QStringLiteral("begin 2"));
     EXPECT_EQ(ui.events.last(), QStringLiteral("end"));
     EXPECT_TRUE(form->isEnabled());

@@ -58,7 +58,7 @@ TEST_F(ImportAnyWindowTest, ConvertsAnyRecordingIntoTheSelectedSlot) {
     EXPECT_TRUE(NameFilters(Say(ui.dialogs[0].filter)).first().contains(QStringLiteral("*.mp3")));
     ASSERT_EQ(ui.messages.size(), 1);
     const QString message = ui.messages[0];
-    EXPECT_TRUE(message.startsWith(RecordingImportText::kSuccess)) << message.toStdString();
+    EXPECT_TRUE(message.startsWith(Say(RecordingImportText::kSuccess))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("格式：mp3，44100Hz，立体声，1.5秒 → 16000Hz单声道")))
         << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("增益：+"))) << message.toStdString();
@@ -159,7 +159,7 @@ TEST_F(ImportAnyCancelTest, CancelLeavesTheImageAndTheSlotAsTheyWere) {
     EXPECT_TRUE(cancelShown);
     EXPECT_TRUE(previewUsable);
     EXPECT_TRUE(listDisabled);
-    EXPECT_EQ(ui.messages, QStringList(RecordingImportText::kInterrupted + wav));
+    EXPECT_EQ(ui.messages, QStringList(QStringLiteral("转换已中断，未生成输出文件：") + wav));
     EXPECT_EQ(fixtures::ReadFile(image), old);
     EXPECT_EQ(QDir(form->AppDir() + QStringLiteral("bin")).entryList(QDir::Files | QDir::Hidden),
               QStringList(QStringLiteral("take.bin")));
@@ -180,7 +180,7 @@ TEST_F(ImportAnyWindowTest, RefusalLeavesTheSlotAndNothingSelectedDoesNothing) {
     ui.openFiles.push_back(bad);
     form->FileImportAny->trigger();
     ASSERT_EQ(ui.messages.size(), 1);
-    EXPECT_TRUE(ui.messages[0].startsWith(RecordingImportText::kUnreadable + bad));
+    EXPECT_TRUE(ui.messages[0].startsWith(QStringLiteral("无法读取录音文件：") + bad));
     EXPECT_TRUE(form->FileSlots().Slot(1).IsEmpty());
     EXPECT_TRUE(form->isEnabled());
 }

@@ -197,7 +197,7 @@ TEST_F(PreviewWindowTest, WithoutASoundServerPlayingSaysSoAndNothingElseChanges)
     PreviewWindow& preview = OpenPreview(1);
     const QString info = preview.LabelPreviewInfo->text();
     preview.BtnPreviewPlay->click();
-    EXPECT_EQ(ui.messages.last(), SoundText::kNoOutput);
+    EXPECT_EQ(ui.messages.last(), Say(SoundText::kNoOutput));
     EXPECT_EQ(preview.BtnPreviewPlay->text(), QStringLiteral("播放"));
     EXPECT_FALSE(preview.Player.IsPlaying());
     EXPECT_EQ(preview.LabelPreviewInfo->text(), info);

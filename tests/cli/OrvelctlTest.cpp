@@ -437,7 +437,7 @@ TEST_F(OrvelctlTest, ConvertFillsPausesAndDamageWithSilence) {
     EXPECT_EQ(report["skippedPackets"], 3);
     const QString warning = "警告：第0.7–0.8秒无法解码，已以静音填充";
     EXPECT_EQ(report["warnings"].toArray(),
-              (QJsonArray{QJsonObject{{"kind", "undecodable audio filled"},
+              (QJsonArray{QJsonObject{{"kind", "undecodable-audio-filled"},
                                       {"message", warning},
                                       {"seconds", 0.06},
                                       {"stretches", QJsonArray{QJsonObject{{"from", 0.7}, {"to", 0.76}}}}}}));
@@ -508,7 +508,7 @@ TEST_F(OrvelctlTest, AConversionWithoutThreadsFailsWithItsKind) {
     EXPECT_EQ(run.status, 5) << run.err.toStdString();
     const QJsonObject file = QJsonDocument::fromJson(run.out.toUtf8())["files"][0].toObject();
     EXPECT_EQ(file["outcome"], "file-failure");
-    EXPECT_EQ(file["kind"], "conversion failed");
+    EXPECT_EQ(file["kind"], "conversion-failed");
     EXPECT_EQ(file["message"], "转换失败，未生成输出文件：" + wav);
     EXPECT_FALSE(file["detail"].toString().isEmpty());
     EXPECT_TRUE(file["image"].isNull());

@@ -24,7 +24,7 @@
 namespace {
 
 using namespace fixtures;
-namespace Text = RecordingImportText;
+namespace RText = RecordingImportText;
 
 constexpr int kSecond = 16000;
 
@@ -182,7 +182,7 @@ TEST_F(RecordingImportTest, ReadsEveryFormatAsSixteenKilohertzMono) {
         // Through the whole conversion the image plays as the encoder alone makes these samples play.
         const QString image = BinPath(QFileInfo(path).completeBaseName() + ".bin");
         QFile::remove(image);
-        ASSERT_EQ(Convert(path).text, Text::kSuccess);
+        ASSERT_EQ(Convert(path).text, Say(RText::kSuccess));
         const Encoded direct = EncodeDirectly(samples, AdpcmEncoderKind::kStandard);
         const std::vector<float> played = Played(ReadFile(image));
         EXPECT_NEAR(SnrDb(direct.original, played), SnrDb(direct.original, direct.played), 0.3);
@@ -210,18 +210,18 @@ TEST_F(RecordingImportTest, CutFilesConvertAsFarAsTheyGoAndSaySo) {
     EXPECT_TRUE(report.endedEarly);
     EXPECT_EQ(report.skippedPackets, 0);
     EXPECT_NEAR(static_cast<double>(report.samples), kSecond / 2, kSecond / 8);
-    EXPECT_TRUE(DescribeConversion(report, {}).contains(
+    EXPECT_TRUE(Say(DescribeConversion(report, {})).contains(
         QStringLiteral("警告：录音文件不完整，在0.5秒处提前结束，只转换了到此为止的部分（文件应有%1秒）")
             .arg(report.source.seconds, 0, 'f', 1)))
-        << DescribeConversion(report, {}).toStdString();
+        << Say(DescribeConversion(report, {})).toStdString();
 }
 
 TEST_F(RecordingImportTest, PlainWavThroughTheConversionGivesTheImportsBytes) {
     const QString wav = Source();
-    ASSERT_EQ(Convert(wav).text, Text::kSuccess);
+    ASSERT_EQ(Convert(wav).text, Say(RText::kSuccess));
     const QByteArray converted = ReadFile(BinPath(QStringLiteral("source.bin")));
     ui.answers.push_back(true);
-    ASSERT_EQ(ConvertWavIntoBin(wav, appDir, ui).text, WavImportText::kSuccess);
+    ASSERT_EQ(ConvertWavIntoBin(wav, appDir, ui).text, Say(WavImportText::kSuccess));
     EXPECT_EQ(converted, ReadFile(BinPath(QStringLiteral("source.bin"))));
     EXPECT_EQ(report.gainDb, 0);
     EXPECT_EQ(report.samples, kSecond);
@@ -230,7 +230,7 @@ TEST_F(RecordingImportTest, PlainWavThroughTheConversionGivesTheImportsBytes) {
 
 TEST_F(RecordingImportTest, ImageIsValidWithProgressAndAnOddSampleMadeWhole) {
     const QString path = Make(QStringLiteral("odd.wav"), Args("-c:a pcm_s16le -ar 32000 -ac 2 -t 0.50003"));
-    ASSERT_EQ(Convert(path).text, Text::kSuccess);
+    ASSERT_EQ(Convert(path).text, Say(RText::kSuccess));
     const AudioImageCheck check = CheckAudioImage(BinPath(QStringLiteral("odd.bin")));
     ASSERT_EQ(check.result, ImageCheck::Valid);
     EXPECT_EQ(report.samples % 2, 1);
@@ -266,7 +266,7 @@ TEST_F(RecordingImportTest, LevelsToLoudnessUnderTheCeilingOrToPeak) {
             qToLittleEndian<qint16>(32767, wav.data() + 44 + 2 * 8000);
             ASSERT_TRUE(WriteFile(path, wav));
         }
-        ASSERT_EQ(Convert(path, {c.level, AdpcmEncoderKind::kSearch}).text, Text::kSuccess);
+        ASSERT_EQ(Convert(path, {c.level, AdpcmEncoderKind::kSearch}).text, Say(RText::kSuccess));
         ui.answers.push_back(true);  // the next case replaces the image
         EXPECT_EQ(report.clipped, 0);
         EXPECT_LE(report.peakDb, c.level.peak + 0.01);
@@ -296,7 +296,7 @@ bool AtDecoderLimits(float v) {
 
 TEST_F(RecordingImportTest, PeakAndClippingAreThoseOfWhatTheModulePlays) {
     const QString path = Make(QStringLiteral("hot.wav"), Args("-c:a pcm_f32le -af volume=4"));
-    ASSERT_EQ(Convert(path).text, Text::kSuccess);
+    ASSERT_EQ(Convert(path).text, Say(RText::kSuccess));
     EXPECT_EQ(report.gainDb, 0);
     std::vector<float> played = Played(ReadFile(BinPath(QStringLiteral("hot.bin"))));
     EXPECT_GT(report.clipped, 0);
@@ -304,7 +304,7 @@ TEST_F(RecordingImportTest, PeakAndClippingAreThoseOfWhatTheModulePlays) {
     float peak = 0;
     for (float v : played) peak = std::max(peak, std::fabs(v));
     EXPECT_DOUBLE_EQ(report.peakDb, GainToDb(peak));
-    EXPECT_TRUE(DescribeConversion(report, {}).contains(QStringLiteral("削波采样：%1个").arg(report.clipped)));
+    EXPECT_TRUE(Say(DescribeConversion(report, {})).contains(QStringLiteral("削波采样：%1个").arg(report.clipped)));
 
     // A float recording with infinities, a NaN and the edges of the 16-bit range.
     const float values[] = {INFINITY, -INFINITY, NAN, 2.0f, -32768.5f / 32768, 32767.49f / 32768, -1.0f, 0.25f};
@@ -317,7 +317,7 @@ TEST_F(RecordingImportTest, PeakAndClippingAreThoseOfWhatTheModulePlays) {
     RecordingOptions options;
     options.level = {LevelRequest::Mode::kLoudness, -16, -1};
     options.removeDc = false;
-    ASSERT_EQ(Convert(floats, options).text, Text::kSuccess);
+    ASSERT_EQ(Convert(floats, options).text, Say(RText::kSuccess));
     EXPECT_EQ(report.levelling.nonNumbers, 3 * 200);
     // The non-numbers read as zero; a tenth of a second is levelled by its peak.
     EXPECT_TRUE(report.levelling.decision.byPeak);
@@ -325,7 +325,7 @@ TEST_F(RecordingImportTest, PeakAndClippingAreThoseOfWhatTheModulePlays) {
     EXPECT_LE(report.peakDb, -1);
     ui.answers.push_back(true);
     options.level = {};
-    ASSERT_EQ(Convert(floats, options).text, Text::kSuccess);
+    ASSERT_EQ(Convert(floats, options).text, Say(RText::kSuccess));
     played = Played(ReadFile(BinPath(QStringLiteral("floats.bin"))));
     EXPECT_EQ(report.clipped, std::count_if(played.begin(), played.end(), AtDecoderLimits));
     EXPECT_EQ(CheckAudioImage(BinPath(QStringLiteral("floats.bin"))).result, ImageCheck::Valid);
@@ -395,7 +395,7 @@ TEST_F(RecordingImportTest, LevelsHoldOnWhatTheModulePlays) {
         SCOPED_TRACE(c.what);
         const QString path = WavePath(QStringLiteral("take.wav"));
         ASSERT_TRUE(WriteFile(path, FloatWav(c.samples)));
-        ASSERT_EQ(Convert(path, {c.level, c.encoder}).text, Text::kSuccess);
+        ASSERT_EQ(Convert(path, {c.level, c.encoder}).text, Say(RText::kSuccess));
         ui.answers.push_back(true);
         const std::vector<float> played = Played(ReadFile(BinPath(QStringLiteral("take.bin"))));
         float playedPeak = 0;
@@ -425,7 +425,7 @@ TEST_F(RecordingImportTest, LevelsHoldOnWhatTheModulePlays) {
             EXPECT_GT(d.shortDb, 1);
             const QString says = c.limit == GainLimit::kCap ? QStringLiteral("增益上限+30.0dB限制了增益")
                                                             : QStringLiteral("峰值上限-1.0dBFS限制了增益");
-            EXPECT_TRUE(DescribeConversion(report, c.level).contains(says)) << DescribeConversion(report, c.level).toStdString();
+            EXPECT_TRUE(Say(DescribeConversion(report, c.level)).contains(says)) << Say(DescribeConversion(report, c.level)).toStdString();
         }
         if (c.limit == GainLimit::kCeiling) {
             EXPECT_NEAR(playedLoudness + d.shortDb, c.level.loudness, 0.5);
@@ -434,7 +434,7 @@ TEST_F(RecordingImportTest, LevelsHoldOnWhatTheModulePlays) {
     EXPECT_EQ(report.levelling.nonNumbers, 0);
     EXPECT_TRUE(report.levelling.decision.byPeak);  // the tone, last
     EXPECT_GE(report.peakDb, -1.5);
-    EXPECT_TRUE(DescribeConversion(report, loudness).contains(QStringLiteral("无法测量响度，按峰值调整")));
+    EXPECT_TRUE(Say(DescribeConversion(report, loudness)).contains(QStringLiteral("无法测量响度，按峰值调整")));
 }
 
 // Speech with a few bursts of a square wave whose peak is at the ceiling already: the gain is
@@ -453,11 +453,11 @@ TEST_F(RecordingImportTest, PeaksOverTheCeilingAreHeldWhereTheyAreOnly) {
         RecordingOptions options;
         options.encoder = encoder;
         options.removeDc = false;
-        ASSERT_EQ(Convert(path, options).text, Text::kSuccess);
+        ASSERT_EQ(Convert(path, options).text, Say(RText::kSuccess));
         ui.answers.push_back(true);
         const std::vector<float> plain = Played(ReadFile(BinPath(QStringLiteral("take.bin"))));
         options.level = {LevelRequest::Mode::kPeak, -16, -1};
-        ASSERT_EQ(Convert(path, options).text, Text::kSuccess);
+        ASSERT_EQ(Convert(path, options).text, Say(RText::kSuccess));
         ui.answers.push_back(true);
         const std::vector<float> held = Played(ReadFile(BinPath(QStringLiteral("take.bin"))));
         ASSERT_EQ(held.size(), plain.size());
@@ -493,10 +493,10 @@ TEST_F(RecordingImportTest, ReportsNonNumbersDcAndSilenceLeftAsItIs) {
     for (float& v : x) v += 0.5f;
     const QString path = WavePath(QStringLiteral("take.wav"));
     ASSERT_TRUE(WriteFile(path, FloatWav(x)));
-    ASSERT_EQ(Convert(path, {{LevelRequest::Mode::kLoudness, -16, -1}, {}}).text, Text::kSuccess);
+    ASSERT_EQ(Convert(path, {{LevelRequest::Mode::kLoudness, -16, -1}, {}}).text, Say(RText::kSuccess));
     EXPECT_EQ(report.levelling.nonNumbers, 1);
     EXPECT_TRUE(report.levelling.dcRemoved);
-    const QString text = DescribeConversion(report, {LevelRequest::Mode::kLoudness, -16, -1});
+    const QString text = Say(DescribeConversion(report, {LevelRequest::Mode::kLoudness, -16, -1}));
     EXPECT_TRUE(text.contains(QStringLiteral("非数值采样：1个，按零处理"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("直流偏移：满刻度的50"))) << text.toStdString();
 
@@ -507,18 +507,18 @@ TEST_F(RecordingImportTest, ReportsNonNumbersDcAndSilenceLeftAsItIs) {
     wide[20000] = 0;
     ui.answers.push_back(true);
     ASSERT_TRUE(WriteFile(path, FloatWav(wide, 44100)));
-    ASSERT_EQ(Convert(path).text, Text::kSuccess);
+    ASSERT_EQ(Convert(path).text, Say(RText::kSuccess));
     const QByteArray zeroed = ReadFile(BinPath(QStringLiteral("take.bin")));
     wide[20000] = NAN;
     ui.answers.push_back(true);
     ASSERT_TRUE(WriteFile(path, FloatWav(wide, 44100)));
-    ASSERT_EQ(Convert(path).text, Text::kSuccess);
+    ASSERT_EQ(Convert(path).text, Say(RText::kSuccess));
     EXPECT_EQ(report.levelling.nonNumbers, 1);
     EXPECT_TRUE(ReadFile(BinPath(QStringLiteral("take.bin"))) == zeroed) << "the damage spread";
 
     ui.answers.push_back(true);
     ASSERT_TRUE(WriteFile(path, FloatWav(Noise(2, 1.5 / 32768))));
-    ASSERT_EQ(Convert(path, {{LevelRequest::Mode::kPeak, -16, -1}, {}}).text, Text::kSuccess);
+    ASSERT_EQ(Convert(path, {{LevelRequest::Mode::kPeak, -16, -1}, {}}).text, Say(RText::kSuccess));
     EXPECT_TRUE(report.levelling.decision.silence);
     EXPECT_EQ(report.gainDb, 0);
 }
@@ -546,7 +546,7 @@ TEST_F(RecordingImportTest, TrimCutsTheSilenceAtBothEnds) {
         SCOPED_TRACE(c.what);
         const QString path = WavePath(QStringLiteral("take.wav"));
         ASSERT_TRUE(WriteFile(path, FloatWav(c.samples)));
-        ASSERT_EQ(Convert(path, WindowRecordingOptions()).text, Text::kSuccess);
+        ASSERT_EQ(Convert(path, WindowRecordingOptions()).text, Say(RText::kSuccess));
         ui.answers.push_back(true);
         const double total = c.samples.size() / double(kSecond);
         EXPECT_NEAR(report.levelling.trimmedStart, c.start - kTrimMarginSeconds, 0.02);
@@ -560,7 +560,7 @@ TEST_F(RecordingImportTest, TrimCutsTheSilenceAtBothEnds) {
         const auto last = played.rend() - std::find_if(played.rbegin(), played.rend(), loud);
         EXPECT_NEAR(first / double(kSecond), kTrimMarginSeconds, 0.02);
         EXPECT_NEAR((report.samples - last) / double(kSecond), kTrimMarginSeconds, 0.02);
-        EXPECT_TRUE(DescribeConversion(report, {}).contains(
+        EXPECT_TRUE(Say(DescribeConversion(report, {})).contains(
             QStringLiteral("裁剪：开头%1秒").arg(report.levelling.trimmedStart, 0, 'f', 2)));
     }
 
@@ -569,7 +569,7 @@ TEST_F(RecordingImportTest, TrimCutsTheSilenceAtBothEnds) {
     ASSERT_TRUE(WriteFile(silence, FloatWav(Noise(2, 1.5 / 32768))));
     const CommandResult refused = Convert(silence, WindowRecordingOptions());
     EXPECT_EQ(refused.outcome, CommandOutcome::kFileFailure);
-    EXPECT_EQ(refused.text, Text::kAllSilence + silence);
+    EXPECT_EQ(refused.text, QStringLiteral("录音从头到尾都是静音，无法裁剪，未生成输出文件：") + silence);
     EXPECT_TRUE(BinFiles().isEmpty());
     EXPECT_FALSE(ui.busy);
 }
@@ -597,7 +597,7 @@ TEST_F(RecordingImportTest, SearchEncoderGainsAtLeastOneAndAHalfDecibels) {
             RecordingOptions options;
             options.encoder = kind;
             ui.answers.push_back(true);
-            ASSERT_EQ(Convert(path, options).text, Text::kSuccess);
+            ASSERT_EQ(Convert(path, options).text, Say(RText::kSuccess));
             converted[int(kind)] = SnrDb(standard.original, Played(ReadFile(BinPath(QFileInfo(path).completeBaseName() + ".bin"))));
         }
         const double through = converted[1] - converted[0];
@@ -645,12 +645,12 @@ TEST_F(RecordingImportTest, TrimHoldsWithAnOffsetAndWithHum) {
         RecordingOptions options = WindowRecordingOptions();
         options.encoder = AdpcmEncoderKind::kStandard;
         ui.answers.push_back(true);
-        ASSERT_EQ(Convert(path, options).text, Text::kSuccess);
+        ASSERT_EQ(Convert(path, options).text, Say(RText::kSuccess));
         const LevelReport& level = report.levelling;
         EXPECT_EQ(level.dcRemoved, c.offset > 0);
         EXPECT_EQ(level.trimmed, c.trimmed);
         EXPECT_EQ(level.trimRefused, !c.trimmed);
-        const QString text = DescribeConversion(report, options.level);
+        const QString text = Say(DescribeConversion(report, options.level));
         if (!c.trimmed) {
             EXPECT_TRUE(text.contains(QStringLiteral("未裁剪：语音只比背景噪声高"))) << text.toStdString();
             continue;
@@ -673,7 +673,7 @@ TEST_F(RecordingImportTest, TrimHoldsWithAnOffsetAndWithHum) {
         EXPECT_LT(edgeDb(), c.humDb > 0 ? -20 : -50);
         if (c.offset == 0) continue;
         ui.answers.push_back(true);
-        ASSERT_EQ(Convert(path).text, Text::kSuccess);
+        ASSERT_EQ(Convert(path).text, Say(RText::kSuccess));
         EXPECT_TRUE(report.levelling.dcRemoved);
         EXPECT_LT(edgeDb(), -60);
     }
@@ -777,7 +777,7 @@ TEST_F(RecordingImportTest, PausesGapsAndDamageBecomeSilenceOfTheirLength) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(Convert(c.path).text, Text::kSuccess);
+        ASSERT_EQ(Convert(c.path).text, Say(RText::kSuccess));
         ui.answers.push_back(true);
         EXPECT_NEAR(report.sourceSamples / double(kSecond), c.seconds, c.frame);
         EXPECT_EQ(report.samples, report.sourceSamples);
@@ -799,7 +799,7 @@ TEST_F(RecordingImportTest, PausesGapsAndDamageBecomeSilenceOfTheirLength) {
             EXPECT_NEAR(damaged[i].from, c.damaged[i].from - c.frame / 2, c.frame / 2 + 0.001);
             EXPECT_NEAR(damaged[i].to - damaged[i].from, c.damaged[i].to - c.damaged[i].from, 0.001);
         }
-        const QStringList warnings = ConversionWarnings(report, {}).filter(QStringLiteral("无法解码"));
+        const QStringList warnings = Say(ConversionWarnings(report, {})).filter(QStringLiteral("无法解码"));
         EXPECT_EQ(warnings, c.warning.isEmpty() ? QStringList() : QStringList{c.warning});
     }
 }
@@ -819,7 +819,7 @@ TEST_F(RecordingImportTest, FilledSilenceIsNotTheRecordingsBackgroundOrOffset) {
                         QStringLiteral("pcm_s16le"), path}));
     RecordingOptions options = WindowRecordingOptions();
     options.encoder = AdpcmEncoderKind::kStandard;
-    ASSERT_EQ(Convert(path, options).text, Text::kSuccess);
+    ASSERT_EQ(Convert(path, options).text, Say(RText::kSuccess));
     const LevelReport& level = report.levelling;
     ASSERT_EQ(report.filled.size(), 1u);
     EXPECT_NEAR(report.sourceSamples / double(kSecond), 3.6, 0.07);
@@ -852,20 +852,20 @@ TEST_F(RecordingImportTest, ClippingOfTheSourceIsCountedAndLevelsAreThoseOfWhatI
     ASSERT_TRUE(WriteFile(path, Wav(silence + pcm + silence)));
     RecordingOptions options = WindowRecordingOptions();
     options.encoder = AdpcmEncoderKind::kStandard;
-    ASSERT_EQ(Convert(path, options).text, Text::kSuccess);
+    ASSERT_EQ(Convert(path, options).text, Say(RText::kSuccess));
     EXPECT_EQ(report.sourceClipped, flat);
     EXPECT_EQ(report.sourceSamples, 3 * kSecond);
     EXPECT_TRUE(report.levelling.trimmed);
     EXPECT_NEAR(report.loudness, options.level.loudness, 0.5);
     EXPECT_EQ(report.levelling.decision.limit, GainLimit::kNone);
-    const QString text = DescribeConversion(report, options.level);
+    const QString text = Say(DescribeConversion(report, options.level));
     EXPECT_TRUE(text.contains(QStringLiteral("警告：录音本身已削波，满刻度采样%1个").arg(flat))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("还差"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("3.0秒 → 16000Hz单声道"))) << text.toStdString();
 
     // Levelled down below the ceiling, what is played is clipped no more; the source still is.
     ui.answers.push_back(true);
-    ASSERT_EQ(Convert(path, {{LevelRequest::Mode::kLoudness, -23, -1}, {}}).text, Text::kSuccess);
+    ASSERT_EQ(Convert(path, {{LevelRequest::Mode::kLoudness, -23, -1}, {}}).text, Say(RText::kSuccess));
     EXPECT_EQ(report.sourceClipped, flat);
     EXPECT_EQ(report.clipped, 0);
 }
@@ -881,7 +881,7 @@ TEST_F(RecordingImportTest, EveryStepOfALongConversionServesTheWindow) {
     }
     const QString path = WavePath(QStringLiteral("long.wav"));
     ASSERT_TRUE(WriteFile(path, FloatWav(x, 22050)));
-    ASSERT_EQ(Convert(path, WindowRecordingOptions()).text, Text::kSuccess);
+    ASSERT_EQ(Convert(path, WindowRecordingOptions()).text, Say(RText::kSuccess));
     const auto servedIn = [this](int from, int to) {
         int calls = 0;
         for (const auto& [position, count] : ui.servedAt) calls += position >= from && position < to ? count : 0;
@@ -917,6 +917,8 @@ TEST_F(RecordingImportTest, BadInputIsNamedAndNothingIsWritten) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(header) == header.size());
         ASSERT_TRUE(file.resize(header.size() + bytes + 1));
     }
+    // The limit in the text is the one that holds.
+    const QString kTooLongText = QStringLiteral("录音超过33553792个采样（16kHz下约35分钟），音频文件容纳不下：");
     using R = RecordingRefusal;
     struct Case {
         QString path;
@@ -924,14 +926,14 @@ TEST_F(RecordingImportTest, BadInputIsNamedAndNothingIsWritten) {
         QString text;
     };
     const std::vector<Case> cases = {
-        {missing, R::kMissing, Text::kMissing + missing},
-        {dangling, R::kMissing, Text::kMissing + dangling},
-        {folder, R::kNotAFile, Text::kNotAFile + folder},
-        {pipe, R::kNotAFile, Text::kNotAFile + pipe},
-        {garbage, R::kUnreadable, Text::kUnreadable + garbage + QStringLiteral("（不是可识别的录音文件）")},
-        {video, R::kNoAudio, Text::kNoAudio + video},
-        {empty, R::kNoSamples, Text::kNoSamples + empty},
-        {tooLong, R::kTooLong, Text::kTooLong + tooLong},
+        {missing, R::kMissing, QStringLiteral("打开录音文件失败，文件不存在：") + missing},
+        {dangling, R::kMissing, QStringLiteral("打开录音文件失败，文件不存在：") + dangling},
+        {folder, R::kNotAFile, QStringLiteral("打开录音文件失败，不是普通文件：") + folder},
+        {pipe, R::kNotAFile, QStringLiteral("打开录音文件失败，不是普通文件：") + pipe},
+        {garbage, R::kUnreadable, QStringLiteral("无法读取录音文件：") + garbage + QStringLiteral("（不是可识别的录音文件）")},
+        {video, R::kNoAudio, QStringLiteral("录音文件中没有音频：") + video},
+        {empty, R::kNoSamples, QStringLiteral("录音文件中没有音频数据：") + empty},
+        {tooLong, R::kTooLong, kTooLongText + tooLong},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -945,8 +947,7 @@ TEST_F(RecordingImportTest, BadInputIsNamedAndNothingIsWritten) {
     EXPECT_TRUE(ui.questions.isEmpty());
     // FFmpeg's own words go beside the message, not into it.
     EXPECT_EQ(Convert(garbage).detail, QStringLiteral("Invalid argument"));
-    // The limit in the text is the one that holds.
-    EXPECT_EQ(Text::kTooLong, QStringLiteral("录音超过33553792个采样（16kHz下约35分钟），音频文件容纳不下："));
+
 }
 
 TEST_F(RecordingImportTest, AsksBeforeReplacingAndKeepsTheOldImageOnCancelOrFailure) {
@@ -963,7 +964,7 @@ TEST_F(RecordingImportTest, AsksBeforeReplacingAndKeepsTheOldImageOnCancelOrFail
         FileSizeLimit full(4096);
         // The import's text, and the file's own reason beside it.
         const CommandResult result = Convert(path);
-        EXPECT_EQ(result.text, WavImportText::kWriteFailed);
+        EXPECT_EQ(result.text, Say(WavImportText::kWriteFailed));
         EXPECT_FALSE(result.detail.isEmpty());
     }
     EXPECT_EQ(ReadFile(image), QByteArray("old"));
@@ -986,8 +987,8 @@ TEST_F(RecordingImportTest, AnExceptionInsideIsAFailureThatLeavesNothing) {
     const CommandResult result =
         ConvertRecordingInto(path, appDir + QStringLiteral("bin/"), WindowRecordingOptions(), gone, report);
     EXPECT_EQ(result.outcome, CommandOutcome::kFileFailure);
-    EXPECT_EQ(result.text, Text::kFailed + path);
-    EXPECT_EQ(result.kind, QStringLiteral("conversion failed"));
+    EXPECT_EQ(result.text, QStringLiteral("转换失败，未生成输出文件：") + path);
+    EXPECT_EQ(result.kind, QStringLiteral("conversion-failed"));
     EXPECT_EQ(result.detail, QStringLiteral("screen gone"));
     EXPECT_EQ(report.refusal, RecordingRefusal::kFailed);
     EXPECT_TRUE(BinFiles().isEmpty());
@@ -1004,7 +1005,7 @@ TEST_F(RecordingImportTest, StopsWhenAskedLeavingNothing) {
         RecordingOptions options;
         options.level.mode = mode;
         options.stop = stop.Token();
-        EXPECT_EQ(Convert(path, options).text, Text::kInterrupted + path);
+        EXPECT_EQ(Convert(path, options).text, QStringLiteral("转换已中断，未生成输出文件：") + path);
         EXPECT_TRUE(BinFiles().isEmpty());
         EXPECT_FALSE(ui.busy);
     }

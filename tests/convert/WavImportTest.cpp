@@ -356,7 +356,7 @@ TEST_F(WavImportTest, ImportCommandSetsUpTheDialogAndShowsTheResult) {
     ImportWavFileCommand(ui, appDir, QStringLiteral("导入WAV文件"));  // cancelled
     EXPECT_TRUE(ui.messages.isEmpty());
     ImportWavFileCommand(ui, appDir, QStringLiteral("导入WAV文件"));
-    EXPECT_EQ(ui.messages, QStringList(WavImportText::kSuccess));
+    EXPECT_EQ(ui.messages, QStringList(Say(WavImportText::kSuccess)));
     ASSERT_EQ(ui.dialogs.size(), 2u);
     EXPECT_EQ(ui.dialogs[1].title, QStringLiteral("导入WAV文件"));
     EXPECT_EQ(ui.dialogs[1].folder, appDir + QStringLiteral("wave"));

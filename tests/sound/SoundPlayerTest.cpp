@@ -201,11 +201,11 @@ TEST_F(SoundPlayerTest, OrvelctlListen) {
         {{"listen", image, image}, {}, 0,
          image + ": 播放完毕（0.25秒）\n" + image + ": 播放完毕（0.25秒）\n", ""},
         {{"listen", "--device", kSink, image}, {}, 0, image + ": 播放完毕（0.25秒）\n", ""},
-        {{"listen", "--device", "nowhere", image}, {}, 4, "", SoundText::kNoSuchOutput + "nowhere\n"},
+        {{"listen", "--device", "nowhere", image}, {}, 4, "", QStringLiteral("试听失败：找不到声音输出设备：nowhere\n")},
         {{"listen", appDir + "missing.bin", image}, {}, 5, "",
          "获取文件信息失败：" + appDir + "missing.bin\n" + image + ": 播放完毕（0.25秒）\n"},
-        {{"listen", image}, noServer, 4, "", SoundText::kNoOutput + "\n"},
-        {{"listen", "--list-devices"}, noServer, 4, "", SoundText::kNoOutputs + "\n"},
+        {{"listen", image}, noServer, 4, "", QStringLiteral("试听失败：没有可用的声音输出设备\n")},
+        {{"listen", "--list-devices"}, noServer, 4, "", QStringLiteral("没有可用的声音输出设备\n")},
     };
     for (const auto& c : cases) {
         QProcess ctl;
@@ -261,7 +261,7 @@ TEST_F(SoundPlayerTest, ListeningEndsWhenTheServerGoesAway) {
     ASSERT_EQ(QProcess::execute(ORVEL_SOUND_SERVER, {"stop", server}), 0);
     ASSERT_TRUE(ctl.waitForFinished(20000));
     EXPECT_EQ(ctl.exitCode(), 4);
-    EXPECT_TRUE(QString::fromLocal8Bit(ctl.readAllStandardError()).endsWith(SoundText::kBroken + "\n"));
+    EXPECT_TRUE(QString::fromLocal8Bit(ctl.readAllStandardError()).endsWith(QStringLiteral("试听中断：声音输出设备出错或没有响应\n")));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "ScriptedUi.h"
 #include "SoundFixtures.h"
 #include "WavImport.h"
+#include "SoundPlayer.h"
 #include "Waveform.h"
 
 namespace {
@@ -149,6 +150,35 @@ TEST_F(WaveformTest, ThePictureIsDarkWhereTheBurstIsAndRedWhereItClips) {
         if (!clip) {
             EXPECT_EQ(red, 0) << x;
         }
+    }
+}
+
+// Why nothing plays, with its kind, and the length, in both languages.
+TEST(SoundTextTest, EveryReasonHasItsKindInBothLanguages) {
+    const struct {
+        Text text;
+        const char* kind;
+        QString english;
+    } cases[] = {
+        {SoundText::kNoOutput, "no-sound-output", "Preview failed: no sound output available"},
+        {SoundText::kNoOutputs, "no-sound-output", "No sound output available"},
+        {Text(SoundText::kNoSuchOutput).Arg(QStringLiteral("hdmi")), "sound-output-not-found",
+         "Preview failed: no such sound output: hdmi"},
+        {Text(SoundText::kFormatRefused).Arg(QStringLiteral("hdmi")), "sound-format-refused",
+         "Preview failed: the sound output does not take 16 kHz mono 16-bit sound: hdmi"},
+        {Text(SoundText::kOpenFailed).Arg(QStringLiteral("hdmi")), "sound-output-open-failed",
+         "Preview failed: cannot open the sound output: hdmi"},
+        {SoundText::kBroken, "sound-output-broken",
+         "Preview interrupted: the sound output failed or stopped responding"},
+        {DurationText(24000), nullptr, "1.50 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.english.toStdString());
+        EXPECT_EQ(SayIn(Language::kEnglish, c.text), c.english);
+        const QString chinese = SayIn(Language::kChinese, c.text);
+        EXPECT_NE(chinese, c.english);
+        EXPECT_FALSE(chinese.contains(QLatin1Char('%')));
+        EXPECT_STREQ(c.text.KindName(), c.kind);
     }
 }
 
