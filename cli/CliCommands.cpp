@@ -89,7 +89,10 @@ QString PortOpenErrorText(const QtSerialPort& port, const QString& appDir, const
 
 void AddPortOpenError(const QtSerialPort& port, const QString& appDir, const QString& name,
                       TextList& messages, QJsonObject& data) {
-    messages << PortOpenError(port, appDir, name);
+    const Text error = PortOpenError(port, appDir, name);
+    messages << error;
+    // The port's trouble is what a script acts on, more than the command's failure before it.
+    data.insert(QStringLiteral("kind"), QString::fromLatin1(error.KindName()));
     if (!port.LastOpenDetail().isEmpty()) data.insert(QStringLiteral("detail"), port.LastOpenDetail());
 }
 

@@ -74,7 +74,8 @@ CommandOutcome FirstFailure(CommandOutcome a, CommandOutcome b);
 Text PortOpenError(const QtSerialPort& port, const QString& appDir, const QString& name);
 // The same, said.
 QString PortOpenErrorText(const QtSerialPort& port, const QString& appDir, const QString& name);
-// That line into `messages`, and Qt's or the system's own words into `data` as "detail".
+// That line into `messages`, its kind into `data` as "kind", and Qt's or the system's own words
+// as "detail".
 void AddPortOpenError(const QtSerialPort& port, const QString& appDir, const QString& name,
                       TextList& messages, QJsonObject& data);
 
