@@ -19,12 +19,13 @@ int Columns(const QString& text) {
     return columns;
 }
 
-// Punctuation that never starts a line, and that never ends one.
+// Punctuation that never starts a line (full-width comma, full stop, colon, closing brackets
+// and quotes...), and that never ends one (opening brackets and quotes).
 bool Closing(QChar c) {
-    return QStringLiteral("，。、；：！？）》」』”’").contains(c);
+    return QStringView(u"\uFF0C\u3002\u3001\uFF1B\uFF1A\uFF01\uFF1F\uFF09\u300B\u300D\u300F\u201D\u2019").contains(c);
 }
 bool Opening(QChar c) {
-    return QStringLiteral("（《「『“‘").contains(c);
+    return QStringView(u"\uFF08\u300A\u300C\u300E\u201C\u2018").contains(c);
 }
 
 // The pieces a line may break between: ASCII words, and single Chinese characters with the

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include "CliFixtures.h"
+#include "HelpLayout.h"
 #include "SlotList.h"
 #include "SlotListFile.h"
 
@@ -102,6 +103,26 @@ TEST_F(LanguageTest, ChineseAndTheCLocaleGetChinese) {
                   QStringList({"orvelctl: 未知选项'bogus'。", "请运行'orvelctl --help'查看用法。"}));
         EXPECT_TRUE(Sim(locale, {"--help"}).out.startsWith("用法：orvel-module-sim [选项]"));
         EXPECT_EQ(Sim(locale, {"--port", "X1"}).err, "orvel-module-sim: 串口名称必须为COMn");
+    }
+}
+
+// Help wraps by the columns a terminal gives: two for a Chinese character, never inside an
+// ASCII word, never with a closing mark at the start of a line.
+TEST(HelpLayoutTest, WrapsByTerminalColumns) {
+    const struct {
+        QString text;
+        int columns;
+        QStringList lines;
+    } cases[] = {
+        {"Read each written file back and compare it.", 20, {"Read each written", "file back and", "compare it."}},
+        {"计算机串口：默认COM1。", 10, {"计算机串", "口：默认", "COM1。"}},
+        {"计算机串口，默认COM1。", 12, {"计算机串口，", "默认COM1。"}},
+        {"（默认0）。", 6, {"（默认", "0）。"}},
+        {"a-very-long-word", 4, {"a-very-long-word"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(WrapColumns(c.text, c.columns), c.lines);
     }
 }
 
