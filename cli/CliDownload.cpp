@@ -90,7 +90,8 @@ Report RunDownload(CliContext& context, const QCommandLineParser& parser) {
         port.insert(QStringLiteral("outcome"), OutcomeName(run.outcome));
         port.insert(QStringLiteral("messages"), QJsonArray::fromStringList(Say(run.messages)));
         const char* kind = run.reason.KindName() ? run.reason.KindName() : run.messages.KindName();
-        if (kind && !port.contains(QStringLiteral("kind"))) port.insert(QStringLiteral("kind"), QString::fromLatin1(kind));
+        if (kind && !port.contains(QStringLiteral("kind")))
+            port.insert(QStringLiteral("kind"), QString::fromLatin1(kind));
         ports.append(port);
     }
     if (several) {

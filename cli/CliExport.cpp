@@ -143,7 +143,9 @@ QByteArray CHeader(const ExportedSet& set) {
 bool MayWrite(const CliContext& context, const QString& list, const ExportedSet& set, const QString& out,
               Report& report) {
     const Text sameFile =
-        TextOf("Export", "Export failed: the output is the list file or one of its images: %1").Arg(out).Kind("same-file");
+        TextOf("Export", "Export failed: the output is the list file or one of its images: %1")
+            .Arg(out)
+            .Kind("same-file");
     for (const ExportedFile& file : set.files) {
         if (SameFile(file.path, out)) {
             report.outcome = CommandOutcome::kFileFailure;
@@ -158,7 +160,10 @@ void Write(const QString& out, const QByteArray& content, Report& report) {
     QSaveFile file(out);
     if (!file.open(QIODevice::WriteOnly) || !WriteAll(file, content) || !FlushAndCommit(file)) {
         report.outcome = CommandOutcome::kFileFailure;
-        report.messages << TextOf("Export", "Export failed: cannot write %1: %2").Arg(out).Arg(FileReason(file)).Kind("write-failed");
+        report.messages << TextOf("Export", "Export failed: cannot write %1: %2")
+                               .Arg(out)
+                               .Arg(FileReason(file))
+                               .Kind("write-failed");
     }
 }
 
@@ -188,6 +193,8 @@ Report RunExport(CliContext& context, const QCommandLineParser& parser) {
     if (!MayWrite(context, arguments.first(), set, out, report)) return report;
     Write(out, content, report);
     if (report.outcome == CommandOutcome::kSuccess)
-        report.messages << TextOf("Export", "Files exported: %1, into %2").Arg(static_cast<int>(set.files.size())).Arg(out);
+        report.messages << TextOf("Export", "Files exported: %1, into %2")
+                               .Arg(static_cast<int>(set.files.size()))
+                               .Arg(out);
     return report;
 }

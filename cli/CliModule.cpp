@@ -200,7 +200,9 @@ Report RunDelete(CliContext& context, const QCommandLineParser& parser) {
             if (found.outcome == DirEntryResult::kCommFailure) return StatusResult(kStatusCommFailure);
             if (found.outcome == DirEntryResult::kNoEntry)
                 return {CommandOutcome::kNothing,
-                        TextOf("Delete", "%1 failed: the module holds no file number %2").Arg(number).Kind("no-such-file")};
+                        TextOf("Delete", "%1 failed: the module holds no file number %2")
+                            .Arg(number)
+                            .Kind("no-such-file")};
             return {};
         });
         if (!held.GoesOn()) return command.Show(ui, held);

@@ -106,8 +106,8 @@ QStringList ListSet(const SlotList& slots, Report& report) {
                             Say(TextOf("Plan", "%1 s").Arg(QString::number(row.seconds, 'f', 2))),
                             Say(TextOf("Plan", "%1 pages").Arg(row.pages)),
                             Say(TextOf("Plan", "%1 blocks").Arg(BlocksFor(row.pages)))};
-        columns << Say(measurable || !std::isnan(row.level.loudness) ? LoudnessText(row.level.loudness)
-                                                                      : TextOf("Plan", "too short to measure loudness"));
+        columns << Say(std::isnan(row.level.loudness) ? TextOf("Plan", "too short to measure loudness")
+                                                       : LoudnessText(row.level.loudness));
         columns << Say(PeakText(row.level.peakDb));
         if (marked)
             columns << Say(TextOf("Plan", "%1 LU from the median")

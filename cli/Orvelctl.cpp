@@ -77,8 +77,9 @@ QList<QCommandLineOption> CommonOptions(int which, bool eventLines, bool several
                  .Arg(BaudRatesText())
                  .Arg(DefaultBaudText())),
          QStringLiteral("rate"), DefaultBaudText()},
-        {QStringLiteral("json"), Say(eventLines ? TextOf("Help", "Print one JSON line per event, the last with the outcome.")
-                                                : TextOf("Help", "Print one JSON document with the outcome."))},
+        {QStringLiteral("json"),
+         Say(eventLines ? TextOf("Help", "Print one JSON line per event, the last with the outcome.")
+                        : TextOf("Help", "Print one JSON document with the outcome."))},
         {QStringLiteral("yes"), Say(TextOf("Help", "Answer OK to every question."))},
     };
     QList<QCommandLineOption> taken;
@@ -225,9 +226,11 @@ const std::vector<Command>& Commands() {
           {QStringLiteral("rapid"), Say(TextOf("Help", "Rapid mode: one answer per 64 pages."))},
           {QStringLiteral("log"), Say(TextOf("Help", "Append one JSON line per finished module to this file.")),
            QStringLiteral("file")},
-          {QStringLiteral("station"), Say(TextOf("Help", "The station's name in every record (default: the host name).")),
+          {QStringLiteral("station"),
+           Say(TextOf("Help", "The station's name in every record (default: the host name).")),
            QStringLiteral("name")},
-          {QStringLiteral("operator"), Say(TextOf("Help", "Who runs the station, in every record and the start event.")),
+          {QStringLiteral("operator"),
+           Say(TextOf("Help", "Who runs the station, in every record and the start event.")),
            QStringLiteral("name")},
           {QStringLiteral("format"), Say(TextOf("Help", "Format each module before writing (else files not in "
                                                     "the list are named in its record)."))}},
@@ -312,7 +315,10 @@ bool TakeSlots(QStringList& arguments, std::vector<std::pair<int, QString>>& slo
         bool ok = false;
         const int slot = arguments[i + 1].toInt(&ok);
         if (!ok || slot < 1 || slot > kSlotCount) {
-            error = TextOf("Usage", "slot numbers run from 1 to %1: %2").Arg(kSlotCount).Arg(arguments[i + 1]).Kind("out-of-range");
+            error = TextOf("Usage", "slot numbers run from 1 to %1: %2")
+                        .Arg(kSlotCount)
+                        .Arg(arguments[i + 1])
+                        .Kind("out-of-range");
             return false;
         }
         // The window's list has one image per slot: a second one would silently win.
@@ -455,7 +461,9 @@ Text ParseError(const QCommandLineParser& parser, const QList<QCommandLineOption
             if (++i == arguments.size())
                 valueError = TextOf("Usage", "Missing value after '%1'.").Arg(argument).Kind("missing-value");
         } else if (value == 0 && assign >= 0) {
-            valueError = TextOf("Usage", "Unexpected value after '%1'.").Arg(argument.left(assign)).Kind("unexpected-value");
+            valueError = TextOf("Usage", "Unexpected value after '%1'.")
+                             .Arg(argument.left(assign))
+                             .Kind("unexpected-value");
         }
     }
     if (!valueError.IsEmpty()) return valueError;
@@ -514,7 +522,6 @@ int main(int argc, char* argv[]) {
         return Refuse(*command, json, error);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(Say(command->summary));
     QList<QCommandLineOption> options =
         CommonOptions(command->common, command->Has(kRunsUntilStopped), command->Has(kSeveralPorts));
     options << command->options;
@@ -529,11 +536,10 @@ int main(int argc, char* argv[]) {
         const bool secondWord = !words.isEmpty() && words == words.toLower() && words.at(0).isLetter();
         const QString usage = secondWord ? QStringLiteral("%1 %2").arg(name, words) : name;
         const QString rest = secondWord ? command->arguments.section(QLatin1Char(' '), 1) : command->arguments;
-        std::fputs(HelpLayout(Say(TextOf("Help", "Usage: orvelctl %1 [options] %2").Arg(usage).Arg(rest)).trimmed(),
-                              Say(command->summary), Say(TextOf("Help", "Options:")), options)
-                       .toLocal8Bit()
-                       .constData(),
-                   stdout);
+        const QString text =
+            HelpLayout(Say(TextOf("Help", "Usage: orvelctl %1 [options] %2").Arg(usage).Arg(rest)).trimmed(),
+                       Say(command->summary), Say(TextOf("Help", "Options:")), options);
+        std::fputs(text.toLocal8Bit().constData(), stdout);
         return kExitSuccess;
     }
 

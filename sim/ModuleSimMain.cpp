@@ -130,11 +130,10 @@ bool ParseOptions(const QStringList& arguments, Options& options) {
     }
     // --help and --help-all in our words: Qt's own are in Qt's catalogue only.
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
-        std::fputs(HelpLayout(Say(TextOf("SimulatorHelp", "Usage: %1 [options]").Arg(QCoreApplication::applicationName())),
-                              Say(kDescription), Say(TextOf("SimulatorHelp", "Options:")), known)
-                       .toLocal8Bit()
-                       .constData(),
-                   stdout);
+        const Text usage = TextOf("SimulatorHelp", "Usage: %1 [options]").Arg(QCoreApplication::applicationName());
+        const QString help =
+            HelpLayout(Say(usage), Say(kDescription), Say(TextOf("SimulatorHelp", "Options:")), known);
+        std::fputs(help.toLocal8Bit().constData(), stdout);
         std::exit(0);
     }
     if (!parser.positionalArguments().isEmpty()) {

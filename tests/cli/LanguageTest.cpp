@@ -83,7 +83,8 @@ TEST_F(LanguageTest, EnglishLeavesNoChinese) {
         const CtlRun run = CtlEnglish(arguments);
         EXPECT_GE(run.status, 0);
         // The port's own failure line is orvelctl's; the caption's line before it is the core's.
-        const QString said = arguments.contains("/dev/null") ? run.err.split('\n').mid(1).join('\n') : run.out + run.err;
+        const QString said =
+            arguments.contains("/dev/null") ? run.err.split('\n').mid(1).join('\n') : run.out + run.err;
         EXPECT_FALSE(said.isEmpty());
         EXPECT_FALSE(HasCjk(said)) << said.toStdString();
     }
