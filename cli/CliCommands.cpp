@@ -9,6 +9,7 @@
 #include "Baud.h"
 #include "Captions.h"
 #include "CliUi.h"
+#include "Language.h"
 #include "PortName.h"
 #include "QtSerialPort.h"
 
@@ -18,13 +19,15 @@ int BaudRateIndex(int baud) {
     return -1;
 }
 
-QString BaudRatesText(const QString& beforeLast) {
-    QString text;
-    for (size_t i = 0; i < kModuleBaudRates.size(); ++i) {
-        if (i > 0) text += i + 1 == kModuleBaudRates.size() ? beforeLast : QStringLiteral(", ");
-        text += QString::number(kModuleBaudRates[i]);
-    }
-    return text;
+QString BaudRatesText(bool withLast) {
+    QStringList rates;
+    for (size_t i = 0; i + (withLast ? 0 : 1) < kModuleBaudRates.size(); ++i)
+        rates << QString::number(kModuleBaudRates[i]);
+    return rates.join(QStringLiteral(", "));
+}
+
+QString LastBaudRateText() {
+    return QString::number(kModuleBaudRates.back());
 }
 
 QString DefaultBaudText() {
@@ -42,37 +45,54 @@ bool ParseBaud(CliContext& context, Report& report) {
     }
     context.baud = context.baudText.toInt();
     if (BaudRateIndex(context.baud) < 0) {
-        report.RefuseUsage(QStringLiteral("the rate must be ") + BaudRatesText() + QStringLiteral(" or auto: ") +
-                           context.baudText);
+        report.RefuseUsage(TextOf("Usage", "the rate must be %1 or auto: %2")
+                               .Arg(BaudRatesText())
+                               .Arg(context.baudText)
+                               .Kind("bad-rate"));
         return false;
     }
     return true;
 }
 
-QString PortOpenErrorText(const QtSerialPort& port, const QString& appDir, const QString& name) {
+Text PortOpenError(const QtSerialPort& port, const QString& appDir, const QString& name) {
     const QString device = SerialDevicePath(appDir, name);
-    const QString where = device == name ? name : name + QStringLiteral("（") + device + QStringLiteral("）");
+    const Text where = device == name ? Text(name) : TextOf("PortOpen", "%1 (%2)").Arg(name).Arg(device);
     // Where our words do not say why, Qt's do.
-    const QString detail = port.LastOpenDetail().isEmpty()
-                               ? QString()
-                               : QStringLiteral("（") + port.LastOpenDetail() + QStringLiteral("）");
+    const QString detail = port.LastOpenDetail();
     switch (port.LastOpenError()) {
-    case QtSerialPort::OpenError::kMissing: return where + QStringLiteral("：设备不存在");
+    case QtSerialPort::OpenError::kMissing:
+        return TextOf("PortOpen", "%1: no such device").Arg(where).Kind("port-missing");
     case QtSerialPort::OpenError::kBusy:
-        return where + QStringLiteral("：串口正被其他程序使用");
+        return TextOf("PortOpen", "%1: the port is in use by another program").Arg(where).Kind("port-busy");
     case QtSerialPort::OpenError::kPermission:
-        return where + QStringLiteral("：没有访问权限（把用户加入dialout组：sudo usermod -aG dialout $USER，再重新登录）");
-    case QtSerialPort::OpenError::kNotSerial: return where + QStringLiteral("：不是串口设备");
-    case QtSerialPort::OpenError::kSetupFailed: return where + QStringLiteral("：无法设置串口参数") + detail;
+        return TextOf("PortOpen", "%1: no permission (add the user to the dialout group: sudo usermod -aG "
+                                  "dialout $USER, then log in again)")
+            .Arg(where)
+            .Kind("port-permission");
+    case QtSerialPort::OpenError::kNotSerial:
+        return TextOf("PortOpen", "%1: not a serial port").Arg(where).Kind("not-a-serial-port");
+    case QtSerialPort::OpenError::kSetupFailed:
+        return (detail.isEmpty() ? TextOf("PortOpen", "%1: cannot set up the port").Arg(where)
+                                 : TextOf("PortOpen", "%1: cannot set up the port (%2)").Arg(where).Arg(detail))
+            .Kind("port-setup-failed");
     case QtSerialPort::OpenError::kOther:
     case QtSerialPort::OpenError::kNone: break;
     }
-    return where + QStringLiteral("：无法打开") + detail;
+    return (detail.isEmpty() ? TextOf("PortOpen", "%1: cannot open").Arg(where)
+                             : TextOf("PortOpen", "%1: cannot open (%2)").Arg(where).Arg(detail))
+        .Kind("port-open-failed");
+}
+
+QString PortOpenErrorText(const QtSerialPort& port, const QString& appDir, const QString& name) {
+    return Say(PortOpenError(port, appDir, name));
 }
 
 void AddPortOpenError(const QtSerialPort& port, const QString& appDir, const QString& name,
                       TextList& messages, QJsonObject& data) {
-    messages << PortOpenErrorText(port, appDir, name);
+    const Text error = PortOpenError(port, appDir, name);
+    messages << error;
+    // The port's trouble is what a script acts on, more than the command's failure before it.
+    data.insert(QStringLiteral("kind"), QString::fromLatin1(error.KindName()));
     if (!port.LastOpenDetail().isEmpty()) data.insert(QStringLiteral("detail"), port.LastOpenDetail());
 }
 
@@ -98,13 +118,16 @@ bool MayWriteOutput(const CliContext& context, const QStringList& inputs, const 
     for (const QString& input : inputs) {
         if (!SameFile(input, output)) continue;
         report.outcome = CommandOutcome::kFileFailure;
-        report.messages << sameFileText;
+        Text said = sameFileText;
+        report.messages << (said.KindName() ? said : said.Kind("same-file"));
         return false;
     }
     CliUi ui(context.yes);
     if (!AskToReplace(ui, output)) {
         report.outcome = CommandOutcome::kNothing;
-        report.messages << output + QStringLiteral(" 已存在，未替换（加 --yes 以替换）");
+        report.messages << TextOf("Output", "%1 exists, not replaced (add --yes to replace it)")
+                               .Arg(output)
+                               .Kind("output-exists");
         return false;
     }
     return true;

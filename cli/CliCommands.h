@@ -37,23 +37,29 @@ struct Report {
     bool interrupted = false;  // Ctrl-C or a termination request cut it short
 
     // Arguments refused before the command ran: an ending of its own (exit status 2).
-    void RefuseUsage(const QString& why) {
+    void RefuseUsage(const Text& why) {
         usage = true;
         usageError = why;
     }
     bool RefusedUsage() const { return usage; }
-    const QString& UsageError() const { return usageError; }
+    const Text& UsageError() const { return usageError; }
+    // The usage error's kind: its own, else "usage".
+    QString UsageKind() const {
+        const char* kind = usageError.KindName();
+        return QString::fromLatin1(kind ? kind : "usage");
+    }
 
 private:
     bool usage = false;
-    QString usageError;  // why, in orvelctl's words
+    Text usageError;  // why, in orvelctl's words
 };
 
 // The position of `baud` among the module's rates, -1 when it is none of them.
 int BaudRateIndex(int baud);
 
-// The module's rates for a help text, "115200, 230400, ...", with `beforeLast` between the last two.
-QString BaudRatesText(const QString& beforeLast = QStringLiteral(", "));
+// The module's rates for a help text, "115200, 230400, ...": all of them, or all but the last.
+QString BaudRatesText(bool withLast = true);
+QString LastBaudRateText();
 // The rate a command uses when none is given.
 QString DefaultBaudText();
 
@@ -63,9 +69,13 @@ bool ParseBaud(CliContext& context, Report& report);
 // The outcome of several steps: the first that was not a success.
 CommandOutcome FirstFailure(CommandOutcome a, CommandOutcome b);
 
-// Why `port` could not open `name`, for the line after the window's port failure text.
+// Why `port` could not open `name`, for the line after the window's port failure text, with
+// its kind (port-missing, port-busy, ...).
+Text PortOpenError(const QtSerialPort& port, const QString& appDir, const QString& name);
+// The same, said.
 QString PortOpenErrorText(const QtSerialPort& port, const QString& appDir, const QString& name);
-// That line into `messages`, and Qt's or the system's own words into `data` as "detail".
+// That line into `messages`, its kind into `data` as "kind", and Qt's or the system's own words
+// as "detail".
 void AddPortOpenError(const QtSerialPort& port, const QString& appDir, const QString& name,
                       TextList& messages, QJsonObject& data);
 
@@ -73,8 +83,8 @@ void AddPortOpenError(const QtSerialPort& port, const QString& appDir, const QSt
 bool SameFile(const QString& a, const QString& b);
 
 // Whether a command that reads `input` may write `output`: not the input itself (then
-// `sameFileText` is reported) and, when it exists, replaced only with the user's yes. False with
-// the outcome and message in the report.
+// `sameFileText` is reported, kind same-file unless it has its own) and, when it exists,
+// replaced only with the user's yes. False with the outcome and message in the report.
 bool MayWriteOutput(const CliContext& context, const QString& input, const QString& output,
                     const Text& sameFileText, Report& report);
 // The same for an output made of several inputs.

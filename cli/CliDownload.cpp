@@ -19,7 +19,7 @@ bool DownloadSlots(const CliContext& context, const QCommandLineParser& parser, 
                    Report& report) {
     const bool fromList = parser.isSet(QStringLiteral("list"));
     if (fromList == !context.slots.empty()) {
-        report.RefuseUsage(QStringLiteral("download needs either --list or --slot"));
+        report.RefuseUsage(TextOf("Usage", "download needs either --list or --slot").Kind("wrong-arguments"));
         return false;
     }
     if (fromList) return LoadDownloadList(parser.value(QStringLiteral("list")), slots, report);
@@ -39,7 +39,7 @@ bool DownloadSlots(const CliContext& context, const QCommandLineParser& parser, 
 bool LoadDownloadList(const QString& path, SlotList& slots, Report& report) {
     CliUi ui(false);
     bool good = LoadSlotList(ui, slots, path);
-    report.messages << ui.messages;
+    report.messages << ui.texts;
     if (good && slots.FilledCount() == 0) {
         report.messages << DownloadText::kNoImage.WithCaption(Caption::kFileDownloadAll);
         good = false;
@@ -84,21 +84,27 @@ Report RunDownload(CliContext& context, const QCommandLineParser& parser) {
         const PortRun& run = runs[i];
         report.outcome = FirstFailure(report.outcome, run.outcome);
         for (const Text& message : run.messages)
-            report.messages << (several ? Text::Joined({run.port, QStringLiteral(": "), message}) : message);
+            report.messages << (several ? TextOf("Download", "%1: %2").Arg(run.port).Arg(message) : message);
         QJsonObject port = details[i];
         port.insert(QStringLiteral("port"), run.port);
         port.insert(QStringLiteral("outcome"), OutcomeName(run.outcome));
         port.insert(QStringLiteral("messages"), QJsonArray::fromStringList(Say(run.messages)));
+        const char* kind = run.reason.KindName() ? run.reason.KindName() : run.messages.KindName();
+        if (kind && !port.contains(QStringLiteral("kind")))
+            port.insert(QStringLiteral("kind"), QString::fromLatin1(kind));
         ports.append(port);
     }
     if (several) {
         int succeeded = 0;
         for (const PortRun& run : runs) succeeded += run.outcome == CommandOutcome::kSuccess;
-        report.lines << QStringLiteral("%1个模块中%2个写入成功").arg(runs.size()).arg(succeeded);
+        report.lines << Say(TextOf("Download", "Modules written: %2 of %1")
+                                .Arg(static_cast<int>(runs.size()))
+                                .Arg(succeeded));
         for (const PortRun& run : runs)
             if (run.outcome != CommandOutcome::kSuccess)
-                report.lines << QStringLiteral("未写入%1：%2")
-                                    .arg(run.port, run.reason.IsEmpty() ? OutcomeName(run.outcome) : Say(run.reason));
+                report.lines << Say(TextOf("Download", "Not written to %1: %2")
+                                        .Arg(run.port)
+                                        .Arg(run.reason.IsEmpty() ? Text(OutcomeName(run.outcome)) : run.reason));
     }
     report.interrupted = context.stop.StopRequested();
     report.data.insert(QStringLiteral("ports"), ports);

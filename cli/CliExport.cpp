@@ -41,7 +41,7 @@ bool ReadSet(const QString& list, ExportedSet& set, TextList& messages) {
     CliUi ui(false);
     LoadSlotList(ui, slots, list);
     if (!ui.messages.isEmpty()) {
-        messages << ui.messages;
+        messages << ui.texts;
         return false;
     }
     ListSnapshot snapshot;
@@ -125,9 +125,9 @@ QString CommentText(QString text) {
 }
 
 QByteArray CHeader(const ExportedSet& set) {
-    QString text = QStringLiteral("/* The files of a slot list, by orvelctl export. */\n"
-                                  "/* set sha256: %1 */\n#ifndef %2\n#define %2\n\n")
-                       .arg(set.sha256, kGuard);
+    QString text = QStringLiteral("/* %1 */\n/* set sha256: %2 */\n#ifndef %3\n#define %3\n\n")
+                       .arg(Say(TextOf("ExportHeader", "The files of a slot list, by orvelctl export.")),
+                            set.sha256, kGuard);
     QSet<QString> used{kGuard};
     for (const ExportedFile& file : set.files) {
         QString identifier = Identifier(QFileInfo(file.name).completeBaseName(), file.number);
@@ -142,7 +142,10 @@ QByteArray CHeader(const ExportedSet& set) {
 // Whether `out` may be written: not the list or one of its images, and replaced only with a yes.
 bool MayWrite(const CliContext& context, const QString& list, const ExportedSet& set, const QString& out,
               Report& report) {
-    const QString sameFile = QStringLiteral("导出失败：输出文件就是文件列表或其中的音频文件：") + out;
+    const Text sameFile =
+        TextOf("Export", "Export failed: the output is the list file or one of its images: %1")
+            .Arg(out)
+            .Kind("same-file");
     for (const ExportedFile& file : set.files) {
         if (SameFile(file.path, out)) {
             report.outcome = CommandOutcome::kFileFailure;
@@ -157,7 +160,10 @@ void Write(const QString& out, const QByteArray& content, Report& report) {
     QSaveFile file(out);
     if (!file.open(QIODevice::WriteOnly) || !WriteAll(file, content) || !FlushAndCommit(file)) {
         report.outcome = CommandOutcome::kFileFailure;
-        report.messages << QStringLiteral("导出失败：无法写入%1：%2").arg(out, FileReason(file));
+        report.messages << TextOf("Export", "Export failed: cannot write %1: %2")
+                               .Arg(out)
+                               .Arg(FileReason(file))
+                               .Kind("write-failed");
     }
 }
 
@@ -168,7 +174,7 @@ Report RunExport(CliContext& context, const QCommandLineParser& parser) {
     const QStringList arguments = parser.positionalArguments();
     const QString format = parser.value(QStringLiteral("format"));
     if (format != QLatin1String("csv") && format != QLatin1String("json") && format != QLatin1String("c")) {
-        report.RefuseUsage(QStringLiteral("--format is csv, json or c: ") + format);
+        report.RefuseUsage(TextOf("Usage", "--format is csv, json or c: %1").Arg(format).Kind("bad-format"));
         return report;
     }
     ExportedSet set;
@@ -187,6 +193,8 @@ Report RunExport(CliContext& context, const QCommandLineParser& parser) {
     if (!MayWrite(context, arguments.first(), set, out, report)) return report;
     Write(out, content, report);
     if (report.outcome == CommandOutcome::kSuccess)
-        report.messages << QStringLiteral("已导出%1个文件：%2").arg(set.files.size()).arg(out);
+        report.messages << TextOf("Export", "Files exported: %1, into %2")
+                               .Arg(static_cast<int>(set.files.size()))
+                               .Arg(out);
     return report;
 }

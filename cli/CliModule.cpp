@@ -42,22 +42,25 @@ Report OnModule(const CliContext& context, bool answerYes, Run run) {
         const CommandResult result = run(ui, uart, PortSettings{name, baud}, report);
         report.outcome = result.outcome;
         noAnswer = result.NoAnswer();
-        report.messages << ui.messages;
+        report.messages << ui.texts;
         if (report.outcome == CommandOutcome::kNothing)
             for (const QString& question : ui.questions)
-                report.messages << question + QStringLiteral("（未确认：加 --yes 以确认）");
+                report.messages << TextOf("Confirm", "%1 (not confirmed: add --yes to confirm)")
+                                       .Arg(question)
+                                       .Kind("not-confirmed");
     }
     AddFailureHints(context, port, name, baud, noAnswer, report);
     return report;
 }
 
 // A whole number from `text` within low..high, or a usage error.
-bool Number(const QString& text, int low, int high, const QString& what, int& value,
+bool Number(const QString& text, int low, int high, const Text& what, int& value,
             Report& report) {
     bool ok = false;
     value = text.toInt(&ok);
     if (ok && value >= low && value <= high) return true;
-    report.RefuseUsage(QStringLiteral("%1 runs from %2 to %3: %4").arg(what).arg(low).arg(high).arg(text));
+    report.RefuseUsage(
+        TextOf("Usage", "%1 runs from %2 to %3: %4").Arg(what).Arg(low).Arg(high).Arg(text).Kind("out-of-range"));
     return false;
 }
 
@@ -84,7 +87,7 @@ Report RunDetect(CliContext& context, const QCommandLineParser&) {
                                            report.data.insert(QStringLiteral("baud"), baud);
                                        })
                          .outcome;
-    report.messages << ui.messages;
+    report.messages << ui.texts;
     if (report.outcome == CommandOutcome::kPortFailure)
         AddPortOpenError(port, context.appDir, context.ports.first(), report.messages, report.data);
     return report;
@@ -115,7 +118,7 @@ namespace {
 
 // play's and frame play's options and file numbers; false with a usage error in the report.
 bool ReadPlayRequest(const QCommandLineParser& parser, const QStringList& numbers,
-                     const QString& refusal, PlayRequest& request, Report& report) {
+                     const Text& refusal, PlayRequest& request, Report& report) {
     if (numbers.isEmpty() || numbers.size() > kPlaySlots) {
         report.RefuseUsage(refusal);
         return false;
@@ -133,7 +136,7 @@ bool ReadPlayRequest(const QCommandLineParser& parser, const QStringList& number
     request.interval = static_cast<uint8_t>(value);
     request.files.fill(kPlayNothing);
     for (int i = 0; i < numbers.size(); ++i) {
-        if (!Number(numbers[i], 1, kSlotCount, QStringLiteral("a file number"), value, report))
+        if (!Number(numbers[i], 1, kSlotCount, TextOf("Usage", "a file number"), value, report))
             return false;
         request.files[i] = static_cast<uint8_t>(value);
     }
@@ -146,7 +149,8 @@ Report RunPlay(CliContext& context, const QCommandLineParser& parser) {
     Report report;
     PlayRequest request;
     if (!ReadPlayRequest(parser, parser.positionalArguments(),
-                         QStringLiteral("play needs one to eight file numbers"), request, report))
+                         TextOf("Usage", "play needs one to eight file numbers").Kind("wrong-arguments"), request,
+                         report))
         return report;
     return OnModule(context, false, [&request](CliUi& ui, Uart& uart, const PortSettings& port, Report&) {
         return PlayCommand(ui, uart, request, {Caption::kBtnUartPlay, port});
@@ -157,11 +161,12 @@ Report RunFrame(CliContext&, const QCommandLineParser& parser) {
     Report report;
     QStringList arguments = parser.positionalArguments();
     if (arguments.isEmpty() || arguments.takeFirst() != QLatin1String("play")) {
-        report.RefuseUsage(QStringLiteral("frame needs the frame to build: play"));
+        report.RefuseUsage(TextOf("Usage", "frame needs the frame to build: play").Kind("wrong-arguments"));
         return report;
     }
     PlayRequest request;
-    if (!ReadPlayRequest(parser, arguments, QStringLiteral("frame play needs one to eight file numbers"),
+    if (!ReadPlayRequest(parser, arguments,
+                         TextOf("Usage", "frame play needs one to eight file numbers").Kind("wrong-arguments"),
                          request, report))
         return report;
     const PlayFrame frame = PlayRequestFrame(request);
@@ -184,7 +189,7 @@ Report RunFrame(CliContext&, const QCommandLineParser& parser) {
 Report RunDelete(CliContext& context, const QCommandLineParser& parser) {
     Report report;
     int number = 0;
-    if (!Number(parser.positionalArguments().first(), 1, kSlotCount, QStringLiteral("a file number"), number, report))
+    if (!Number(parser.positionalArguments().first(), 1, kSlotCount, TextOf("Usage", "a file number"), number, report))
         return report;
     return OnModule(context, false, [number](CliUi& ui, Uart& uart, const PortSettings& port, Report&) {
         // The module agrees to delete a number it does not hold: ask first, so that a wrong
@@ -194,7 +199,10 @@ Report RunDelete(CliContext& context, const QCommandLineParser& parser) {
             const DirEntryResult found = DeviceReadDirEntry(uart, number);
             if (found.outcome == DirEntryResult::kCommFailure) return StatusResult(kStatusCommFailure, uart);
             if (found.outcome == DirEntryResult::kNoEntry)
-                return {CommandOutcome::kNothing, QStringLiteral("失败：模块内没有文件序号%1").arg(number)};
+                return {CommandOutcome::kNothing,
+                        TextOf("Delete", "%1 failed: the module holds no file number %2")
+                            .Arg(number)
+                            .Kind("no-such-file")};
             return {};
         });
         if (!held.GoesOn()) return command.Show(ui, held);
@@ -235,7 +243,10 @@ Report RunSetBaud(CliContext& context, const QCommandLineParser& parser) {
     const QStringList rates = parser.positionalArguments();
     const int target = rates.size() == 1 ? BaudRateIndex(rates[0].toInt()) : -1;
     if (target < 0) {
-        report.RefuseUsage(QStringLiteral("set-baud needs one rate: ") + BaudRatesText(QStringLiteral(" or ")));
+        report.RefuseUsage(TextOf("Usage", "set-baud needs one rate: %1 or %2")
+                               .Arg(BaudRatesText(false))
+                               .Arg(LastBaudRateText())
+                               .Kind("bad-rate"));
         return report;
     }
     return OnModule(context, false, [target](CliUi& ui, Uart& uart, const PortSettings& port, Report& report) {

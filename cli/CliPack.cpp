@@ -37,18 +37,25 @@ enum class PackRefusal {
     kRenameFailed,  // first: the built folder, second: the folder
 };
 
-QString PackRefusalText(PackRefusal refusal, const QString& first, const QString& second = QString()) {
+Text PackRefusalText(PackRefusal refusal, const QString& first, const QString& second = QString()) {
     switch (refusal) {
     case PackRefusal::kSameName:
-        return QStringLiteral("两个音频文件同名（模块中一个文件名只能有一个文件）：%1、%2").arg(first, second);
-    case PackRefusal::kNotEmpty: return QStringLiteral("打包失败，文件夹不是空的：") + first;
-    case PackRefusal::kNotAFolder: return QStringLiteral("打包失败，不是文件夹：") + first;
-    case PackRefusal::kNoStaging: return QStringLiteral("打包失败，无法在此创建文件夹：") + first;
-    case PackRefusal::kWriteFailed: return QStringLiteral("打包失败，无法写入文件：") + first;
+        return TextOf("Pack", "Two images of one name (a name holds one file in the module): %1, %2")
+            .Arg(first)
+            .Arg(second)
+            .Kind("same-name");
+    case PackRefusal::kNotEmpty:
+        return TextOf("Pack", "Pack failed, the folder is not empty: %1").Arg(first).Kind("folder-not-empty");
+    case PackRefusal::kNotAFolder:
+        return TextOf("Pack", "Pack failed, not a folder: %1").Arg(first).Kind("not-a-folder");
+    case PackRefusal::kNoStaging:
+        return TextOf("Pack", "Pack failed, cannot make a folder here: %1").Arg(first).Kind("folder-not-made");
+    case PackRefusal::kWriteFailed:
+        return TextOf("Pack", "Pack failed, cannot write: %1").Arg(first).Kind("write-failed");
     case PackRefusal::kRenameFailed:
-        return QStringLiteral("打包失败，无法将%1改名为%2").arg(first, second);
+        return TextOf("Pack", "Pack failed, cannot rename %1 to %2").Arg(first).Arg(second).Kind("rename-failed");
     }
-    return QString();
+    return Text();
 }
 
 void Refuse(Report& report, const Text& text, const QString& detail = QString()) {
@@ -187,7 +194,7 @@ Report RunPack(CliContext&, const QCommandLineParser& parser) {
     Text why;
     if (!ui.messages.isEmpty() || !snapshot.Take(slots, why)) {
         report.outcome = CommandOutcome::kFileFailure;
-        report.messages << ui.messages;
+        report.messages << ui.texts;
         if (!why.IsEmpty()) report.messages << why;
         return report;
     }
@@ -217,7 +224,9 @@ Report RunPack(CliContext&, const QCommandLineParser& parser) {
     }
     staging.setAutoRemove(false);
 
-    report.lines << QStringLiteral("已打包%1个文件：%2").arg(images.size()).arg(dir + QLatin1Char('/') + listName);
+    report.lines << Say(TextOf("Pack", "Files packed: %1, into %2")
+                            .Arg(static_cast<int>(images.size()))
+                            .Arg(dir + QLatin1Char('/') + listName));
     report.data = manifest;
     report.data.insert(QStringLiteral("folder"), dir);
     return report;

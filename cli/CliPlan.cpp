@@ -21,7 +21,7 @@
 
 namespace {
 
-const QString kPlanCaption = QStringLiteral("检查文件列表容量");
+const Text kPlanCaption = TextOf("Plan", "Room check");
 
 // A file this few pages over a block boundary takes a whole block more for them: worth a lead.
 constexpr int kNearBlockPages = 8;
@@ -58,8 +58,17 @@ double Median(std::vector<double> values) {
     return (*std::max_element(values.begin(), values.begin() + static_cast<ptrdiff_t>(middle)) + upper) / 2;
 }
 
-QString LevelText(double value, const char* unit) {
-    return std::isfinite(value) ? QString::number(value, 'f', 1) + QLatin1String(unit) : QStringLiteral("静音");
+Text SilentText() {
+    return TextOf("Plan", "silent");
+}
+
+Text LoudnessText(double value) {
+    return std::isfinite(value) ? TextOf("Plan", "%1 LUFS").Arg(QString::number(value, 'f', 1)) : SilentText();
+}
+
+Text PeakText(double value) {
+    return TextOf("Plan", "peak %1")
+        .Arg(std::isfinite(value) ? TextOf("Plan", "%1 dBFS").Arg(QString::number(value, 'f', 1)) : SilentText());
 }
 
 // One row per filled slot: number, name, seconds, pages, blocks, then the loudness and peak of
@@ -92,19 +101,18 @@ QStringList ListSet(const SlotList& slots, Report& report) {
     for (const Row& row : rows) {
         const bool measurable = std::isfinite(row.level.loudness);
         const bool marked = measurable && std::fabs(row.level.loudness - median) > kLoudnessMarkLu;
-        QString line = QStringLiteral("%1\t%2\t%3秒\t%4页\t%5块")
-                           .arg(row.number)
-                           .arg(row.name)
-                           .arg(row.seconds, 0, 'f', 2)
-                           .arg(row.pages)
-                           .arg(BlocksFor(row.pages));
-        line += QLatin1Char('\t') + (measurable ? LevelText(row.level.loudness, "LUFS")
-                                                 : std::isnan(row.level.loudness) ? QStringLiteral("过短，无法测量响度")
-                                                                                  : QStringLiteral("静音"));
-        line += QStringLiteral("\t峰值") + LevelText(row.level.peakDb, "dBFS");
+        // Columns apart by tabs, each said on its own.
+        QStringList columns{QString::number(row.number), row.name,
+                            Say(TextOf("Plan", "%1 s").Arg(QString::number(row.seconds, 'f', 2))),
+                            Say(TextOf("Plan", "%1 pages").Arg(row.pages)),
+                            Say(TextOf("Plan", "%1 blocks").Arg(BlocksFor(row.pages)))};
+        columns << Say(std::isnan(row.level.loudness) ? TextOf("Plan", "too short to measure loudness")
+                                                       : LoudnessText(row.level.loudness));
+        columns << Say(PeakText(row.level.peakDb));
         if (marked)
-            line += QStringLiteral("\t与中位响度相差%1LU").arg(row.level.loudness - median, 0, 'f', 1);
-        report.lines << line;
+            columns << Say(TextOf("Plan", "%1 LU from the median")
+                               .Arg(QString::number(row.level.loudness - median, 'f', 1)));
+        report.lines << columns.join(QLatin1Char('\t'));
         QJsonObject file{{QStringLiteral("number"), row.number},
                          {QStringLiteral("name"), row.name},
                          {QStringLiteral("path"), row.path},
@@ -129,14 +137,17 @@ QStringList ListSet(const SlotList& slots, Report& report) {
     report.data.insert(QStringLiteral("nearBlock"), near);
     for (const QJsonValue& value : near) {
         const QJsonObject file = value.toObject();
-        leads << QStringLiteral("文件序号%1超出整块%2页：缩短%3毫秒可少占1个存储块")
-                            .arg(file.value(QStringLiteral("number")).toInt())
-                            .arg(file.value(QStringLiteral("pagesOver")).toInt())
-                            .arg(file.value(QStringLiteral("shortenMs")).toInt());
+        leads << Say(TextOf("Plan", "File number %1 is %2 pages over a whole block: %3 ms shorter saves a block")
+                         .Arg(file.value(QStringLiteral("number")).toInt())
+                         .Arg(file.value(QStringLiteral("pagesOver")).toInt())
+                         .Arg(file.value(QStringLiteral("shortenMs")).toInt()));
     }
     if (!near.isEmpty())
-        leads << QStringLiteral("共%1个文件只超出整块几页：缩短共%2毫秒可少占%1个存储块").arg(near.size()).arg(nearMs);
-    if (std::isfinite(median)) leads << QStringLiteral("中位响度：%1LUFS").arg(median, 0, 'f', 1);
+        leads << Say(TextOf("Plan", "%1 files are a few pages over a whole block: %2 ms shorter in all saves %1 blocks")
+                         .Arg(static_cast<int>(near.size()))
+                         .Arg(nearMs));
+    if (std::isfinite(median))
+        leads << Say(TextOf("Plan", "Median loudness: %1").Arg(LoudnessText(median)));
     return leads;
 }
 
@@ -161,14 +172,17 @@ bool ReadRoom(const CliContext& context, const SlotList& slots, SetRoom& room, R
     return false;
 }
 
-QString TotalText(const SetRoom& room, bool onModule) {
-    QString text = QStringLiteral("合计：%1个存储块，可用%2个存储块").arg(room.needed).arg(room.available);
-    if (onModule)
-        text += QStringLiteral("（模块剩余%1个，加上将被替换的文件的%2个）")
-                    .arg(room.available - room.replaced)
-                    .arg(room.replaced);
-    return text + (room.Fits() ? QStringLiteral("：可以写入")
-                               : QStringLiteral("：超出%1个存储块").arg(room.Over()));
+Text TotalText(const SetRoom& room, bool onModule) {
+    Text text = onModule ? (room.Fits() ? TextOf("Plan", "Total: %1 blocks, %2 available (%3 free on the module, "
+                                                         "plus %4 of the files replaced): it fits")
+                                        : TextOf("Plan", "Total: %1 blocks, %2 available (%3 free on the module, "
+                                                         "plus %4 of the files replaced): %5 blocks too many"))
+                         : (room.Fits() ? TextOf("Plan", "Total: %1 blocks, %2 available: it fits")
+                                        : TextOf("Plan", "Total: %1 blocks, %2 available: %3 blocks too many"));
+    text.Arg(room.needed).Arg(room.available);
+    if (onModule) text.Arg(room.available - room.replaced).Arg(room.replaced);
+    if (!room.Fits()) text.Arg(room.Over());
+    return text;
 }
 
 }  // namespace
@@ -180,7 +194,7 @@ Report RunPlan(CliContext& context, const QCommandLineParser& parser) {
     CliUi ui(false);
     LoadSlotList(ui, slots, arguments.first());
     if (!ui.messages.isEmpty()) {
-        report.messages << ui.messages;
+        report.messages << ui.texts;
         report.outcome = CommandOutcome::kFileFailure;
         return report;
     }
@@ -189,7 +203,7 @@ Report RunPlan(CliContext& context, const QCommandLineParser& parser) {
     if (onModule && !ReadRoom(context, slots, room, report)) return report;
 
     const QStringList leads = ListSet(slots, report);
-    report.lines << TotalText(room, onModule);
+    report.lines << Say(TotalText(room, onModule));
     report.lines << leads;
     report.data.insert(QStringLiteral("blocks"), room.needed);
     report.data.insert(QStringLiteral("available"), room.available);
@@ -200,6 +214,9 @@ Report RunPlan(CliContext& context, const QCommandLineParser& parser) {
     report.data.insert(QStringLiteral("fits"), room.Fits());
     report.data.insert(QStringLiteral("over"), room.Over());
     // Exit status 1: the set was looked at and does not fit.
-    if (!room.Fits()) report.outcome = CommandOutcome::kNothing;
+    if (!room.Fits()) {
+        report.outcome = CommandOutcome::kNothing;
+        report.data.insert(QStringLiteral("kind"), QStringLiteral("set-too-large"));
+    }
     return report;
 }

@@ -89,6 +89,7 @@ CliUi::CliUi(bool yes, ProgressBoard* board, const QString& label) : yes_(yes), 
 void CliUi::ShowMessage(const Text& text) {
     if (const char* kind = text.KindName(); kind && kinds.isEmpty()) kinds << QString::fromLatin1(kind);
     messages << Say(text);
+    texts << text;
 }
 
 bool CliUi::AskOkCancel(const Text& text) {

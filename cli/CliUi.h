@@ -37,6 +37,7 @@ public:
     CliUi(bool yes, ProgressBoard* board = nullptr, const QString& label = QString());
 
     QStringList messages;
+    TextList texts;  // the same messages as values, with their kinds
     QStringList questions;
     QStringList kinds;  // the kind of the first message that has one
     QString chosenFile;  // what a file dialog returns

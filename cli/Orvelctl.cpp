@@ -20,6 +20,7 @@
 #include "CliPack.h"
 #include "CliPlan.h"
 #include "CliExport.h"
+#include "HelpLayout.h"
 #include "QtSerialPort.h"
 #include "SlotCapacity.h"
 #include "SlotList.h"
@@ -50,9 +51,9 @@ void Print(FILE* to, const QString& text) {
     std::fprintf(to, "%s\n", text.toLocal8Bit().constData());
 }
 
-int Usage(const QString& error) {
-    Print(stderr, QStringLiteral("orvelctl: ") + error);
-    Print(stderr, QStringLiteral("Try 'orvelctl --help'."));
+int Usage(const Text& error) {
+    Print(stderr, QStringLiteral("orvelctl: ") + Say(error));
+    Print(stderr, Say(TextOf("Usage", "Try 'orvelctl --help'.")));
     return kExitUsage;
 }
 
@@ -65,17 +66,21 @@ constexpr int kModuleOptions = kPortOption | kBaudOption | kJsonOption;
 QList<QCommandLineOption> CommonOptions(int which, bool eventLines, bool severalPorts) {
     const QList<QCommandLineOption> options{
         {QStringLiteral("port"),
-         QStringLiteral("Serial port: COMn as in the window (ports/COMn in the current folder, "
-                        "else /dev/ttyS(n-1)) or a device path.%1 Default COM1.")
-             .arg(severalPorts ? QStringLiteral(" Comma-separated for several modules at once.") : QString()),
+         Say(severalPorts ? TextOf("Help", "Serial port: COMn as in the window (ports/COMn in the current folder, "
+                                           "else /dev/ttyS(n-1)) or a device path. Comma-separated for several "
+                                           "modules at once. Default COM1.")
+                          : TextOf("Help", "Serial port: COMn as in the window (ports/COMn in the current folder, "
+                                           "else /dev/ttyS(n-1)) or a device path. Default COM1.")),
          QStringLiteral("port"), QStringLiteral("COM1")},
         {QStringLiteral("baud"),
-         QStringLiteral("The module's rate: %1, or auto to find it first. Default %2.")
-             .arg(BaudRatesText(), DefaultBaudText()),
+         Say(TextOf("Help", "The module's rate: %1, or auto to find it first. Default %2.")
+                 .Arg(BaudRatesText())
+                 .Arg(DefaultBaudText())),
          QStringLiteral("rate"), DefaultBaudText()},
-        {QStringLiteral("json"), eventLines ? QStringLiteral("Print one JSON line per event, the last with the outcome.")
-                                            : QStringLiteral("Print one JSON document with the outcome.")},
-        {QStringLiteral("yes"), QStringLiteral("Answer OK to every question.")},
+        {QStringLiteral("json"),
+         Say(eventLines ? TextOf("Help", "Print one JSON line per event, the last with the outcome.")
+                        : TextOf("Help", "Print one JSON document with the outcome."))},
+        {QStringLiteral("yes"), Say(TextOf("Help", "Answer OK to every question."))},
     };
     QList<QCommandLineOption> taken;
     for (int i = 0; i < options.size(); ++i)
@@ -85,23 +90,25 @@ QList<QCommandLineOption> CommonOptions(int which, bool eventLines, bool several
 
 // play's and frame play's options, defaults as the window's controls start.
 QList<QCommandLineOption> PlayOptions() {
-    return {{QStringLiteral("volume"), QStringLiteral("0 loudest .. 3 softest (default 0)."),
+    return {{QStringLiteral("volume"), Say(TextOf("Help", "0 loudest .. 3 softest (default 0).")),
              QStringLiteral("0-3"), QStringLiteral("0")},
-            {QStringLiteral("repeat"), QStringLiteral("0 stop, 1..9 times, 10 endless (default 1)."),
+            {QStringLiteral("repeat"), Say(TextOf("Help", "0 stop, 1..9 times, 10 endless (default 1).")),
              QStringLiteral("0-10"), QStringLiteral("1")},
             {QStringLiteral("interval"),
-             QStringLiteral("Pause between repeats in tenths of a second (default 20)."),
+             Say(TextOf("Help", "Pause between repeats in tenths of a second (default 20).")),
              QStringLiteral("0-255"), QStringLiteral("20")}};
 }
 
 // How many arguments a command takes, counted before it runs.
 struct Arity {
-    int count = 0;                  // -1: any, the command reads them itself
-    const char* refusal = nullptr;  // the usage error for another count
+    int count = 0;  // -1: any, the command reads them itself
+    Text refusal;   // the usage error for another count
 };
-constexpr Arity kNoArguments{};
-constexpr Arity kAnyArguments{-1};
-constexpr Arity Exactly(int count, const char* refusal) { return {count, refusal}; }
+const Arity kNoArguments{};
+const Arity kAnyArguments{-1, {}};
+Arity Exactly(int count, Text refusal) {
+    return {count, std::move(refusal.Kind("wrong-arguments"))};
+}
 
 // How a command behaves beyond its options.
 enum CommandTrait {
@@ -115,7 +122,7 @@ enum CommandTrait {
 struct Command {
     QString name;
     QString arguments;  // shown in the help
-    QString summary;
+    Text summary;
     QList<QCommandLineOption> options;
     std::function<Report(CliContext&, const QCommandLineParser&)> run;
     int common = kModuleOptions;  // the common options it takes
@@ -128,146 +135,148 @@ struct Command {
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands{
         {QStringLiteral("convert"), QStringLiteral("RECORDING... [--list LIST --slot N [--sort]]"),
-         QStringLiteral("Convert recordings into audio images (into bin/ of the current folder, or "
+         Say(TextOf("Help", "Convert recordings into audio images (into bin/ of the current folder, or "
                         "--out). A 16 kHz mono 16-bit WAV without options is imported exactly as "
                         "the window does; anything else (any WAV, MP3, M4A/AAC, FLAC, Ogg, Opus, "
-                        "AMR) is mixed to mono and resampled to 16 kHz."),
-         {{QStringLiteral("out"), QStringLiteral("Folder for the images."), QStringLiteral("dir")},
+                        "AMR) is mixed to mono and resampled to 16 kHz.")),
+         {{QStringLiteral("out"), Say(TextOf("Help", "Folder for the images.")), QStringLiteral("dir")},
           {QStringLiteral("loudness"),
-           QStringLiteral("Level to this EBU R128 loudness, no sample peak above --peak (default "
-                          "-1 dBFS)."),
+           Say(TextOf("Help", "Level to this EBU R128 loudness, no sample peak above --peak (default "
+                          "-1 dBFS).")),
            QStringLiteral("LUFS")},
           {QStringLiteral("peak"),
-           QStringLiteral("Alone: normalise the sample peak to this level. With --loudness: the "
-                          "ceiling."),
+           Say(TextOf("Help", "Alone: normalise the sample peak to this level. With --loudness: the "
+                          "ceiling.")),
            QStringLiteral("DBFS")},
           {QStringLiteral("max-gain"),
-           QStringLiteral("Never raise the level by more than this (default 30 dB)."),
+           Say(TextOf("Help", "Never raise the level by more than this (default 30 dB).")),
            QStringLiteral("DB")},
           {QStringLiteral("trim"),
-           QStringLiteral("Cut the silence at both ends, found against the recording's own "
+           Say(TextOf("Help", "Cut the silence at both ends, found against the recording's own "
                           "background (30 ms kept); nothing is cut where speech does not stand "
-                          "out from it.")},
+                          "out from it."))},
           {QStringLiteral("encoder"),
-           QStringLiteral("standard (the window's import) or search (a trellis: better sound, "
-                          "same decoder, slower)."),
+           Say(TextOf("Help", "standard (the window's import) or search (a trellis: better sound, "
+                          "same decoder, slower).")),
            QStringLiteral("standard|search")},
           {QStringLiteral("strict"),
-           QStringLiteral("Refuse what the window's import refuses, with its texts.")},
+           Say(TextOf("Help", "Refuse what the window's import refuses, with its texts."))},
           {QStringLiteral("list"),
-           QStringLiteral("Set the images into this list file (created when missing), from --slot "
-                          "on."),
+           Say(TextOf("Help", "Set the images into this list file (created when missing), from --slot "
+                          "on.")),
            QStringLiteral("file")},
-          {QStringLiteral("slot"), QStringLiteral("The slot of the first image in --list."),
+          {QStringLiteral("slot"), Say(TextOf("Help", "The slot of the first image in --list.")),
            QStringLiteral("N")},
           {QStringLiteral("sort"),
-           QStringLiteral("Take the recordings in the order of their names (2 before 10).")}},
+           Say(TextOf("Help", "Take the recordings in the order of their names (2 before 10)."))}},
          RunConvertCommand, kJsonOption | kYesOption, kAnyArguments},
         {QStringLiteral("decode"), QStringLiteral("IMAGE.bin OUT.wav"),
-         QStringLiteral("Write the signal the module plays for an image as a WAV recording (asks "
-                        "before replacing a file: confirm with --yes)."),
+         Say(TextOf("Help", "Write the signal the module plays for an image as a WAV recording (asks "
+                        "before replacing a file: confirm with --yes).")),
          {}, RunDecode, kJsonOption | kYesOption,
-         Exactly(2, "decode needs an image and the WAV file to write")},
-        {QStringLiteral("detect"), QString(), QStringLiteral("Find the module's rate."), {},
+         Exactly(2, TextOf("Usage", "decode needs an image and the WAV file to write"))},
+        {QStringLiteral("detect"), QString(), Say(TextOf("Help", "Find the module's rate.")), {},
          RunDetect, kPortOption | kJsonOption, kNoArguments, kPrintsData},
         {QStringLiteral("set-baud"), QStringLiteral("RATE"),
-         QStringLiteral("Switch the module (at --baud) to RATE."), {}, RunSetBaud, kModuleOptions,
+         Say(TextOf("Help", "Switch the module (at --baud) to RATE.")), {}, RunSetBaud, kModuleOptions,
          kAnyArguments},
         {QStringLiteral("download"), QStringLiteral("(--slot N IMAGE ... | --list FILE.lst)"),
-         QStringLiteral("Write images into the module's files of the slots' numbers."),
-         {{QStringLiteral("rapid"), QStringLiteral("Rapid mode: one answer per 64 pages.")},
+         Say(TextOf("Help", "Write images into the module's files of the slots' numbers.")),
+         {{QStringLiteral("rapid"), Say(TextOf("Help", "Rapid mode: one answer per 64 pages."))},
           {QStringLiteral("verify"),
-           QStringLiteral("Read each written file's directory entry back and compare it.")},
-          {QStringLiteral("list"), QStringLiteral("A slot list file."), QStringLiteral("file")},
+           Say(TextOf("Help", "Read each written file's directory entry back and compare it."))},
+          {QStringLiteral("list"), Say(TextOf("Help", "A slot list file.")), QStringLiteral("file")},
           {QStringLiteral("slot"),
-           QStringLiteral("Slot number (1..240) and image, as two arguments; repeatable."),
+           Say(TextOf("Help", "Slot number (1..240) and image, as two arguments; repeatable.")),
            QStringLiteral("N IMAGE")}},
          RunDownload, kModuleOptions | kYesOption, kNoArguments, kSeveralPorts | kTakesSlotPairs},
         {QStringLiteral("plan"), QStringLiteral("LIST.lst"),
-         QStringLiteral("Whether a list's files fit: per file its blocks, then the total against "
+         Say(TextOf("Help", "Whether a list's files fit: per file its blocks, then the total against "
                         "an empty module's %1 blocks, or with --port against the module's free "
                         "blocks plus those of the files the list replaces. Exit status 1 when "
                         "they do not fit.")
-             .arg(kEmptyModuleBlocks),
-         {}, RunPlan, kModuleOptions, Exactly(1, "plan needs one list file")},
+                 .Arg(kEmptyModuleBlocks)),
+         {}, RunPlan, kModuleOptions, Exactly(1, TextOf("Usage", "plan needs one list file"))},
         {QStringLiteral("export"), QStringLiteral("LIST.lst"),
-         QStringLiteral("Describe a list's set for firmware: per file its number, name, pages, "
+         Say(TextOf("Help", "Describe a list's set for firmware: per file its number, name, pages, "
                         "blocks, seconds and SHA-256, and the set's SHA-256 (as the station "
                         "records it). CSV (UTF-8, a header row, the set in the last row), JSON "
                         "or a C header of #defines; to standard output or --out (asks before "
-                        "replacing a file: confirm with --yes)."),
-         {{QStringLiteral("format"), QStringLiteral("csv, json or c (default csv)."),
+                        "replacing a file: confirm with --yes).")),
+         {{QStringLiteral("format"), Say(TextOf("Help", "csv, json or c (default csv).")),
            QStringLiteral("csv|json|c"), QStringLiteral("csv")},
-          {QStringLiteral("out"), QStringLiteral("The file to write."), QStringLiteral("file")}},
-         RunExport, kYesOption, Exactly(1, "export needs one list file"), kPrintsData},
+          {QStringLiteral("out"), Say(TextOf("Help", "The file to write.")), QStringLiteral("file")}},
+         RunExport, kYesOption, Exactly(1, TextOf("Usage", "export needs one list file")), kPrintsData},
         {QStringLiteral("pack"), QStringLiteral("LIST.lst DIR"),
-         QStringLiteral("Hand a set over: copy the list's images into DIR/bin/ and write the list "
+         Say(TextOf("Help", "Hand a set over: copy the list's images into DIR/bin/ and write the list "
                         "into DIR with paths relative to it, and DIR/manifest.json (each file's "
                         "number, name, SHA-256 and blocks, and the set's SHA-256 as the station "
                         "logs it). DIR is made, or must be empty; nothing is made when an image "
-                        "is bad or two images share a name."),
-         {}, RunPack, kJsonOption, Exactly(2, "pack needs a list file and a folder")},
+                        "is bad or two images share a name.")),
+         {}, RunPack, kJsonOption, Exactly(2, TextOf("Usage", "pack needs a list file and a folder"))},
         {QStringLiteral("station"), QString(),
-         QStringLiteral("A production station: program and verify every module plugged into the "
-                        "ports, log each, until Ctrl-C. --json: one JSON line per event."),
+         Say(TextOf("Help", "A production station: program and verify every module plugged into the "
+                        "ports, log each, until Ctrl-C. --json: one JSON line per event.")),
          {{QStringLiteral("port"),
-           QStringLiteral("Ports to watch: COMn, a device path or a glob of either "
-                          "(/dev/ttyUSB*, ports/COM*); repeatable."),
+           Say(TextOf("Help", "Ports to watch: COMn, a device path or a glob of either "
+                          "(/dev/ttyUSB*, ports/COM*); repeatable.")),
            QStringLiteral("pattern")},
-          {QStringLiteral("list"), QStringLiteral("The slot list file to write into every module."),
+          {QStringLiteral("list"), Say(TextOf("Help", "The slot list file to write into every module.")),
            QStringLiteral("file")},
-          {QStringLiteral("rapid"), QStringLiteral("Rapid mode: one answer per 64 pages.")},
-          {QStringLiteral("log"), QStringLiteral("Append one JSON line per finished module to this file."),
+          {QStringLiteral("rapid"), Say(TextOf("Help", "Rapid mode: one answer per 64 pages."))},
+          {QStringLiteral("log"), Say(TextOf("Help", "Append one JSON line per finished module to this file.")),
            QStringLiteral("file")},
-          {QStringLiteral("station"), QStringLiteral("The station's name in every record (default: the host name)."),
+          {QStringLiteral("station"),
+           Say(TextOf("Help", "The station's name in every record (default: the host name).")),
            QStringLiteral("name")},
-          {QStringLiteral("operator"), QStringLiteral("Who runs the station, in every record and the start event."),
+          {QStringLiteral("operator"),
+           Say(TextOf("Help", "Who runs the station, in every record and the start event.")),
            QStringLiteral("name")},
-          {QStringLiteral("format"), QStringLiteral("Format each module before writing (else files not in "
-                                                    "the list are named in its record).")}},
+          {QStringLiteral("format"), Say(TextOf("Help", "Format each module before writing (else files not in "
+                                                    "the list are named in its record)."))}},
          RunStation, kBaudOption | kJsonOption, kNoArguments, kRunsUntilStopped},
-        {QStringLiteral("dir"), QString(), QStringLiteral("List the files the module holds."), {},
+        {QStringLiteral("dir"), QString(), Say(TextOf("Help", "List the files the module holds.")), {},
          RunDir, kModuleOptions, kNoArguments, kPrintsData},
         {QStringLiteral("play"), QStringLiteral("N..."),
-         QStringLiteral("Play up to eight of the module's files, one after another."),
+         Say(TextOf("Help", "Play up to eight of the module's files, one after another.")),
          PlayOptions(), RunPlay, kModuleOptions, kAnyArguments},
         {QStringLiteral("frame"), QStringLiteral("play N..."),
-         QStringLiteral("Print the bytes of the play command the module receives for up to eight "
-                        "files, checksum included, as hex and as a C array (nothing is sent)."),
+         Say(TextOf("Help", "Print the bytes of the play command the module receives for up to eight "
+                        "files, checksum included, as hex and as a C array (nothing is sent).")),
          PlayOptions(), RunFrame, kJsonOption, kAnyArguments, kPrintsData},
-        {QStringLiteral("delete"), QStringLiteral("N"), QStringLiteral("Delete the module's file N."),
-         {}, RunDelete, kModuleOptions, Exactly(1, "delete needs one file number")},
+        {QStringLiteral("delete"), QStringLiteral("N"), Say(TextOf("Help", "Delete the module's file N.")),
+         {}, RunDelete, kModuleOptions, Exactly(1, TextOf("Usage", "delete needs one file number"))},
         {QStringLiteral("format"), QString(),
-         QStringLiteral("Delete every file in the module (asks: confirm with --yes)."), {},
+         Say(TextOf("Help", "Delete every file in the module (asks: confirm with --yes).")), {},
          RunFormat, kModuleOptions | kYesOption},
         {QStringLiteral("info"), QString(),
-         QStringLiteral("The module's free storage blocks and file count."), {}, RunInfo,
+         Say(TextOf("Help", "The module's free storage blocks and file count.")), {}, RunInfo,
          kModuleOptions, kNoArguments, kPrintsData},
         {QStringLiteral("index"), QString(),
-         QStringLiteral("Save the module's index table (512 bytes) as DirFat.bin or --out."),
-         {{QStringLiteral("out"), QStringLiteral("The file to write."), QStringLiteral("file")}},
+         Say(TextOf("Help", "Save the module's index table (512 bytes) as DirFat.bin or --out.")),
+         {{QStringLiteral("out"), Say(TextOf("Help", "The file to write.")), QStringLiteral("file")}},
          RunIndex},
         {QStringLiteral("listen"), QStringLiteral("IMAGE... | --list LIST N... | --list-devices"),
-         QStringLiteral("Play images as one sentence through the sound output, back to back as the "
-                        "module plays several files in a row (or write it as a WAV recording with --out)."),
+         Say(TextOf("Help", "Play images as one sentence through the sound output, back to back as the "
+                        "module plays several files in a row (or write it as a WAV recording with --out).")),
          {{QStringLiteral("device"),
-           QStringLiteral("The sound output, by the id or description --list-devices shows."),
+           Say(TextOf("Help", "The sound output, by the id or description --list-devices shows.")),
            QStringLiteral("name")},
-          {QStringLiteral("list-devices"), QStringLiteral("List the sound outputs (* the default).")},
+          {QStringLiteral("list-devices"), Say(TextOf("Help", "List the sound outputs (* the default)."))},
           {QStringLiteral("list"),
-           QStringLiteral("Take the files of these numbers (1 to 8 of them) from this list, as the module's "
-                          "multi-file play would."),
+           Say(TextOf("Help", "Take the files of these numbers (1 to 8 of them) from this list, as the module's "
+                          "multi-file play would.")),
            QStringLiteral("file")},
-          {QStringLiteral("gap"), QStringLiteral("Silence between two images (default 0)."), QStringLiteral("ms")},
+          {QStringLiteral("gap"), Say(TextOf("Help", "Silence between two images (default 0).")), QStringLiteral("ms")},
           {QStringLiteral("out"),
-           QStringLiteral("Write the sentence to this WAV file instead of playing it (asks before replacing it)."),
+           Say(TextOf("Help", "Write the sentence to this WAV file instead of playing it (asks before replacing it).")),
            QStringLiteral("file")}},
          RunListen, kJsonOption | kYesOption, kAnyArguments},
         {QStringLiteral("plot"), QStringLiteral("IMAGE... OUT.png|.jpg|.bmp"),
-         QStringLiteral("Draw the waveform of an image, or of several as one sentence with a mark at each "
+         Say(TextOf("Help", "Draw the waveform of an image, or of several as one sentence with a mark at each "
                         "join, as a PNG, JPEG or BMP picture (by the name's suffix), "
-                        "clipped stretches in red (asks before replacing a file: confirm with --yes)."),
-         {{QStringLiteral("size"), QStringLiteral("Picture size in pixels (default 1000x250)."),
+                        "clipped stretches in red (asks before replacing a file: confirm with --yes).")),
+         {{QStringLiteral("size"), Say(TextOf("Help", "Picture size in pixels (default 1000x250).")),
            QStringLiteral("WIDTHxHEIGHT")}},
          RunPlot, kJsonOption | kYesOption, kAnyArguments},
     };
@@ -275,20 +284,20 @@ const std::vector<Command>& Commands() {
 }
 
 void PrintHelp() {
-    Print(stdout, QStringLiteral("Usage: orvelctl COMMAND [options] [arguments]\n\nCommands:"));
+    Print(stdout, Say(TextOf("Help", "Usage: orvelctl COMMAND [options] [arguments]\n\nCommands:")));
     for (const Command& command : Commands())
         Print(stdout, QStringLiteral("  %1\n      %2")
                           .arg(QStringList{command.name, command.arguments}.join(QLatin1Char(' ')).trimmed(),
-                               command.summary));
-    Print(stdout, QStringLiteral(
+                               Say(command.summary)));
+    Print(stdout, Say(TextOf("Help",
         "\nCommon options: --port, --baud, --json, --yes, as each command takes them.\n"
         "'orvelctl COMMAND --help' lists a command's options; 'orvelctl --version' the version.\n"
         "Exit status: 0 success, 1 nothing done (a question refused), 2 usage, 3 port failure,\n"
-        "4 communication or module failure, 5 file failure, 130 interrupted (Ctrl-C)."));
+        "4 communication or module failure, 5 file failure, 130 interrupted (Ctrl-C).")));
 }
 
 // Takes every "--slot N IMAGE" out of the arguments, since the parser knows single values only.
-bool TakeSlots(QStringList& arguments, std::vector<std::pair<int, QString>>& slots, QString& error) {
+bool TakeSlots(QStringList& arguments, std::vector<std::pair<int, QString>>& slots, Text& error) {
     QSet<int> seen;
     for (int i = 0; i < arguments.size();) {
         if (arguments[i].startsWith(QLatin1String("--slot="))) {  // --slot=N IMAGE, as for any option
@@ -300,18 +309,21 @@ bool TakeSlots(QStringList& arguments, std::vector<std::pair<int, QString>>& slo
             continue;
         }
         if (i + 2 >= arguments.size()) {
-            error = QStringLiteral("--slot needs a number and an image");
+            error = TextOf("Usage", "--slot needs a number and an image").Kind("missing-value");
             return false;
         }
         bool ok = false;
         const int slot = arguments[i + 1].toInt(&ok);
         if (!ok || slot < 1 || slot > kSlotCount) {
-            error = QStringLiteral("slot numbers run from 1 to 240: ") + arguments[i + 1];
+            error = TextOf("Usage", "slot numbers run from 1 to %1: %2")
+                        .Arg(kSlotCount)
+                        .Arg(arguments[i + 1])
+                        .Kind("out-of-range");
             return false;
         }
         // The window's list has one image per slot: a second one would silently win.
         if (seen.contains(slot)) {
-            error = QStringLiteral("slot %1 is given twice").arg(slot);
+            error = TextOf("Usage", "slot %1 is given twice").Arg(slot).Kind("slot-twice");
             return false;
         }
         seen.insert(slot);
@@ -330,15 +342,18 @@ bool TakePorts(const QString& list, const QString& appDir, QStringList& ports, R
         const QString device = QtSerialPort::DevicePath(appDir, name);
         if (devices.contains(device)) {
             const QString first = devices.value(device);
-            report.RefuseUsage(first == name ? QStringLiteral("port %1 is given twice").arg(name)
-                                             : QStringLiteral("ports %1 and %2 are the same device %3")
-                                                   .arg(first, name, device));
+            report.RefuseUsage(first == name ? TextOf("Usage", "port %1 is given twice").Arg(name).Kind("port-twice")
+                                             : TextOf("Usage", "ports %1 and %2 are the same device %3")
+                                                   .Arg(first)
+                                                   .Arg(name)
+                                                   .Arg(device)
+                                                   .Kind("port-twice"));
             return false;
         }
         devices.insert(device, name);
         ports << name;
     }
-    if (ports.isEmpty()) report.RefuseUsage(QStringLiteral("--port names no port"));
+    if (ports.isEmpty()) report.RefuseUsage(TextOf("Usage", "--port names no port").Kind("no-port"));
     return !ports.isEmpty();
 }
 
@@ -353,7 +368,10 @@ void Output(const CliContext& context, const Command& command, const Report& rep
         document.insert(QStringLiteral("messages"), QJsonArray::fromStringList(Say(report.messages)));
         if (const char* kind = report.messages.KindName(); kind && !document.contains(QStringLiteral("kind")))
             document.insert(QStringLiteral("kind"), QString::fromLatin1(kind));
-        if (report.RefusedUsage()) document.insert(QStringLiteral("error"), report.UsageError());
+        if (report.RefusedUsage()) {
+            document.insert(QStringLiteral("error"), Say(report.UsageError()));
+            document.insert(QStringLiteral("kind"), report.UsageKind());
+        }
         // A command that prints events as JSON lines ends with one line too.
         const auto format = command.Has(kRunsUntilStopped) ? QJsonDocument::Compact : QJsonDocument::Indented;
         std::fputs(QJsonDocument(document).toJson(format).constData(), stdout);
@@ -371,7 +389,7 @@ void Output(const CliContext& context, const Command& command, const Report& rep
 }
 
 // Arguments refused before the command's options could be read.
-int Refuse(const Command& command, bool json, const QString& error) {
+int Refuse(const Command& command, bool json, const Text& error) {
     CliContext context;
     context.json = json;
     Report report;
@@ -391,20 +409,23 @@ Report CheckArguments(CliContext& context, const Command& command, const QComman
     Report report;
     const QStringList arguments = parser.positionalArguments();
     if (command.arity.count == 0 && !arguments.isEmpty()) {
-        report.RefuseUsage(QStringLiteral("%1 takes no arguments: %2")
-                                .arg(command.name, arguments.join(QLatin1Char(' '))));
+        report.RefuseUsage(TextOf("Usage", "%1 takes no arguments: %2")
+                               .Arg(command.name)
+                               .Arg(arguments.join(QLatin1Char(' ')))
+                               .Kind("wrong-arguments"));
         return report;
     }
     if (command.common & kPortOption) {
         const QStringList given = parser.values(QStringLiteral("port"));
         if (given.size() > 1) {
-            report.RefuseUsage(QStringLiteral("--port is given more than once (several modules: --port A,B)"));
+            report.RefuseUsage(
+                TextOf("Usage", "--port is given more than once (several modules: --port A,B)").Kind("port-twice"));
             return report;
         }
         if (!TakePorts(given.value(0, QStringLiteral("COM1")), context.appDir, context.ports, report))
             return report;
         if (context.ports.size() > 1 && !command.Has(kSeveralPorts)) {
-            report.RefuseUsage(QStringLiteral("several ports work for download only"));
+            report.RefuseUsage(TextOf("Usage", "several ports work for download only").Kind("several-ports"));
             return report;
         }
     }
@@ -414,8 +435,43 @@ Report CheckArguments(CliContext& context, const Command& command, const QComman
     }
     // Counted after the options: a wrong --port or --baud is named first.
     if (command.arity.count > 0 && arguments.size() != command.arity.count)
-        report.RefuseUsage(QString::fromUtf8(command.arity.refusal));
+        report.RefuseUsage(command.arity.refusal);
     return report;
+}
+
+// Why the parser refused the arguments, in our words: Qt's own are in Qt's catalogue only. The
+// same cases as Qt's, in its order: a value error wins over unknown options.
+Text ParseError(const QCommandLineParser& parser, const QList<QCommandLineOption>& options,
+                const QStringList& arguments) {
+    // 1: takes a value, 0: takes none, -1: no such option.
+    const auto takesValue = [&options](const QString& name) {
+        for (const QCommandLineOption& option : options)
+            if (option.names().contains(name)) return option.valueName().isEmpty() ? 0 : 1;
+        return -1;
+    };
+    Text valueError;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--")) break;
+        if (!argument.startsWith(QLatin1String("--"))) continue;
+        const qsizetype assign = argument.indexOf(QLatin1Char('='));
+        const QString name = argument.mid(2, assign < 0 ? -1 : assign - 2);
+        const int value = takesValue(name);
+        if (value == 1 && assign < 0) {
+            if (++i == arguments.size())
+                valueError = TextOf("Usage", "Missing value after '%1'.").Arg(argument).Kind("missing-value");
+        } else if (value == 0 && assign >= 0) {
+            valueError = TextOf("Usage", "Unexpected value after '%1'.")
+                             .Arg(argument.left(assign))
+                             .Kind("unexpected-value");
+        }
+    }
+    if (!valueError.IsEmpty()) return valueError;
+    const QStringList unknown = parser.unknownOptionNames();
+    if (unknown.size() == 1) return TextOf("Usage", "Unknown option '%1'.").Arg(unknown.first()).Kind("unknown-option");
+    if (unknown.size() > 1)
+        return TextOf("Usage", "Unknown options: %1.").Arg(unknown.join(QStringLiteral(", "))).Kind("unknown-option");
+    return Text(parser.errorText()).Kind("usage");
 }
 
 // Passes on only what ends the program; the rest is library noise on a user's terminal.
@@ -455,35 +511,35 @@ int main(int argc, char* argv[]) {
     const bool jsonAsked = arguments.contains(QStringLiteral("--json"));
     if (!command) {
         const Command unknown{name, {}, {}, {}, nullptr, kJsonOption};
-        return Refuse(unknown, jsonAsked, QStringLiteral("unknown command '%1'").arg(name));
+        return Refuse(unknown, jsonAsked, TextOf("Usage", "unknown command '%1'").Arg(name).Kind("unknown-command"));
     }
 
     CliContext context;
-    QString error;
+    Text error;
     arguments.removeAt(1);
     const bool json = jsonAsked && (command->common & kJsonOption);
     if (command->Has(kTakesSlotPairs) && !TakeSlots(arguments, context.slots, error))
         return Refuse(*command, json, error);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(command->summary);
-    parser.addOptions(
-        CommonOptions(command->common, command->Has(kRunsUntilStopped), command->Has(kSeveralPorts)));
-    parser.addOptions(command->options);
+    QList<QCommandLineOption> options =
+        CommonOptions(command->common, command->Has(kRunsUntilStopped), command->Has(kSeveralPorts));
+    options << command->options;
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help."));
-    parser.addOption(help);
-    if (!parser.parse(arguments)) return Refuse(*command, json, parser.errorText());
+                                  Say(TextOf("Help", "Show this help.")));
+    options << help;
+    parser.addOptions(options);
+    if (!parser.parse(arguments)) return Refuse(*command, json, ParseError(parser, options, arguments));
     if (parser.isSet(help)) {
-        QStringList lines = parser.helpText().split(QLatin1Char('\n'));
         // A command of two words (frame play) keeps them together before the options.
         const QString words = command->arguments.section(QLatin1Char(' '), 0, 0);
         const bool secondWord = !words.isEmpty() && words == words.toLower() && words.at(0).isLetter();
-        lines[0] = secondWord ? QStringLiteral("Usage: orvelctl %1 %2 [options] %3")
-                                    .arg(name, words, command->arguments.section(QLatin1Char(' '), 1))
-                              : QStringLiteral("Usage: orvelctl %1 [options] %2").arg(name, command->arguments);
-        lines[0] = lines[0].trimmed();
-        Print(stdout, lines.join(QLatin1Char('\n')));
+        const QString usage = secondWord ? QStringLiteral("%1 %2").arg(name, words) : name;
+        const QString rest = secondWord ? command->arguments.section(QLatin1Char(' '), 1) : command->arguments;
+        const QString text =
+            HelpLayout(Say(TextOf("Help", "Usage: orvelctl %1 [options] %2").Arg(usage).Arg(rest)).trimmed(),
+                       Say(command->summary), Say(TextOf("Help", "Options:")), options);
+        std::fputs(text.toLocal8Bit().constData(), stdout);
         return kExitSuccess;
     }
 
@@ -499,7 +555,7 @@ int main(int argc, char* argv[]) {
         // A request to stop during a command that ran to its end still ends as interrupted.
         if (stopRequested.StopRequested() && !report.interrupted && !command->Has(kRunsUntilStopped)) {
             report.interrupted = true;
-            report.messages << QStringLiteral("已中断（命令已执行完毕）");
+            report.messages << TextOf("Interrupted", "Interrupted (the command had finished)").Kind("interrupted");
         }
     }
     const int status = StatusOf(report);

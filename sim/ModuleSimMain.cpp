@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <poll.h>
 #include <unistd.h>
 
+#include "HelpLayout.h"
 #include "Language.h"
 #include "ModuleEngine.h"
 #include "PtyLine.h"
@@ -60,6 +62,16 @@ void Print(const FrameRecord& record) {
     std::printf("\n");
 }
 
+// A line on standard output, said in the user's language after `prefix`.
+void Trace(const char* prefix, const Text& text) {
+    std::printf("%s%s\n", prefix, Say(text).toLocal8Bit().constData());
+}
+
+// A line on standard error that says why the simulator cannot go on.
+void Fail(const Text& text) {
+    std::fprintf(stderr, "orvel-module-sim: %s\n", Say(text).toLocal8Bit().constData());
+}
+
 void WriteAll(int fd, const std::vector<uint8_t>& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -84,39 +96,48 @@ struct Options {
     std::vector<ModuleFault> faults;
 };
 
+const Text kDescription =
+    TextOf("SimulatorHelp", "The simulated voice module on a pseudo-terminal, linked as <folder>/ports/<port>.");
+
 bool ParseOptions(const QStringList& arguments, Options& options) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "The simulated voice module on a pseudo-terminal, linked as <folder>/ports/<port>."));
-    parser.addHelpOption();
-    parser.addOptions({
-        {QStringLiteral("folder"), QStringLiteral("Start-up folder of the program (default: .)."),
+    const QList<QCommandLineOption> known{
+        {{QStringLiteral("h"), QStringLiteral("help")}, Say(TextOf("SimulatorHelp", "Show this help."))},
+        {QStringLiteral("help-all"), Say(TextOf("SimulatorHelp", "The same as --help."))},
+        {QStringLiteral("folder"), Say(TextOf("SimulatorHelp", "Start-up folder of the program (default: .).")),
          QStringLiteral("dir"), QStringLiteral(".")},
-        {QStringLiteral("port"), QStringLiteral("Port name to appear as (default: COM1)."),
+        {QStringLiteral("port"), Say(TextOf("SimulatorHelp", "Port name to appear as (default: COM1).")),
          QStringLiteral("COMn"), QStringLiteral("COM1")},
         {QStringLiteral("baud"),
-         QStringLiteral("Rate the module starts at: 115200, 230400, 345600 or 518400 (default 115200)."),
+         Say(TextOf("SimulatorHelp", "Rate the module starts at: 115200, 230400, 345600 or 518400 (default 115200).")),
          QStringLiteral("rate"), QStringLiteral("115200")},
-        {QStringLiteral("store"), QStringLiteral("Keep the module's files in this folder between runs."),
+        {QStringLiteral("store"), Say(TextOf("SimulatorHelp", "Keep the module's files in this folder between runs.")),
          QStringLiteral("dir")},
-        {QStringLiteral("verbose"), QStringLiteral("Print every frame received and sent.")},
+        {QStringLiteral("verbose"), Say(TextOf("SimulatorHelp", "Print every frame received and sent."))},
         {QStringLiteral("fault"),
-         QStringLiteral("Inject a fault, kind[:command][@frame][=value]; kinds: silent, checksum, "
-                        "command, length, status, delay (value in read ticks), disconnect, datalength, flood, "
-                        "boot (the first value frames, or 1, unanswered). "
-                        "Repeatable."),
+         Say(TextOf("SimulatorHelp", "Inject a fault, kind[:command][@frame][=value]; kinds: silent, checksum, "
+                                     "command, length, status, delay (value in read ticks), disconnect, datalength, "
+                                     "flood, boot (the first value frames, or 1, unanswered). Repeatable.")),
          QStringLiteral("fault")},
-    });
-    // A usage error is status 2 like a wrong value (Qt's own handling would end with 1);
-    // --help and --help-all are then shown as Qt shows them.
+    };
+    parser.addOptions(known);
+    // A usage error is status 2 like a wrong value (Qt's own handling would end with 1).
     if (!parser.parse(arguments)) {
-        std::fprintf(stderr, "orvel-module-sim: %s\n", qPrintable(parser.errorText()));
+        const QStringList unknown = parser.unknownOptionNames();
+        Fail(unknown.size() == 1 ? TextOf("Simulator", "Unknown option '%1'.").Arg(unknown.first())
+                                 : Text(parser.errorText()));
         return false;
     }
-    parser.process(arguments);
+    // --help and --help-all in our words: Qt's own are in Qt's catalogue only.
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+        const Text usage = TextOf("SimulatorHelp", "Usage: %1 [options]").Arg(QCoreApplication::applicationName());
+        const QString help =
+            HelpLayout(Say(usage), Say(kDescription), Say(TextOf("SimulatorHelp", "Options:")), known);
+        std::fputs(help.toLocal8Bit().constData(), stdout);
+        std::exit(0);
+    }
     if (!parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "orvel-module-sim: takes no arguments: %s\n",
-                     qPrintable(parser.positionalArguments().join(QLatin1Char(' '))));
+        Fail(TextOf("Simulator", "takes no arguments: %1").Arg(parser.positionalArguments().join(QLatin1Char(' '))));
         return false;
     }
     options.folder = parser.value(QStringLiteral("folder"));
@@ -125,18 +146,18 @@ bool ParseOptions(const QStringList& arguments, Options& options) {
     options.store = parser.value(QStringLiteral("store"));
     options.verbose = parser.isSet(QStringLiteral("verbose"));
     if (!QRegularExpression(QStringLiteral("^COM[1-9][0-9]*$")).match(options.port).hasMatch()) {
-        std::fprintf(stderr, "orvel-module-sim: the port must be named COMn\n");
+        Fail(TextOf("Simulator", "the port must be named COMn"));
         return false;
     }
     if (std::find(kModuleBaudRates.begin(), kModuleBaudRates.end(), options.baud) ==
         kModuleBaudRates.end()) {
-        std::fprintf(stderr, "orvel-module-sim: the rate must be 115200, 230400, 345600 or 518400\n");
+        Fail(TextOf("Simulator", "the rate must be 115200, 230400, 345600 or 518400"));
         return false;
     }
     for (const QString& text : parser.values(QStringLiteral("fault"))) {
         const std::optional<ModuleFault> fault = ParseModuleFault(text);
         if (!fault) {
-            std::fprintf(stderr, "orvel-module-sim: bad fault '%s'\n", qPrintable(text));
+            Fail(TextOf("Simulator", "bad fault '%1'").Arg(text));
             return false;
         }
         options.faults.push_back(*fault);
@@ -169,7 +190,9 @@ void Serve(PtyLine& line, ModuleEngine& module, bool verbose) {
                 // The program moved the line to another rate meanwhile: there the answer is
                 // noise that never makes a frame, so it is not delivered at all.
                 if (line.LineRate() != lineRate) {
-                    if (verbose) std::printf("?? answer lost: the line moved to %d\n", line.LineRate());
+                    if (verbose)
+                        Trace("?? ", (TextOf("Simulator", "answer lost: the line moved to %1")
+                                                           .Arg(line.LineRate())));
                     continue;
                 }
             }
@@ -177,8 +200,10 @@ void Serve(PtyLine& line, ModuleEngine& module, bool verbose) {
         }
         if (verbose) {
             if (module.IgnoredBytes() != ignoredShown) {
-                std::printf("?? %lld bytes not understood (line at %d, module at %d)\n",
-                            module.IgnoredBytes() - ignoredShown, lineRate, module.Baud());
+                Trace("?? ", (TextOf("Simulator", "%1 bytes not understood (line at %2, module at %3)")
+                                                   .Arg(module.IgnoredBytes() - ignoredShown)
+                                                   .Arg(lineRate)
+                                                   .Arg(module.Baud())));
                 ignoredShown = module.IgnoredBytes();
             }
             for (const FrameRecord& record : module.Frames()) Print(record);
@@ -186,7 +211,7 @@ void Serve(PtyLine& line, ModuleEngine& module, bool verbose) {
         }
         module.ClearFrames();
         if (module.Disconnected()) {
-            std::printf("orvel-module-sim: disconnected\n");
+            Trace("orvel-module-sim: ", (TextOf("Simulator", "disconnected")));
             return;
         }
     }
@@ -209,17 +234,21 @@ int main(int argc, char* argv[]) {
     CatchStopSignals();
     PtyLine line;
     if (!line.Open(options.folder, options.port, options.baud)) {
-        std::fprintf(stderr, "orvel-module-sim: %s\n", qPrintable(line.Error()));
+        Fail(line.Error());
         return 1;
     }
-    std::printf("orvel-module-sim: %s is %s, module at %d baud, %d files, %d free blocks\n",
-                qPrintable(line.LinkPath()), qPrintable(line.DevicePath()), module.Baud(),
-                module.Store().FileCount(), module.Store().FreeBlocks());
+    Trace("orvel-module-sim: ",
+                (TextOf("Simulator", "%1 is %2, module at %3 baud, %4 files, %5 free blocks")
+                          .Arg(line.LinkPath())
+                          .Arg(line.DevicePath())
+                          .Arg(module.Baud())
+                          .Arg(module.Store().FileCount())
+                          .Arg(module.Store().FreeBlocks())));
     std::fflush(stdout);
 
     Serve(line, module, options.verbose);
     line.Close();
     const bool saved = module.Store().Save();
-    if (!saved) std::fprintf(stderr, "orvel-module-sim: could not save the store\n");
+    if (!saved) Fail(TextOf("Simulator", "could not save the store"));
     return saved ? 0 : 1;
 }

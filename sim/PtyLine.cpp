@@ -32,10 +32,10 @@ bool IsPtyLink(const QString& path) {
 
 bool PtyLine::Open(const QString& folder, const QString& portName, int baud) {
     Close();
-    error_.clear();
+    error_ = Text();
     char name[kDeviceNameSize] = {};
     if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
-        error_ = QStringLiteral("cannot open a pseudo-terminal: %1").arg(strerror(errno));
+        error_ = TextOf("Simulator", "cannot open a pseudo-terminal: %1").Arg(QString::fromLocal8Bit(strerror(errno)));
         return false;
     }
     device_ = QString::fromLocal8Bit(name);
@@ -50,14 +50,14 @@ bool PtyLine::Open(const QString& folder, const QString& portName, int baud) {
     const QString ports = QDir(folder).absoluteFilePath(QStringLiteral("ports"));
     const QString link = ports + QLatin1Char('/') + portName;
     if (!QDir().mkpath(ports)) {
-        error_ = QStringLiteral("cannot create %1").arg(ports);
+        error_ = TextOf("Simulator", "cannot create %1").Arg(ports);
     } else if (QFileInfo(link).isSymLink() || QFileInfo::exists(link)) {
-        if (!IsPtyLink(link)) error_ = QStringLiteral("%1 exists and is not ours").arg(link);
-        else if (!QFile::remove(link)) error_ = QStringLiteral("cannot replace %1").arg(link);
+        if (!IsPtyLink(link)) error_ = TextOf("Simulator", "%1 exists and is not ours").Arg(link);
+        else if (!QFile::remove(link)) error_ = TextOf("Simulator", "cannot replace %1").Arg(link);
     }
-    if (error_.isEmpty() && !QFile::link(device_, link))
-        error_ = QStringLiteral("cannot link %1").arg(link);
-    if (!error_.isEmpty()) {
+    if (error_.IsEmpty() && !QFile::link(device_, link))
+        error_ = TextOf("Simulator", "cannot link %1").Arg(link);
+    if (!error_.IsEmpty()) {
         Close();
         return false;
     }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "Text.h"
+
 // A pseudo-terminal standing in for a serial adapter, reachable by the program as
 // <folder>/ports/COMn through a symbolic link that lives as long as this object.
 class PtyLine {
@@ -19,7 +21,7 @@ public:
     int Master() const { return master_; }
     const QString& LinkPath() const { return link_; }
     const QString& DevicePath() const { return device_; }
-    const QString& Error() const { return error_; }
+    const Text& Error() const { return error_; }
     int LineRate() const;
 
 private:
@@ -27,5 +29,5 @@ private:
     int slave_ = -1;  // kept open so the line never hangs up between the program's opens
     QString link_;
     QString device_;
-    QString error_;
+    Text error_;
 };

@@ -82,6 +82,28 @@ protected:
         ctl.start(QStringLiteral(ORVELCTL), arguments);
         return Finish(ctl);
     }
+    // This environment with `variables` set (LANG=en_US.UTF-8, say), those given empty removed
+    // (the tests' own LC_ALL, for LANG to count).
+    static QProcessEnvironment EnvironmentWith(const QStringList& variables) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString& variable : variables) {
+            const QString name = variable.section(QLatin1Char('='), 0, 0);
+            const QString value = variable.section(QLatin1Char('='), 1);
+            if (value.isEmpty()) environment.remove(name);
+            else environment.insert(name, value);
+        }
+        return environment;
+    }
+    // orvelctl in another locale.
+    CtlRun CtlIn(const QStringList& variables, const QStringList& arguments) {
+        QProcess ctl;
+        ctl.setWorkingDirectory(folder.path());
+        ctl.setProcessEnvironment(EnvironmentWith(variables));
+        ctl.start(QStringLiteral(ORVELCTL), arguments);
+        return Finish(ctl);
+    }
+    // orvelctl in English, as a user whose language is English runs it.
+    CtlRun CtlEnglish(const QStringList& arguments) { return CtlIn({"LC_ALL=", "LC_MESSAGES=", "LANGUAGE=", "LANG=en_US.UTF-8"}, arguments); }
     static CtlRun Finish(QProcess& ctl) {
         CtlRun run;
         if (!ctl.waitForFinished(kWaitMs)) return run;

@@ -75,11 +75,7 @@ TEST_F(OrvelctlTest, EveryCommandAgainstASimulatedModule) {
         {{"info", b, rate}, 4, "提示：模块在230400波特率下没有应答，可用 --baud auto 查找其速率", {}},
         {{"format", "--baud", "auto", "--yes"}, 0, "串口格式化设备成功！", {}},
         {{"info", "--port", "COM9"}, 3, "串口读存储信息失败：无法访问计算机串口COM9", {}},
-        {{"nonsense"}, 2, "orvelctl: unknown command 'nonsense'", {}},
-        {{"play", "300"}, 2, "orvelctl: a file number runs from 1 to 240: 300", {}},
-        {{"download", "--rapid"}, 2, "orvelctl: download needs either --list or --slot", {}},
-        {{"info", "--baud", "9600", "--json"}, 2, {}, {{"outcome", "usage"}, {"exitStatus", 2}}},
-        {{"dir", "--port", "COM1,COM2"}, 2, "orvelctl: several ports work for download only", {}},
+        {{"info", "--baud", "9600", "--json"}, 2, {}, {{"outcome", "usage"}, {"exitStatus", 2}, {"kind", "bad-rate"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -151,7 +147,8 @@ TEST_F(OrvelctlTest, VerifyCatchesAFileStoredWithAnotherLength) {
               "未写入COM1：校验模块文件失败：文件序号6的数据长度不一致（音频文件：10000，模块：10001）");
 }
 
-// Arguments that cannot mean what they say, refused before any port is opened.
+// Arguments that cannot mean what they say, refused before any port is opened (in English here,
+// as the user's language is).
 TEST_F(OrvelctlTest, UsageErrorsNameWhatIsWrong) {
     const QString image = Image("a", 4000);
     ASSERT_TRUE(QDir(dir).mkpath("ports"));
@@ -165,6 +162,12 @@ TEST_F(OrvelctlTest, UsageErrorsNameWhatIsWrong) {
         {{"download", "--port", "COM7," + dir + "a.wav", "--slot", "1", image},
          "ports COM7 and " + dir + "a.wav are the same device " + QFileInfo(dir + "a.wav").canonicalFilePath()},
         {{"dir", "--port", "COM1", "--port", "COM2"}, "--port is given more than once (several modules: --port A,B)"},
+        {{"dir", "--port", "COM1,COM2"}, "several ports work for download only"},
+        {{"nonsense"}, "unknown command 'nonsense'"},
+        {{"play", "300"}, "a file number runs from 1 to 240: 300"},
+        {{"download", "--rapid"}, "download needs either --list or --slot"},
+        {{"dir", "--port"}, "Missing value after '--port'."},
+        {{"dir", "--json=yes"}, "Unexpected value after '--json'."},
         {{"dir", "extra"}, "dir takes no arguments: extra"},
         {{"plan"}, "plan needs one list file"},
         {{"export", "a.lst", "b.lst"}, "export needs one list file"},
@@ -177,9 +180,10 @@ TEST_F(OrvelctlTest, UsageErrorsNameWhatIsWrong) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        const CtlRun run = Ctl(c.arguments);
+        const CtlRun run = CtlEnglish(c.arguments);
         EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.err.split('\n').value(0), "orvelctl: " + c.error) << run.err.toStdString();
+        EXPECT_EQ(run.err.split('\n'), QStringList({"orvelctl: " + c.error, "Try 'orvelctl --help'."}))
+            << run.err.toStdString();
     }
     EXPECT_EQ(Ctl({"--version"}).out, "orvelctl 1.0.0");
     EXPECT_FALSE(Ctl({"dir", "--help"}).out.contains("--yes"));

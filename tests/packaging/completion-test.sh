@@ -4,6 +4,8 @@
 # ports, rates and files they take.
 # Usage: completion-test.sh ORVELCTL COMPLETION_FILE
 set -euo pipefail
+# The help in English, the language the completion's words are read in.
+export LANGUAGE=en
 orvelctl=$(realpath "$1")
 completion=$(realpath "$2")
 scratch=$(mktemp -d)

@@ -6,6 +6,8 @@
 # every page without a complaint, as lintian would.
 # Usage: manpage-test.sh ORVELCTL SIM MANDIR
 set -euo pipefail
+# The pages are English, and so is the help they are held against.
+export LANGUAGE=en
 orvelctl=$1
 sim=$2
 mandir=$3

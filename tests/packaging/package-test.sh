@@ -21,8 +21,11 @@ for file in usr/bin/orvel usr/bin/orvelctl usr/bin/orvel-module-sim usr/lib/orve
 done
 # What the package is for, below its one-line summary.
 [ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 3 ] || { echo "no extended description"; exit 1; }
-help=$("$scratch/root/usr/bin/orvelctl" --help)
+help=$(LANGUAGE=en "$scratch/root/usr/bin/orvelctl" --help)
 [[ "$help" == "Usage: orvelctl COMMAND"* ]] || { echo "orvelctl --help: $help"; exit 1; }
+# Its catalogues are inside it: Chinese with nothing installed beside it.
+help=$(LC_ALL=C.UTF-8 LANGUAGE= "$scratch/root/usr/bin/orvelctl" --help)
+[[ "$help" == "用法：orvelctl"* ]] || { echo "orvelctl --help in Chinese: $help"; exit 1; }
 "$scratch/root/usr/bin/orvel-module-sim" --help >/dev/null
 # The installed programs find the conversion plug-in beside them.
 sox -n -r 22050 -c 2 "$scratch/tone.flac" synth 0.5 sine 440
