@@ -116,11 +116,11 @@ void TForm1::CreateControls() {
         baudPalette.setColor(QPalette::Disabled, role, kDisabledComboColour);
     ComboUartBaud->setPalette(baudPalette);
     BtnUartSearch =
-        MakeButton(this, "BtnUartSearch", Caption::kBtnUartSearch, 11, 120, 150, 27);
+        MakeButton(this, "BtnUartSearch", Say(Caption::kBtnUartSearch), 11, 120, 150, 27);
     Label1 = MakeLabel(this, "Label1", Say(TextOf("Window", "Set rate")), 29, 157, 76, 19);
     ComboBaudSetup = MakeCombo(this, "ComboBaudSetup", BaudItems(), 0, 25, 176, 120, 27);
     BtnBaudSetup =
-        MakeButton(this, "BtnBaudSetup", Caption::kBtnBaudSetup, 11, 208, 150, 27);
+        MakeButton(this, "BtnBaudSetup", Say(Caption::kBtnBaudSetup), 11, 208, 150, 27);
 
     PageControl = Place(new QTabWidget(this), "PageControl", 168, 8, 1001, 617);
     Label13 = MakeLabel(this, "Label13", Say(TextOf("Window", "Progress")), 8, 637, 38, 19);
@@ -171,7 +171,7 @@ void TForm1::CreateFilePage() {
     ListFile = MakeReportList(TabFile, "ListFile", 700, 700, 2000, 8, 40, 977, 545);
     ListFile->setContextMenuPolicy(Qt::CustomContextMenu);
     BtnFileConvert =
-        MakeButton(TabFile, "BtnFileConvert", Caption::kBtnFileConvert, 832, 8, 150, 27);
+        MakeButton(TabFile, "BtnFileConvert", Say(Caption::kBtnFileConvert), 832, 8, 150, 27);
     // In the free stretch of the top row, between the count and the button; as high as the
     // button, for the slash of its numbers.
     LabelFileBlocks = MakeLabel(TabFile, "LabelFileBlocks", QString(), 380, 9, 440, 27);
@@ -187,16 +187,16 @@ void TForm1::CreateUartPage() {
     LabelUartCount = MakeLabel(TabUart, "LabelUartCount", QStringLiteral("0"), 476, 13, 50, 19);
     LabelUartCount->setMinimumWidth(50);
     BtnUartInfo =
-        MakeButton(TabUart, "BtnUartInfo", Caption::kBtnUartInfo, 531, 8, 150, 27);
+        MakeButton(TabUart, "BtnUartInfo", Say(Caption::kBtnUartInfo), 531, 8, 150, 27);
     BtnUartDelete =
-        MakeButton(TabUart, "BtnUartDelete", Caption::kBtnUartDelete, 683, 8, 150, 27);
+        MakeButton(TabUart, "BtnUartDelete", Say(Caption::kBtnUartDelete), 683, 8, 150, 27);
     BtnUartFormat =
-        MakeButton(TabUart, "BtnUartFormat", Caption::kBtnUartFormat, 835, 8, 150, 27);
+        MakeButton(TabUart, "BtnUartFormat", Say(Caption::kBtnUartFormat), 835, 8, 150, 27);
     ListUart = MakeReportList(TabUart, "ListUart", 500, 500, 1000, 224, 38, 769, 547);
     GroupBox1 = Place(new QGroupBox(TabUart), "GroupBox1", 14, 2, 201, 367);
     CreatePlaybackGroup();
     BtnUartMemory =
-        MakeButton(TabUart, "BtnUartMemory", Caption::kBtnUartMemory, 43, 384, 150, 27);
+        MakeButton(TabUart, "BtnUartMemory", Say(Caption::kBtnUartMemory), 43, 384, 150, 27);
     Label15 = MakeLabel(TabUart, "Label15", Say(TextOf("Window", "Total: %1 blocks").Arg(kEmptyModuleBlocks)), 24, 416,
                         163, 19);
     LabelUartMemory =
@@ -204,7 +204,7 @@ void TForm1::CreateUartPage() {
     LabelUartFile = MakeLabel(TabUart, "LabelUartFile", Say(TextOf("Window", "Images: %1").Arg(0)), 24, 464,
                               180, 19);
     BtnUartDirFat =
-        MakeButton(TabUart, "BtnUartDirFat", Caption::kBtnUartDirFat, 43, 544, 150, 27);
+        MakeButton(TabUart, "BtnUartDirFat", Say(Caption::kBtnUartDirFat), 43, 544, 150, 27);
 }
 
 void TForm1::CreatePlaybackGroup() {
@@ -232,14 +232,14 @@ void TForm1::CreatePlaybackGroup() {
         ComboFiles[i] = MakeCombo(GroupBox1, comboName.constData(), {}, -1, 105, comboTops[i], 90, 27);
     }
     BtnUartPlay =
-        MakeButton(GroupBox1, "BtnUartPlay", Caption::kBtnUartPlay, 30, 334, 150, 27);
+        MakeButton(GroupBox1, "BtnUartPlay", Say(Caption::kBtnUartPlay), 30, 334, 150, 27);
 }
 
 void TForm1::CreatePopupMenu() {
     PopupFile = new QMenu(this);
     PopupFile->setObjectName(QStringLiteral("PopupFile"));
-    auto item = [this](const char* name, const QString& caption) {
-        QAction* action = PopupFile->addAction(caption);
+    auto item = [this](const char* name, const Text& caption) {
+        QAction* action = PopupFile->addAction(Say(caption));
         action->setObjectName(QLatin1String(name));
         return action;
     };
