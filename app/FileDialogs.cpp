@@ -38,8 +38,8 @@ int TextWidth(const QHeaderView* header, const QString& text) {
 }
 
 // Makes the detail view readable: types and dates in the program's language (the file system
-// model formats dates in the system locale and names folders in English), and columns wide enough for a
-// size, a type and a date.
+// model formats dates in the system locale and names folders in English), and columns wide
+// enough for a size, a type and a date.
 void SetUpFileDetails(QFileDialog* dialog) {
     dialog->setProxyModel(new FileDetailsInLanguage(dialog));
     auto* details = dialog->findChild<QTreeView*>();

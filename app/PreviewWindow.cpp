@@ -31,7 +31,6 @@ constexpr int kSpinWidth = 90;
 constexpr int kButtonWidth = 150;
 constexpr int kWaveformMinHeight = 120;
 
-
 template <typename W>
 W* Named(W* widget, const char* name) {
     widget->setObjectName(QLatin1String(name));
