@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "Language.h"
+
 namespace {
 
 constexpr int kListBottomMargin = 4;
@@ -37,7 +39,13 @@ private:
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int left, int top,
                   int width, int height) {
-    return Place(new QLabel(text, parent), name, left, top, width, height);
+    auto* label = Place(new QLabel(text, parent), name, left, top, width, height);
+    // The layout's boxes hold a line of Chinese; Latin letters reach further below the line,
+    // so in another language a label takes the font's whole line, centred where it was.
+    const int line = label->fontMetrics().height() + 2;  // a pixel more each side, for rounding at a scale
+    if (CurrentLanguage() != Language::kChinese && line > height)
+        label->setGeometry(left, top - (line - height) / 2, width, line);
+    return label;
 }
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, int left,
@@ -58,7 +66,7 @@ QTableWidget* MakeReportList(QWidget* parent, const char* name, int nameWidth, i
                              int nameMax, int left, int top, int width, int height) {
     auto* list = Place(new QTableWidget(0, 3, parent), name, left, top, width, height);
     list->setHorizontalHeaderLabels(
-        {QStringLiteral("文件序号"), QStringLiteral("文件名"), QStringLiteral("存储页")});
+        {Say(TextOf("Window", "File no.")), Say(TextOf("Window", "Name")), Say(TextOf("Window", "Pages"))});
     list->verticalHeader()->hide();
     list->verticalHeader()->setMinimumSectionSize(kFontPixels + 4);
     list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

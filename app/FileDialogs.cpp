@@ -14,8 +14,8 @@ enum Column { kName = 0, kSize = 1, kType = 2, kDate = 3 };
 constexpr int kPadding = 24;  // room for the header's sort arrow and the cell margins
 const QSize kDialogSize(820, 520);  // room for long paths and the file details
 
-// Speaks the program's locale where the file system model does not.
-class FileDetailsInChinese : public QIdentityProxyModel {
+// Speaks the program's language where the file system model does not.
+class FileDetailsInLanguage : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
 
@@ -27,7 +27,7 @@ public:
                 return QLocale().formattedDataSize(files->size(source));
             if (index.column() == kDate)
                 return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
-            if (index.column() == kType && files->isDir(source)) return QStringLiteral("文件夹");
+            if (index.column() == kType && files->isDir(source)) return Say(TextOf("FileDialog", "Folder"));
         }
         return QIdentityProxyModel::data(index, role);
     }
@@ -37,17 +37,17 @@ int TextWidth(const QHeaderView* header, const QString& text) {
     return header->fontMetrics().horizontalAdvance(text) + kPadding;
 }
 
-// Makes the detail view readable: types and dates in Chinese (the file system model formats
-// dates in the system locale and names folders in English), and columns wide enough for a
-// size, a type and a date.
+// Makes the detail view readable: types and dates in the program's language (the file system
+// model formats dates in the system locale and names folders in English), and columns wide
+// enough for a size, a type and a date.
 void SetUpFileDetails(QFileDialog* dialog) {
-    dialog->setProxyModel(new FileDetailsInChinese(dialog));
+    dialog->setProxyModel(new FileDetailsInLanguage(dialog));
     auto* details = dialog->findChild<QTreeView*>();
     if (!details) return;
     QHeaderView* header = details->header();
     const QDateTime longest(QDate(2088, 12, 28), QTime(23, 59));
     header->resizeSection(kSize, TextWidth(header, QStringLiteral("999.99 KiB")));
-    header->resizeSection(kType, TextWidth(header, QStringLiteral("WAV 音频文件")));
+    header->resizeSection(kType, TextWidth(header, Say(TextOf("FileDialog", "WAV audio"))));
     header->resizeSection(kDate, TextWidth(header, QLocale().toString(longest, QLocale::ShortFormat)));
     header->setSectionResizeMode(kName, QHeaderView::Stretch);
 }

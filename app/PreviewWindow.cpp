@@ -31,9 +31,6 @@ constexpr int kSpinWidth = 90;
 constexpr int kButtonWidth = 150;
 constexpr int kWaveformMinHeight = 120;
 
-const QString kPlay = QStringLiteral("播放");
-const QString kStop = QStringLiteral("停止");
-
 template <typename W>
 W* Named(W* widget, const char* name) {
     widget->setObjectName(QLatin1String(name));
@@ -41,12 +38,11 @@ W* Named(W* widget, const char* name) {
 }
 
 QString InfoText(const std::vector<int16_t>& samples, int pages, bool clipped) {
-    QString text = QStringLiteral("时长：%1    存储页：%2    峰值：%3")
-                       .arg(Say(DurationText(samples.size())))
-                       .arg(pages)
-                       .arg(PeakText(PeakDbfs(samples.data(), samples.size())));
-    if (clipped) text += QStringLiteral("    红色：削波");
-    return text;
+    Text info = clipped ? TextOf("Preview", "Length: %1    Pages: %2    Peak: %3    Red: clipped")
+                        : TextOf("Preview", "Length: %1    Pages: %2    Peak: %3");
+    return Say(info.Arg(DurationText(samples.size()))
+                   .Arg(pages)
+                   .Arg(PeakText(PeakDbfs(samples.data(), samples.size()))));
 }
 
 }  // namespace
@@ -86,28 +82,28 @@ void WaveformView::paintEvent(QPaintEvent*) {
         PaintCursor(painter, rect(), cursor_, static_cast<qint64>(samples_->size()));
 }
 
-PreviewWindow::PreviewWindow(const SlotList& slots, std::function<void(const QString&)> showMessage,
+PreviewWindow::PreviewWindow(const SlotList& slots, std::function<void(const Text&)> showMessage,
                              QWidget* parent)
     : QWidget(parent, Qt::Window), slots_(slots), showMessage_(std::move(showMessage)) {
     setObjectName(QStringLiteral("FormPreview"));
     if (parent) setFont(parent->font());
-    LabelPreviewSlot = Named(new QLabel(QStringLiteral("文件序号"), this), "LabelPreviewSlot");
+    LabelPreviewSlot = Named(new QLabel(Say(TextOf("Preview", "File number")), this), "LabelPreviewSlot");
     SpinPreviewSlot = Named(new QSpinBox(this), "SpinPreviewSlot");
     SpinPreviewSlot->setRange(1, kSlotCount);
     SpinPreviewSlot->setMinimumWidth(kSpinWidth);
-    CheckPreviewFollow = Named(new QCheckBox(QStringLiteral("跟随列表选择"), this), "CheckPreviewFollow");
+    CheckPreviewFollow = Named(new QCheckBox(Say(TextOf("Preview", "Follow the list's selection")), this), "CheckPreviewFollow");
     CheckPreviewFollow->setChecked(true);
-    BtnPreviewPlay = Named(new QPushButton(kPlay, this), "BtnPreviewPlay");
+    BtnPreviewPlay = Named(new QPushButton(Say(TextOf("Preview", "Play")), this), "BtnPreviewPlay");
     BtnPreviewPlay->setMinimumWidth(kButtonWidth);
     LabelPreviewName = Named(new QLabel(this), "LabelPreviewName");
     LabelPreviewInfo = Named(new QLabel(this), "LabelPreviewInfo");
     // A long path or message is cut at the window's edge rather than widening the window.
     for (QLabel* label : {LabelPreviewName, LabelPreviewInfo})
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    LabelPreviewSentence = Named(new QLabel(QStringLiteral("句子的文件序号"), this), "LabelPreviewSentence");
+    LabelPreviewSentence = Named(new QLabel(Say(TextOf("Preview", "Sentence of file numbers")), this), "LabelPreviewSentence");
     EditPreviewSentence = Named(new QLineEdit(this), "EditPreviewSentence");
-    EditPreviewSentence->setPlaceholderText(QStringLiteral("最多8个，以空格分隔"));
-    BtnPreviewSentence = Named(new QPushButton(QStringLiteral("播放句子"), this), "BtnPreviewSentence");
+    EditPreviewSentence->setPlaceholderText(Say(TextOf("Preview", "Up to %1, separated by spaces").Arg(kPlaySlots)));
+    BtnPreviewSentence = Named(new QPushButton(Say(TextOf("Preview", "Play sentence")), this), "BtnPreviewSentence");
     BtnPreviewSentence->setMinimumWidth(kButtonWidth);
     WaveformPreview = Named(new WaveformView(this), "WaveformPreview");
     WaveformPreview->setMinimumHeight(kWaveformMinHeight);
@@ -194,18 +190,18 @@ void PreviewWindow::Load() {
     loadedPath_ = slot.path;
     loadedTime_ = file.lastModified();
     loadedSize_ = file.size();
-    setWindowTitle(Say(Caption::kFilePreview) + QStringLiteral(" - 文件序号%1").arg(Slot()));
+    setWindowTitle(Say(TextOf("Preview", "%1 - file number %2").Arg(Caption::kFilePreview).Arg(Slot())));
     DecodedImage decoded;
-    const CommandResult read = slot.IsEmpty() ? CommandResult{CommandOutcome::kNothing, QString()}
+    const CommandResult read = slot.IsEmpty() ? CommandResult{CommandOutcome::kNothing, Text()}
                                               : DecodeImage(slot.path, decoded);
     samples_.reset();
     if (read.outcome == CommandOutcome::kSuccess) {
         samples_ = std::make_shared<const std::vector<int16_t>>(std::move(decoded.samples));
         const QByteArray name = decoded.header.ImageName.left(decoded.header.NameLength);
-        LabelPreviewName->setText(QStringLiteral("名称：") + FromGbk(name));
+        LabelPreviewName->setText(Say(TextOf("Preview", "Name: %1").Arg(FromGbk(name))));
         LabelPreviewName->setToolTip(slot.path);
     } else {
-        LabelPreviewName->setText(slot.IsEmpty() ? QStringLiteral("文件序号%1：空").arg(Slot()) : Say(read.text));
+        LabelPreviewName->setText(Say(slot.IsEmpty() ? TextOf("Preview", "File number %1: empty").Arg(Slot()) : read.text));
         LabelPreviewName->setToolTip(QString());
     }
     WaveformPreview->SetSamples(samples_);
@@ -241,9 +237,9 @@ void PreviewWindow::SetSentence(const QList<int>& numbers) {
 void PreviewWindow::BtnPreviewSentenceClick() {
     Player.Stop();
     const QStringList words =
-        EditPreviewSentence->text().split(QRegularExpression(QStringLiteral("[\\s,，]+")), Qt::SkipEmptyParts);
+        EditPreviewSentence->text().split(QRegularExpression(QStringLiteral("[\\s,\\x{FF0C}]+")), Qt::SkipEmptyParts);  // a full-width comma too
     if (words.isEmpty() || words.size() > kPlaySlots) {
-        showMessage_(QStringLiteral("句子需要1至%1个文件序号").arg(kPlaySlots));
+        showMessage_(TextOf("Preview", "A sentence takes 1 to %1 file numbers").Arg(kPlaySlots).Kind("sentence-length"));
         return;
     }
     QStringList images;
@@ -252,11 +248,11 @@ void PreviewWindow::BtnPreviewSentenceClick() {
         bool ok = false;
         const int number = word.toInt(&ok);
         if (!ok || number < 1 || number > kSlotCount) {
-            showMessage_(QStringLiteral("文件序号应为1至%1：").arg(kSlotCount) + word);
+            showMessage_(TextOf("Preview", "File numbers are 1 to %1: %2").Arg(kSlotCount).Arg(word).Kind("bad-file-number"));
             return;
         }
         if (slots_.Slot(number).IsEmpty()) {
-            showMessage_(QStringLiteral("文件序号%1没有音频文件").arg(number));
+            showMessage_(TextOf("Preview", "File number %1 has no image").Arg(number).Kind("empty-slot"));
             return;
         }
         images << slots_.Slot(number).path;
@@ -265,12 +261,12 @@ void PreviewWindow::BtnPreviewSentenceClick() {
     DecodedSentence sentence;
     const CommandResult read = DecodeSentence(images, 0, sentence);
     if (read.outcome != CommandOutcome::kSuccess) {
-        showMessage_(Say(read.text));
+        showMessage_(read.text);
         return;
     }
     samples_ = std::make_shared<const std::vector<int16_t>>(std::move(sentence.samples));
     loadedPath_.clear();  // the slot's own image comes back with the next change of slot
-    LabelPreviewName->setText(QStringLiteral("句子：文件序号") + numbers.join(QLatin1Char(' ')));
+    LabelPreviewName->setText(Say(TextOf("Preview", "Sentence: file numbers %1").Arg(numbers.join(QLatin1Char(' ')))));
     LabelPreviewName->setToolTip(images.join(QLatin1Char('\n')));
     WaveformPreview->SetSamples(samples_);
     WaveformPreview->SetJoins(std::vector<size_t>(sentence.starts.begin() + 1, sentence.starts.end()));
@@ -282,7 +278,7 @@ void PreviewWindow::BtnPreviewSentenceClick() {
 }
 
 void PreviewWindow::ShowPlaying(bool playing) {
-    BtnPreviewPlay->setText(playing ? kStop : kPlay);
+    BtnPreviewPlay->setText(Say(playing ? TextOf("Preview", "Stop") : TextOf("Preview", "Play")));
     WaveformPreview->SetCursor(playing ? 0 : -1);
     if (playing)
         cursorTimer_.start();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SoundPlayer.h"
+#include "Text.h"
 #include "Waveform.h"
 
 class QCheckBox;
@@ -50,7 +51,7 @@ public:
     static constexpr int kWidth = 800;
     static constexpr int kHeight = 330;
 
-    PreviewWindow(const SlotList& slots, std::function<void(const QString&)> showMessage,
+    PreviewWindow(const SlotList& slots, std::function<void(const Text&)> showMessage,
                   QWidget* parent);
 
     // Shows the window with `slot` (the one shown before when 0).
@@ -92,7 +93,7 @@ private:
     void ShowPlaying(bool playing);
 
     const SlotList& slots_;
-    std::function<void(const QString&)> showMessage_;
+    std::function<void(const Text&)> showMessage_;
     SoundPlayer::Samples samples_;
     QString loadedPath_;  // the file behind samples_, as it was when read
     QDateTime loadedTime_;

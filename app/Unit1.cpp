@@ -84,7 +84,7 @@ TForm1::~TForm1() {
 }
 
 QString TForm1::ApplicationTitle() {
-    return QStringLiteral("ORVEL管理软件");
+    return Say(TextOf("Window", "ORVEL Manager"));
 }
 
 void TForm1::CreateControls() {
@@ -96,8 +96,9 @@ void TForm1::CreateControls() {
     setPalette(palette);
     setAutoFillBackground(true);
     QFont font;
-    // The Song face where there is one; elsewhere fontconfig picks an installed CJK face.
-    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"),
+    // The Song face where there is one (SimSun is also its Chinese name); elsewhere fontconfig
+    // picks an installed CJK face.
+    font.setFamilies({QStringLiteral("SimSun"),
                       QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
     font.setPixelSize(kFontPixels);
     setFont(font);
@@ -105,9 +106,9 @@ void TForm1::CreateControls() {
         move(screen->availableGeometry().center() - rect().center());
     }
 
-    LabelUartPort = MakeLabel(this, "LabelUartPort", QStringLiteral("通信串口"), 29, 12, 76, 19);
+    LabelUartPort = MakeLabel(this, "LabelUartPort", Say(TextOf("Window", "Port")), 29, 12, 76, 19);
     ComboUartPort = MakeCombo(this, "ComboUartPort", PortItems(), 0, 25, 32, 120, 27);
-    LabelUartBaud = MakeLabel(this, "LabelUartBaud", QStringLiteral("通信速率"), 29, 69, 76, 19);
+    LabelUartBaud = MakeLabel(this, "LabelUartBaud", Say(TextOf("Window", "Rate")), 29, 69, 76, 19);
     ComboUartBaud = MakeCombo(this, "ComboUartBaud", BaudItems(), 0, 25, 88, 120, 27);
     ComboUartBaud->setEnabled(false);  // only finding or setting the rate changes it
     QPalette baudPalette = ComboUartBaud->palette();
@@ -116,24 +117,33 @@ void TForm1::CreateControls() {
     ComboUartBaud->setPalette(baudPalette);
     BtnUartSearch =
         MakeButton(this, "BtnUartSearch", Say(Caption::kBtnUartSearch), 11, 120, 150, 27);
-    Label1 = MakeLabel(this, "Label1", QStringLiteral("设置速率"), 29, 157, 76, 19);
+    Label1 = MakeLabel(this, "Label1", Say(TextOf("Window", "Set rate")), 29, 157, 76, 19);
     ComboBaudSetup = MakeCombo(this, "ComboBaudSetup", BaudItems(), 0, 25, 176, 120, 27);
     BtnBaudSetup =
         MakeButton(this, "BtnBaudSetup", Say(Caption::kBtnBaudSetup), 11, 208, 150, 27);
 
     PageControl = Place(new QTabWidget(this), "PageControl", 168, 8, 1001, 617);
-    Label13 = MakeLabel(this, "Label13", QStringLiteral("进度"), 8, 637, 38, 19);
+    Label13 = MakeLabel(this, "Label13", Say(TextOf("Window", "Progress")), 8, 637, 38, 19);
     ProgressBar = Place(new QProgressBar(this), "ProgressBar", 48, 632, 1073, 25);
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);
     ProgressBar->setTextVisible(false);
+    // A caption wider than the box the layout has for it (English) moves the bar's start.
+    const int progressCaption = Label13->fontMetrics().horizontalAdvance(Label13->text());
+    if (progressCaption > Label13->width()) {
+        const int gap = ProgressBar->x() - Label13->x() - Label13->width();
+        const int right = ProgressBar->x() + ProgressBar->width();
+        Label13->resize(progressCaption, Label13->height());
+        const int left = Label13->x() + progressCaption + gap;
+        ProgressBar->setGeometry(left, ProgressBar->y(), right - left, ProgressBar->height());
+    }
     LabelProgress = MakeLabel(this, "LabelProgress", QStringLiteral("0%"), 1124, 637, 50, 19);
     LabelProgress->setMinimumWidth(50);
     QFont progressFont = font;
     progressFont.setBold(true);
     LabelProgress->setFont(progressFont);
     LabelProgress->setStyleSheet(QStringLiteral("color: blue;"));
-    BtnProgressCancel = MakeButton(this, "BtnProgressCancel", QStringLiteral("取消"),
+    BtnProgressCancel = MakeButton(this, "BtnProgressCancel", Say(TextOf("Window", "Stop")),
                                    48 + 1073 - kCancelWidth, 631, kCancelWidth, 27);
     BtnProgressCancel->setVisible(false);
     connect(BtnProgressCancel, &QPushButton::clicked, this, [this] {
@@ -153,25 +163,26 @@ void TForm1::CreateControls() {
 void TForm1::CreateFilePage() {
     TabFile = new QWidget;
     TabFile->setObjectName(QStringLiteral("TabFile"));
-    PageControl->addTab(TabFile, QStringLiteral("计算机文件管理"));
+    PageControl->addTab(TabFile, Say(TextOf("Window", "Files on this computer")));
     LabelFileTitle = MakeLabel(TabFile, "LabelFileTitle",
-                               QStringLiteral("计算机音频文件（鼠标右键菜单）："), 8, 13, 304, 19);
+                               Say(TextOf("Window", "Images (right-click for menu):")), 8, 13, 304, 19);
     LabelFileCount = MakeLabel(TabFile, "LabelFileCount", QStringLiteral("0"), 316, 13, 50, 19);
     LabelFileCount->setMinimumWidth(50);
     ListFile = MakeReportList(TabFile, "ListFile", 700, 700, 2000, 8, 40, 977, 545);
     ListFile->setContextMenuPolicy(Qt::CustomContextMenu);
     BtnFileConvert =
         MakeButton(TabFile, "BtnFileConvert", Say(Caption::kBtnFileConvert), 832, 8, 150, 27);
-    // In the free stretch of the top row, between the count and the button.
-    LabelFileBlocks = MakeLabel(TabFile, "LabelFileBlocks", QString(), 380, 13, 440, 19);
+    // In the free stretch of the top row, between the count and the button; as high as the
+    // button, for the slash of its numbers.
+    LabelFileBlocks = MakeLabel(TabFile, "LabelFileBlocks", QString(), 380, 9, 440, 27);
     ShowSetBlocks();
 }
 
 void TForm1::CreateUartPage() {
     TabUart = new QWidget;
     TabUart->setObjectName(QStringLiteral("TabUart"));
-    PageControl->addTab(TabUart, QStringLiteral("串口通信管理设备"));
-    Label14 = MakeLabel(TabUart, "Label14", QStringLiteral("设备文件（双击串口播放）："), 224, 13,
+    PageControl->addTab(TabUart, Say(TextOf("Window", "Module on the serial port")));
+    Label14 = MakeLabel(TabUart, "Label14", Say(TextOf("Window", "Files (double-click plays):")), 224, 13,
                         247, 19);
     LabelUartCount = MakeLabel(TabUart, "LabelUartCount", QStringLiteral("0"), 476, 13, 50, 19);
     LabelUartCount->setMinimumWidth(50);
@@ -186,34 +197,34 @@ void TForm1::CreateUartPage() {
     CreatePlaybackGroup();
     BtnUartMemory =
         MakeButton(TabUart, "BtnUartMemory", Say(Caption::kBtnUartMemory), 43, 384, 150, 27);
-    Label15 = MakeLabel(TabUart, "Label15", QStringLiteral("总计：%1个存储块").arg(kEmptyModuleBlocks), 24, 416,
+    Label15 = MakeLabel(TabUart, "Label15", Say(TextOf("Window", "Total: %1 blocks").Arg(kEmptyModuleBlocks)), 24, 416,
                         163, 19);
     LabelUartMemory =
-        MakeLabel(TabUart, "LabelUartMemory", QStringLiteral("剩余：%1个存储块").arg(kEmptyModuleBlocks), 24, 440, 180, 19);
-    LabelUartFile = MakeLabel(TabUart, "LabelUartFile", QStringLiteral("音频文件：0个"), 24, 464,
+        MakeLabel(TabUart, "LabelUartMemory", Say(TextOf("Window", "Free: %1 blocks").Arg(kEmptyModuleBlocks)), 24, 440, 180, 19);
+    LabelUartFile = MakeLabel(TabUart, "LabelUartFile", Say(TextOf("Window", "Images: %1").Arg(0)), 24, 464,
                               180, 19);
     BtnUartDirFat =
         MakeButton(TabUart, "BtnUartDirFat", Say(Caption::kBtnUartDirFat), 43, 544, 150, 27);
 }
 
 void TForm1::CreatePlaybackGroup() {
-    Label2 = MakeLabel(GroupBox1, "Label2", QStringLiteral("数字音量"), 13, 21, 76, 19);
-    Label3 = MakeLabel(GroupBox1, "Label3", QStringLiteral("重播次数"), 13, 50, 76, 19);
-    Label4 = MakeLabel(GroupBox1, "Label4", QStringLiteral("重播间隔"), 13, 79, 76, 19);
+    Label2 = MakeLabel(GroupBox1, "Label2", Say(TextOf("Window", "Volume")), 13, 21, 76, 19);
+    Label3 = MakeLabel(GroupBox1, "Label3", Say(TextOf("Window", "Repeats")), 13, 50, 76, 19);
+    Label4 = MakeLabel(GroupBox1, "Label4", Say(TextOf("Window", "Interval")), 13, 79, 76, 19);
     static const int labelTops[kPlaySlots] = {106, 134, 165, 194, 223, 252, 281, 310};
     static const int comboTops[kPlaySlots] = {103, 131, 159, 188, 217, 246, 275, 304};
     for (int i = 0; i < kPlaySlots; ++i) {
         const QByteArray labelName = "Label" + QByteArray::number(5 + i);
         FileLabels[i] = MakeLabel(GroupBox1, labelName.constData(),
-                                  QStringLiteral("文件%1序号").arg(i + 1), 11, labelTops[i], 86, 19);
+                                  Say(TextOf("Window", "File %1").Arg(i + 1)), 11, labelTops[i], 86, 19);
     }
     ComboVolumn = MakeCombo(GroupBox1, "ComboVolumn",
-                            {QStringLiteral("0最大"), QStringLiteral("1"), QStringLiteral("2"),
-                             QStringLiteral("3最小")},
+                            {Say(TextOf("Window", "0 max")), QStringLiteral("1"), QStringLiteral("2"),
+                             Say(TextOf("Window", "3 min"))},
                             0, 105, 16, 90, 27);
-    QStringList repeats{QStringLiteral("0停止")};
-    for (int n = 1; n <= 9; ++n) repeats << QStringLiteral("%1次").arg(n);
-    repeats << QStringLiteral("无限次");
+    QStringList repeats{Say(TextOf("Window", "0 off"))};
+    for (int n = 1; n <= 9; ++n) repeats << Say(TextOf("Window", "%1x").Arg(n));
+    repeats << Say(TextOf("Window", "loop"));
     ComboRepeat = MakeCombo(GroupBox1, "ComboRepeat", repeats, 1, 105, 45, 90, 27);
     ComboTime = MakeCombo(GroupBox1, "ComboTime", {}, -1, 105, 74, 90, 27);
     for (int i = 0; i < kPlaySlots; ++i) {
@@ -227,8 +238,8 @@ void TForm1::CreatePlaybackGroup() {
 void TForm1::CreatePopupMenu() {
     PopupFile = new QMenu(this);
     PopupFile->setObjectName(QStringLiteral("PopupFile"));
-    auto item = [this](const char* name, const QString& caption) {
-        QAction* action = PopupFile->addAction(caption);
+    auto item = [this](const char* name, const Text& caption) {
+        QAction* action = PopupFile->addAction(Say(caption));
         action->setObjectName(QLatin1String(name));
         return action;
     };
@@ -256,11 +267,11 @@ void TForm1::CreatePopupMenu() {
 
 void TForm1::CreateDialogs() {
     OpenDialog = {QStringLiteral("OpenDialog"), QFileDialog::AcceptOpen, {}, appDir_,
-                  QStringLiteral("Wave Files(*.wav)|*.wav|List Files(*.ini)|*.ini|All Files(*.*)|*.*")};
+                  Say(TextOf("FileDialog", "Wave Files(*.wav)|*.wav|List Files(*.ini)|*.ini|All Files(*.*)|*.*"))};
     // The commands ask before replacing a file themselves.
     SaveDialog = {QStringLiteral("SaveDialog"), QFileDialog::AcceptSave,
                   QFileDialog::DontConfirmOverwrite, appDir_,
-                  QStringLiteral("List Files(*.ini)|*.ini|All Files(*.*)|*.*")};
+                  Say(TextOf("FileDialog", "List Files(*.ini)|*.ini|All Files(*.*)|*.*"))};
 }
 
 void TForm1::ConnectHandlers() {
@@ -350,8 +361,8 @@ void TForm1::FormShow() {
 void TForm1::FillPlayCombos() {
     ComboTime->clear();
     for (int i = 0; i < kTimeItems; ++i)
-        ComboTime->addItem(i == 0 ? QStringLiteral("0秒")
-                                  : QStringLiteral("%1.%2秒").arg(i / 10).arg(i % 10));
+        ComboTime->addItem(i == 0 ? Say(TextOf("Window", "0 s"))
+                                  : Say(TextOf("Window", "%1.%2 s").Arg(i / 10).Arg(i % 10)));
     ComboTime->setCurrentIndex(kTimeSelected);
 
     QStringList numbers;
@@ -360,7 +371,7 @@ void TForm1::FillPlayCombos() {
         QComboBox* combo = ComboFiles[i];
         combo->clear();
         combo->addItems(numbers);
-        if (i > 0) combo->addItem(QStringLiteral("不播放"));  // the first file always plays
+        if (i > 0) combo->addItem(Say(TextOf("Window", "none")));  // the first file always plays
         combo->setCurrentIndex(i);
     }
 }
@@ -446,9 +457,12 @@ void TForm1::UpdateFileCount() {
 
 void TForm1::ShowSetBlocks() {
     const SetRoom room = EmptyModuleRoom(fileSlots_);
-    QString text = QStringLiteral("占用存储块：%1/%2").arg(room.needed).arg(room.available);
-    if (!room.Fits()) text += QStringLiteral("（超出%1个）").arg(room.Over());
-    LabelFileBlocks->setText(text);
+    LabelFileBlocks->setText(
+        room.Fits() ? Say(TextOf("Window", "Blocks used: %1/%2").Arg(room.needed).Arg(room.available))
+                    : Say(TextOf("Window", "Blocks used: %1/%2 (%3 over)")
+                              .Arg(room.needed)
+                              .Arg(room.available)
+                              .Arg(room.Over())));
     LabelFileBlocks->setStyleSheet(room.Fits() ? QString() : QStringLiteral("color: red;"));
 }
 
@@ -456,7 +470,7 @@ void TForm1::ShowSetBlocks() {
 
 PreviewWindow& TForm1::Preview() {
     if (!preview_)
-        preview_ = new PreviewWindow(fileSlots_, [this](const QString& text) { ui().ShowMessage(text); }, this);
+        preview_ = new PreviewWindow(fileSlots_, [this](const Text& text) { ui().ShowMessage(text); }, this);
     return *preview_;
 }
 

@@ -88,10 +88,10 @@ public:
     QLabel* Label13;
     QProgressBar* ProgressBar;
     QLabel* LabelProgress;
-    QPushButton* BtnProgressCancel;  // "取消", shown while work that can be stopped runs
+    QPushButton* BtnProgressCancel;  // 取消, shown while work that can be stopped runs
     QListWidget* ListFileError;
 
-    // Page "计算机文件管理".
+    // Page 计算机文件管理.
     QWidget* TabFile;
     QLabel* LabelFileTitle;
     QLabel* LabelFileCount;
@@ -99,7 +99,7 @@ public:
     QPushButton* BtnFileConvert;
     QLabel* LabelFileBlocks;  // the set's storage blocks against an empty module's, red when over
 
-    // Page "串口通信管理设备".
+    // Page 串口通信管理设备.
     QWidget* TabUart;
     QLabel* Label14;
     QLabel* LabelUartCount;

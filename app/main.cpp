@@ -10,9 +10,10 @@
 #include "Unit1.h"
 
 int main(int argc, char* argv[]) {
-    // Fixed pixel layout: no scaling with the screen's density.
-    if (qEnvironmentVariableIsEmpty("QT_ENABLE_HIGHDPI_SCALING"))
-        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    // The fixed layout is in logical pixels; Qt scales the whole window as the desktop scales
+    // its programs (the compositor's scale on Wayland, Xft.dpi on X11, QT_SCALE_FACTOR), and a
+    // desktop at 1.5 gets 1.5, not 2.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     const QString appDir = AppDirFrom(QDir::currentPath());
     UseLanguage(UserLanguage());
     QApplication app(argc, argv);
