@@ -45,7 +45,7 @@ bool ReadSet(const QString& list, ExportedSet& set, TextList& messages) {
         return false;
     }
     ListSnapshot snapshot;
-    QString error;
+    Text error;
     if (!snapshot.Take(slots, error)) {
         messages << error;
         return false;

@@ -184,11 +184,11 @@ Report RunPack(CliContext&, const QCommandLineParser& parser) {
     CliUi ui(false);
     LoadSlotList(ui, slots, listPath);
     ListSnapshot snapshot;
-    QString why;
+    Text why;
     if (!ui.messages.isEmpty() || !snapshot.Take(slots, why)) {
         report.outcome = CommandOutcome::kFileFailure;
         report.messages << ui.messages;
-        if (!why.isEmpty()) report.messages << why;
+        if (!why.IsEmpty()) report.messages << why;
         return report;
     }
     const std::vector<PackedImage> images = SetImages(slots, snapshot);

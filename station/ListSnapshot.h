@@ -18,7 +18,7 @@ public:
 
     // Reads every image of `slots`; false with the message of the first that cannot be read
     // or is not a valid image now.
-    bool Take(const SlotList& slots, QString& error);
+    bool Take(const SlotList& slots, Text& error);
     // The same slots, each leading to its copy.
     const SlotList& Slots() const { return slots_; }
     // The images as the records name them, with the hash of the bytes written.
