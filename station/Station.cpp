@@ -387,7 +387,10 @@ Text RateHint(int baud) {
 }
 
 Text StationText::TroubleText(const PortTrouble& trouble) {
-    if (!trouble.text.IsEmpty()) return trouble.text;
+    if (!trouble.text.IsEmpty()) {
+        Text text = trouble.text;
+        return text.KindName() ? text : text.Kind(trouble.kind);
+    }
     if (!trouble.detail.isEmpty()) return Text(trouble.detail).Kind(trouble.kind);
     return TextOf("StationPorts", "the system gives no reason").Kind(trouble.kind);
 }

@@ -95,11 +95,11 @@ JsonLine RecordJson(const ModuleRecord& record, const char* outcome) {
                         : record.passed  ? QStringLiteral("pass")
                                          : QStringLiteral("fail"))
         .Add("exitStatus", record.exitStatus)
-        .Add("kind", record.kind ? QJsonValue(QLatin1String(record.kind)) : QJsonValue())
         .Add("files", files)
         .Add("mismatched", mismatched)
         .Add("extra", extra)
         .Add("extraChecked", record.extraChecked)
+        .Add("kind", record.kind ? QJsonValue(QLatin1String(record.kind)) : QJsonValue())
         .Add("message", Say(record.message))
         .Add("hint", record.hint.IsEmpty() ? QJsonValue() : QJsonValue(Say(record.hint)))
         .Add("messages", QJsonArray::fromStringList(Say(record.messages)));

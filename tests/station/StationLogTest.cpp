@@ -248,6 +248,7 @@ TEST_F(StationLogTest, EveryKindIsSaidInBothLanguages) {
         {RateHint(115200), "wrong-rate"},
         {StationText::TroubleText({"port-busy", {}, {}}), "port-busy"},
         {StationText::TroubleText({"port-open-failed", "Unknown error", {}}), "port-open-failed"},
+        {StationText::TroubleText({"port-busy", {}, QString("COM1: busy")}), "port-busy"},
     };
     static const QRegularExpression cjk(QStringLiteral("[\\x{2E80}-\\x{9FFF}\\x{3000}-\\x{303F}\\x{FF00}-\\x{FFEF}]"));
     for (const auto& c : cases) {
