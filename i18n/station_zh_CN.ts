@@ -11,11 +11,11 @@
 <context>
     <name>ModuleAftermath</name>
     <message>
-        <source>The module's file number %1 (if any) was deleted</source>
+        <source>The module&apos;s file number %1 (if any) was deleted</source>
         <translation>模块中文件序号%1的原有文件（如有）已删除</translation>
     </message>
     <message>
-        <source>The module's file number %1 was deleted</source>
+        <source>The module&apos;s file number %1 was deleted</source>
         <translation>模块中原有的文件序号%1已删除</translation>
     </message>
     <message>
