@@ -446,7 +446,9 @@ TEST_F(StationTest, ThousandsOfNamesThatAreNoPortsCostNothing) {
     ASSERT_TRUE(QFile::link(QFileInfo(dir + "ports/COM1").canonicalFilePath(), dir + "names/tty"));
     StationRun station(folder.path(), {"--list", List({Image("one", 3000)}), "--port", "names/*", "--baud",
                                        "230400", "--json"});
-    const QString note = station.WaitFor("note", "").value("message").toString();
+    const QJsonObject noted = station.WaitFor("note", "");
+    EXPECT_EQ(noted.value("kind").toString(), "not-a-serial-port");
+    const QString note = noted.value("message").toString();
     EXPECT_TRUE(note.startsWith("names/*：5000个名称不是串口设备（" + dir + "names/0000，")) << note.toStdString();
     EXPECT_FALSE(station.WaitFor("pass", dir + "names/tty").isEmpty());
     const QString proc = QStringLiteral("/proc/%1/").arg(station.Pid());

@@ -126,6 +126,7 @@ TEST_F(StationLogTest, ALogGoneFromItsPathIsOpenedAgainOrTheRecordIsNotKept) {
         }
         ASSERT_TRUE(kept);
         EXPECT_EQ(notice, QStringLiteral("日志文件%1已被删除或替换，已重新打开").arg(path));
+        EXPECT_TRUE(notice.HasKind("log-replaced"));
         const QList<QByteArray> lines = Lines();
         ASSERT_EQ(lines.size(), done == Done::kReplaced ? 2 : 1);
         EXPECT_EQ(QJsonDocument::fromJson(lines.last()).object().value("port").toString(), "COM2");

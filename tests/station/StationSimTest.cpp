@@ -585,6 +585,20 @@ TEST_F(StationSimTest, NoPassWithoutItsRecord) {
     for (const auto& module : modules) EXPECT_EQ(FileBegins(*module), 2);
 }
 
+// More ports than the station serves: refused before the first, as a value with its kind.
+TEST_F(StationSimTest, TooManyPortsAreRefusedAtTheStart) {
+    QStringList names;
+    for (int i = 1; i <= kStationMaxPorts + 1; ++i) names << QStringLiteral("SIM%1").arg(i);
+    host.SetPorts(names);
+    const StationResult result = RunStationOn(host, {{snapshot.Slots(), false, true, {}, 230400}, stop.Token(),
+                                                     snapshot.Files(), {"SIM*"}, events, &log, "line-3", {}, {}});
+    EXPECT_FALSE(result.started);
+    EXPECT_TRUE(result.refused.HasKind("too-many-ports"));
+    EXPECT_EQ(result.refused, "监视的串口超过64个（65个），请缩小--port的范围");
+    EXPECT_EQ(SayIn(Language::kEnglish, result.refused), "More than 64 ports to watch (65): narrow --port");
+    EXPECT_EQ(events.Count("waiting"), 0);
+}
+
 // A port a pattern names only after the start is a module plugged in: one that does not answer
 // there is a FAIL, not a port that waits for ever. A module still starting is asked again
 // before the first write. At the rate given, one that answers only later starts slowly (its FAIL
