@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -44,10 +45,12 @@ public:
         modules_[port] = std::move(module);
     }
     void Remove() { Insert(nullptr); }
-    // The module on SIM1 loses contact for `ms` of the station's pauses.
+    // The module on SIM1 loses contact for `ms` of the station's pauses, from the station's next
+    // exchange with it: the station's main loop moves the clock on all the while, so a window
+    // that began now could pass before a busy machine lets the port's worker look.
     void Glitch(int ms) {
         std::lock_guard<std::mutex> lock(mutex_);
-        awayUntil_ = clock_.load() + ms;
+        glitchMs_ = ms;
     }
     // From now on, every `every`th byte from a module arrives with a bit flipped.
     void Noise(int every) { noiseEvery_ = every; }
@@ -145,6 +148,8 @@ private:
                 host_.modules_[name_] = std::move(host_.next_);
             const auto it = host_.modules_.find(name_);
             const std::shared_ptr<SimulatedPort> there = it == host_.modules_.end() ? nullptr : it->second;
+            if (there && name_ == "SIM1" && host_.glitchMs_ > 0)
+                host_.awayUntil_ = host_.clock_.load() + std::exchange(host_.glitchMs_, 0);
             glitch_ = there && name_ == "SIM1" && host_.clock_.load() < host_.awayUntil_;
             if (!there || glitch_) return silent_;
             if (there != to_) {
@@ -169,6 +174,7 @@ private:
     std::set<QString> holders_;  // ports a line has open
     std::atomic<qint64> clock_{0};
     qint64 awayUntil_ = 0;                 // SIM1's module out of contact until then
+    int glitchMs_ = 0;                     // a loss of contact that begins at the next exchange
     std::shared_ptr<SimulatedPort> next_;  // plugged into SIM1 at nextAt_
     qint64 nextAt_ = 0;
     std::atomic<int> noiseEvery_{0};
