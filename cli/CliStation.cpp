@@ -23,6 +23,7 @@
 #include "SlotList.h"
 #include "Station.h"
 #include "StationBoard.h"
+#include "Language.h"
 #include "WorkerGroup.h"
 
 namespace {
@@ -81,17 +82,17 @@ PortPresence PresenceOf(const QString& appDir, const QString& path) {
 // A name that is there and no character device (a regular file, a FIFO, a folder) or a link
 // that leads round in a loop is no serial port; one that is not there may become one (a link
 // made when a module is plugged in). Nothing is opened: the names may be thousands.
-bool PortMayBeSerial(const QString& appDir, const QString& name, QString& why) {
+bool PortMayBeSerial(const QString& appDir, const QString& name, Text& why) {
     const QByteArray path = QFile::encodeName(PortOpenPath(appDir, name));
     struct stat link {}, target {};
     if (::lstat(path.constData(), &link) != 0) return true;
     if (::stat(path.constData(), &target) != 0) {
         if (errno != ELOOP) return true;
-        why = name + QStringLiteral("：符号链接循环");
+        why = TextOf("StationPorts", "%1: symbolic link loop").Arg(name).Kind("link-loop");
         return false;
     }
     if (S_ISCHR(target.st_mode)) return true;
-    why = name + QStringLiteral("：不是串口设备");
+    why = TextOf("StationPorts", "%1: not a serial device").Arg(name).Kind("not-a-serial-port");
     return false;
 }
 
@@ -109,22 +110,24 @@ public:
         return QString();
     }
     std::unique_ptr<SerialPort> NewPort() override { return std::make_unique<QtSerialPort>(appDir_); }
-    QString OpenErrorText(const SerialPort& port, const QString& path) override {
+    Text OpenErrorText(const SerialPort& port, const QString& path) override {
         return PortOpenErrorText(static_cast<const QtSerialPort&>(port), appDir_, path);
     }
-    bool Unusable(const SerialPort& port) override {
-        switch (static_cast<const QtSerialPort&>(port).LastOpenError()) {
-        case QtSerialPort::OpenError::kBusy:
-        case QtSerialPort::OpenError::kPermission:
-        case QtSerialPort::OpenError::kNotSerial:
-        case QtSerialPort::OpenError::kSetupFailed:
-        case QtSerialPort::OpenError::kOther: return true;
+    PortTrouble Trouble(const SerialPort& port, const QString& path) override {
+        const auto& serial = static_cast<const QtSerialPort&>(port);
+        const char* kind = nullptr;
+        switch (serial.LastOpenError()) {
+        case QtSerialPort::OpenError::kBusy: kind = "port-busy"; break;
+        case QtSerialPort::OpenError::kPermission: kind = "port-permission"; break;
+        case QtSerialPort::OpenError::kNotSerial: kind = "not-a-serial-port"; break;
+        case QtSerialPort::OpenError::kSetupFailed: kind = "port-setup-failed"; break;
+        case QtSerialPort::OpenError::kOther: kind = "port-open-failed"; break;
         case QtSerialPort::OpenError::kNone:
-        case QtSerialPort::OpenError::kMissing: break;
+        case QtSerialPort::OpenError::kMissing: return {};
         }
-        return false;
+        return {kind, serial.LastOpenDetail(), OpenErrorText(port, path)};
     }
-    bool MayBePort(const QString& name, QString& why) override {
+    bool MayBePort(const QString& name, Text& why) override {
         return PortMayBeSerial(appDir_, name, why);
     }
     void Sleep(int ms) override { QThread::msleep(static_cast<unsigned long>(ms)); }
@@ -238,7 +241,7 @@ Report RunStation(CliContext& context, const QCommandLineParser& parser) {
         for (const QString& item : value.split(QLatin1Char(',')))
             if (!item.trimmed().isEmpty()) patterns << item.trimmed();
     if (patterns.isEmpty() || !parser.isSet(QStringLiteral("list"))) {
-        report.RefuseUsage(QStringLiteral("station needs --list and at least one --port"));
+        report.RefuseUsage(Say(TextOf("StationUsage", "station needs --list and at least one --port")));
         return report;
     }
     SlotList slots;
@@ -283,7 +286,7 @@ Report RunStation(CliContext& context, const QCommandLineParser& parser) {
     const StationResult result =
         RunWatched(host, setup, board, BoardStyle(context) == StationBoard::Style::kTerminal);
     board.Finish();
-    if (!result.refused.isEmpty()) {
+    if (!result.started) {
         report.outcome = CommandOutcome::kPortFailure;
         report.messages << result.refused;
         return report;
@@ -298,7 +301,8 @@ Report RunStation(CliContext& context, const QCommandLineParser& parser) {
     if (!result.recorded) {
         report.outcome = CommandOutcome::kFileFailure;
         report.messages << log.Error();
-        report.data.insert(QStringLiteral("kind"), QStringLiteral("log not written"));
+        // The station's end: some record is missing, whatever kept it out (the message says).
+        report.data.insert(QStringLiteral("kind"), QStringLiteral("log-not-written"));
     } else if (failed > 0) {
         report.outcome = CommandOutcome::kDeviceFailure;
     }

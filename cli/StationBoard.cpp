@@ -9,6 +9,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "Language.h"
+
 namespace {
 
 constexpr int kGreen = 32;
@@ -69,17 +71,34 @@ void PrintLine(FILE* out, const QString& text) {
 }  // namespace
 
 QString TallyText(const StationTally& tally) {
-    QString text = QStringLiteral("通过 %1  失败 %2").arg(tally.passed).arg(tally.failed);
-    if (tally.unrecorded > 0) text += QStringLiteral("  未记录 %1").arg(tally.unrecorded);
-    return text;
+    if (tally.unrecorded > 0)
+        return Say(TextOf("StationBoard", "PASS %1  FAIL %2  not recorded %3")
+                       .Arg(tally.passed)
+                       .Arg(tally.failed)
+                       .Arg(tally.unrecorded));
+    return Say(TextOf("StationBoard", "PASS %1  FAIL %2").Arg(tally.passed).Arg(tally.failed));
 }
 
 namespace {
 
-const QString kWaitingText = QStringLiteral("等待模块");
+QString WaitingText() {
+    return Say(TextOf("StationBoard", "waiting for a module"));
+}
 
 QString WatchingText(const QStringList& patterns) {
-    return QStringLiteral("监视 %1").arg(patterns.join(QStringLiteral("，")));
+    // The separator of a list of names, as the language writes it.
+    return Say(TextOf("StationBoard", "watching %1").Arg(patterns.join(Say(TextOf("StationBoard", ", ")))));
+}
+
+// A line's text with a remark after it, in brackets as the language writes them.
+QString WithRemark(const QString& text, const Text& remark) {
+    return Say(TextOf("StationBoard", "%1 (%2)").Arg(text).Arg(remark));
+}
+
+// The kind of a text, for JSON: null when it has none.
+QJsonValue KindOf(const Text& text) {
+    const char* kind = text.KindName();
+    return kind ? QJsonValue(QLatin1String(kind)) : QJsonValue();
 }
 
 }  // namespace
@@ -125,7 +144,7 @@ int StationBoard::ColourOf(State state) {
 StationBoard::PortLine& StationBoard::LineOf(const QString& port) {
     for (PortLine& line : lines_)
         if (line.port == port) return line;
-    lines_.push_back({port, State::kWaiting, kWaitingText, -1});
+    lines_.push_back({port, State::kWaiting, WaitingText(), -1});
     return lines_.back();
 }
 
@@ -139,7 +158,7 @@ void StationBoard::Waiting(const QString& port) {
     PortLine& line = LineOf(port);
     // A failure stays on the terminal until the next module on that port starts.
     const bool failed = line.state == State::kFailed || line.state == State::kUnrecorded;
-    if (!(failed && style_ == Style::kTerminal)) line = {port, State::kWaiting, kWaitingText, -1};
+    if (!(failed && style_ == Style::kTerminal)) line = {port, State::kWaiting, WaitingText(), -1};
     Changed(&line, JsonLine().Add("event", "waiting").Add("port", port));
 }
 
@@ -148,7 +167,7 @@ void StationBoard::Writing(const QString& port, int percent) {
     PortLine& line = LineOf(port);
     if (line.state == State::kWriting && line.percent == percent) return;
     const bool started = line.state != State::kWriting;
-    line = {port, State::kWriting, QStringLiteral("写入 %1%").arg(percent), percent};
+    line = {port, State::kWriting, Say(TextOf("StationBoard", "writing %1%").Arg(percent)), percent};
     // Without a terminal only the start is worth a line.
     if (style_ == Style::kPlain && !started) return;
     Changed(&line, JsonLine().Add("event", "writing").Add("port", port).Add("percent", percent));
@@ -164,28 +183,31 @@ void StationBoard::Finished(const ModuleRecord& record, const StationTally& tall
     switch (line.state) {
     case State::kPassed:
         if (record.already) {
-            line.text = QStringLiteral("已有这套文件，未重写，请取下模块");
+            line.text = Say(TextOf("StationBoard", "holds this set already, not written again: take the module out"));
             event = QStringLiteral("already");
             break;
         }
         // While the module is in contact: done, and it may be taken out.
-        line.text = QStringLiteral("通过 %1秒，请取下模块").arg(record.seconds, 0, 'f', 1);
+        line.text = Say(TextOf("StationBoard", "PASS %1 s: take the module out")
+                            .Arg(QString::number(record.seconds, 'f', 1)));
         if (!record.extra.empty()) {
             QStringList numbers;
             for (const ExtraFile& file : record.extra) numbers << QString::number(file.number);
-            line.text += QStringLiteral("（模块中另有列表之外的文件：%1）").arg(numbers.join(QLatin1Char(' ')));
+            line.text = WithRemark(line.text, TextOf("StationBoard", "the module also holds files not in the list: %1")
+                                                  .Arg(numbers.join(QLatin1Char(' '))));
         }
-        if (!record.extraChecked) line.text += QStringLiteral("（未能检查列表之外的文件）");
+        if (!record.extraChecked)
+            line.text = WithRemark(line.text, TextOf("StationBoard", "files not in the list not checked"));
         event = QStringLiteral("pass");
         break;
     case State::kUnrecorded:
-        line.text = QStringLiteral("未记录：已写入并校验，但日志中没有它的记录");
-        if (!record.hint.isEmpty()) line.text += QStringLiteral("（") + record.hint + QStringLiteral("）");
+        line.text = Say(TextOf("StationBoard", "NOT RECORDED: written and verified, but the log holds no record of it"));
+        if (!record.hint.IsEmpty()) line.text = WithRemark(line.text, record.hint);
         event = QStringLiteral("unrecorded");
         break;
     default:
-        line.text = QStringLiteral("失败 ") + record.message;
-        if (!record.hint.isEmpty()) line.text += QStringLiteral("（") + record.hint + QStringLiteral("）");
+        line.text = Say(TextOf("StationBoard", "FAIL %1").Arg(record.message));
+        if (!record.hint.IsEmpty()) line.text = WithRemark(line.text, record.hint);
         event = QStringLiteral("fail");
         break;
     }
@@ -198,23 +220,27 @@ void StationBoard::Finished(const ModuleRecord& record, const StationTally& tall
                        .Append(RecordJson(record, line.state == State::kUnrecorded ? "unrecorded" : nullptr)));
 }
 
-void StationBoard::Unusable(const QString& port, const QString& why) {
+void StationBoard::Unusable(const QString& port, const Text& why) {
     std::lock_guard<std::mutex> lock(mutex_);
     PortLine& line = LineOf(port);
-    line = {port, State::kUnusable, QStringLiteral("无法使用：") + why, -1};
-    Changed(&line, JsonLine().Add("event", "unusable").Add("port", port).Add("message", why));
+    line = {port, State::kUnusable, Say(TextOf("StationBoard", "unusable: %1").Arg(why)), -1};
+    Changed(&line, JsonLine().Add("event", "unusable").Add("port", port).Add("kind", KindOf(why)).Add("message", Say(why)));
 }
 
-void StationBoard::Note(const QString& text) {
+void StationBoard::Note(const Text& text) {
     std::lock_guard<std::mutex> lock(mutex_);
-    Changed(nullptr, JsonLine().Add("event", "note").Add("message", text), text);
+    const QString said = Say(text);
+    JsonLine event;
+    event.Add("event", "note");
+    if (text.KindName()) event.Add("kind", KindOf(text));
+    Changed(nullptr, event.Add("message", said), said);
 }
 
-void StationBoard::RecordWaiting(const QString& port, const QString& why) {
+void StationBoard::RecordWaiting(const QString& port, const Text& why) {
     std::lock_guard<std::mutex> lock(mutex_);
     PortLine& line = LineOf(port);
-    line = {port, State::kWriting, why, -1};
-    Changed(&line, JsonLine().Add("event", "record-waiting").Add("port", port).Add("kind", "log locked").Add("message", why));
+    line = {port, State::kWriting, Say(why), -1};
+    Changed(&line, JsonLine().Add("event", "record-waiting").Add("port", port).Add("kind", KindOf(why)).Add("message", line.text));
 }
 
 void StationBoard::Stopping() {
@@ -242,7 +268,9 @@ void StationBoard::Finish() {
 QString StationBoard::Header(const QString& note) const {
     QString header = TallyText(tally_);
     if (stopping_)
-        header += QStringLiteral("   正在停止：进行中的模块写完为止（再按Ctrl-C中断它们，各有记录）");
+        header += QStringLiteral("   ") +
+                  Say(TextOf("StationBoard",
+                             "Stopping: the modules in progress finish (Ctrl-C again interrupts them, each recorded)"));
     else
         header += QStringLiteral("   ") + WatchingText(patterns_);
     if (!note.isEmpty()) header += QStringLiteral("   ") + note;
@@ -334,7 +362,9 @@ void StationBoard::Redraw(const QString& note, bool afresh) {
         else if (given[i] < ports[i].size()) rows << cut[i];
         else rows << ports[i];
     }
-    if (hidden > 0) rows << QStringLiteral("……另有%1个串口未显示（终端行数不够）").arg(hidden).toLocal8Bit();
+    if (hidden > 0)
+        rows << Say(TextOf("StationBoard", "… ports not shown (the terminal has too few rows): %1").Arg(hidden))
+                    .toLocal8Bit();
     QByteArray out;
     int above = 0;  // rows of the note, left above the board
     if (afresh) {

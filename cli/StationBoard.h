@@ -15,7 +15,7 @@
 // colour, wrapped to its width, and as many as its height holds (the modules to take out and the
 // failures first); otherwise each change is a line of its own, or with --json one JSON object per
 // line (English keys and values, for machines).
-// "通过 n  失败 m", and the modules not recorded when there are any.
+// "PASS n  FAIL m", and the modules not recorded when there are any, in the operator's language.
 QString TallyText(const StationTally& tally);
 
 class StationBoard : public StationObserver {
@@ -29,13 +29,13 @@ public:
     void PortFound(const QString& port) override;
     void Waiting(const QString& port) override;
     void Writing(const QString& port, int percent) override;
-    // Shown as 通过 or 失败 after its port; with --json the log's line is the event.
+    // Shown as PASS or FAIL after its port; with --json the log's line is the event.
     void Finished(const ModuleRecord& record, const StationTally& tally) override;
     // Shown once: a row above the board on a terminal, which the board then leaves behind.
-    void Note(const QString& text) override;
-    void Unusable(const QString& port, const QString& why) override;
+    void Note(const Text& text) override;
+    void Unusable(const QString& port, const Text& why) override;
     void Stopping() override;
-    void RecordWaiting(const QString& port, const QString& why) override;  // shown as still at work
+    void RecordWaiting(const QString& port, const Text& why) override;  // shown as still at work
     void Finish();  // leaves the cursor below the board
     // The terminal changed its size: the whole board is drawn again from the top of the screen,
     // as the terminal has rewrapped the old drawing and going back over it would miss rows.

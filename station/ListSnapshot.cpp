@@ -46,7 +46,10 @@ bool ListSnapshot::Take(const SlotList& slots, Text& error) {
         const int fd = ::memfd_create("orvel-image", MFD_CLOEXEC | MFD_ALLOW_SEALING);
         if (fd < 0 || !WriteAll(fd, bytes) ||
             ::fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
-            error = QStringLiteral("无法在内存中保存音频文件%1：%2").arg(path, SystemErrorText(errno));
+            error = TextOf("ListSnapshot", "Cannot keep the image %1 in memory: %2")
+                        .Arg(path)
+                        .Arg(SystemErrorText(errno))
+                        .Kind("image-not-kept");
             if (fd >= 0) ::close(fd);
             return false;
         }

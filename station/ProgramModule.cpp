@@ -35,24 +35,27 @@ std::vector<bool> HeldFiles(Uart& uart, const PortSettings& port, const SlotList
 }
 
 // What a download that did not succeed left in the module, for the lines after its message.
-QStringList AftermathTexts(const DownloadAftermath& after, const std::vector<bool>& held) {
-    QStringList texts;
+TextList AftermathTexts(const DownloadAftermath& after, const std::vector<bool>& held) {
+    TextList texts;
     if (after.number == 0 || after.stage == DownloadAftermath::kUntouched) return texts;
     const int n = after.number;
     const bool hadFile = held.empty() || held[n];
     if (hadFile)
-        texts << (held.empty() ? QStringLiteral("模块中文件序号%1的原有文件（如有）已删除")
-                               : QStringLiteral("模块中原有的文件序号%1已删除"))
-                     .arg(n);
+        texts << (held.empty() ? TextOf("ModuleAftermath", "The module's file number %1 (if any) was deleted")
+                               : TextOf("ModuleAftermath", "The module's file number %1 was deleted"))
+                     .Arg(n);
     if (after.stage == DownloadAftermath::kDeleted && after.beginStatus == kStatusNoSpace)
-        texts << QStringLiteral("文件序号%1的音频文件有%2页（空模块可容纳%3页）")
-                     .arg(n)
-                     .arg(after.pages)
-                     .arg(kEmptyModulePages);
+        texts << TextOf("ModuleAftermath", "The image for file number %1 has %2 pages (an empty module holds %3)")
+                     .Arg(n)
+                     .Arg(after.pages)
+                     .Arg(kEmptyModulePages);
     if (after.cleanup == DownloadAftermath::kRemoved)
-        texts << QStringLiteral("文件序号%1写入不完整，已从模块删除").arg(n);
+        texts << TextOf("ModuleAftermath", "File number %1 was written in part and deleted from the module").Arg(n);
     else if (after.cleanup == DownloadAftermath::kIncomplete)
-        texts << QStringLiteral("模块中的文件序号%1写入不完整（模块未应答，未能删除）").arg(n);
+        texts << TextOf("ModuleAftermath",
+                        "File number %1 in the module is written in part (the module did not answer: not deleted)")
+                     .Arg(n)
+                     .Kind("file-incomplete");
     return texts;
 }
 
@@ -145,7 +148,10 @@ void ProgramModule(const ModuleJob& job, PortRun& run, SerialPort& port, int bau
     }
     if (!job.format && job.nameExtra) {
         run.extraChecked = ExtraFiles(uart, command.port, slots, run.extra);
-        if (!run.extraChecked) run.messages << QStringLiteral("未能检查模块中列表之外的文件（模块未应答）");
+        if (!run.extraChecked)
+            run.messages << TextOf("ModuleAftermath",
+                                   "Could not check for files not in the list (the module did not answer)")
+                                .Kind("extra-not-checked");
     }
 }
 

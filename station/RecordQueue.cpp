@@ -61,7 +61,10 @@ void RecordQueue::GiveUp() {
     for (Waiting& waiting : lost) {
         ModuleRecord& record = waiting.record;
         record.recorded = false;
-        if (record.passed) record.hint = StationLogText::kPutBackToRecord;
+        if (record.passed) {
+            record.kind = "log-locked";
+            record.hint = StationLogText::kPutBackToRecord;
+        }
         Shown(record);
     }
 }
@@ -75,10 +78,10 @@ void RecordQueue::Write() {
             if (waiting_.empty()) return;
             record = waiting_.front().record;
         }
-        QString notice;
+        Text notice;
         bool held = false;
         const bool recorded = log_->TryAppend(record, &notice, held);
-        if (!notice.isEmpty()) hooks_.observer.Note(notice);
+        if (!notice.IsEmpty()) hooks_.observer.Note(notice);
         if (held) {
             if (hooks_.stop()) {
                 GiveUp();
@@ -103,7 +106,10 @@ void RecordQueue::Write() {
         if (!recorded) {
             hooks_.failed.store(true);
             hooks_.observer.Note(log_->Error());
-            if (record.passed) record.hint = StationLogText::kPutBackToRecord;
+            if (record.passed) {
+                record.kind = "log-not-written";
+                record.hint = StationLogText::kPutBackToRecord;
+            }
         }
         Shown(record);
     }

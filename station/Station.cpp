@@ -2,8 +2,6 @@
 // port, verifies it, records it in the log, and waits for it to be taken away before the next.
 #include "Station.h"
 
-#include "Language.h"
-
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <algorithm>
@@ -170,6 +168,16 @@ std::vector<ListedFile> WrittenFiles(const std::vector<ListedFile>& files, const
     return written;
 }
 
+// What a module failed of, for plants to count: the failing step's own kind, else its outcome's.
+const char* FailureKind(const PortRun& run) {
+    if (const char* kind = run.reason.KindName()) return kind;
+    switch (run.outcome) {
+    case CommandOutcome::kPortFailure: return "port-open-failed";
+    case CommandOutcome::kFileFailure: return "file-failure";
+    default: return run.lost ? "no-answer" : "module-failure";
+    }
+}
+
 // A record of the module on port `name`, begun now.
 ModuleRecord NewRecord(Station& station, const QString& name, const QString& device) {
     const StationSetup& setup = station.setup;
@@ -191,9 +199,10 @@ void RecordAlready(Station& station, const QString& name, const QString& device)
     record.end = record.start;
     record.passed = true;
     record.already = true;
+    record.kind = "already-programmed";
     record.files = station.setup.files;
     record.message = StationText::kAlready;
-    record.messages = QStringList{record.message};
+    record.messages = TextList{record.message};
     station.records.Record(std::move(record));
 }
 
@@ -218,8 +227,8 @@ Served ServeModule(Station& station, HeldPort& port, const QString& name, const 
     run.port = path;
     ProgramModule(setup.job, run, port, baud, &screen);
     if (run.outcome == CommandOutcome::kPortFailure) {
-        const QString why = station.host.OpenErrorText(port.Port(), path);
-        if (!why.isEmpty()) run.messages << why;
+        const Text why = station.host.OpenErrorText(port.Port(), path);
+        if (!why.IsEmpty()) run.messages << why;
     }
     record.end = IsoNow();
     record.seconds = std::round(timer.elapsed() / 10.0) / 100.0;
@@ -229,8 +238,9 @@ Served ServeModule(Station& station, HeldPort& port, const QString& name, const 
     record.mismatched = run.mismatched;
     record.extra = run.extra;
     record.extraChecked = run.extraChecked;
-    record.messages = Say(run.messages);
-    record.message = Say(record.passed ? run.messages.value(0) : run.reason);
+    record.messages = run.messages;
+    record.message = record.passed ? run.messages.value(0) : run.reason;
+    if (!record.passed) record.kind = FailureKind(run);
     // At a rate the operator fixed, a module that answered no probe while starting either
     // starts slowly (it answers now, at that rate) or may be at another rate.
     if (!record.passed && unanswered && setup.job.baud != 0 && run.outcome == CommandOutcome::kDeviceFailure)
@@ -277,7 +287,7 @@ void ServePort(Station& station, const QString& name, bool foundLater) {
     const QString path = host.OpenPath(name);
     PortPresence last;  // what the look before found
     bool start = !foundLater;
-    QString trouble;  // why the port cannot be used, as shown
+    PortTrouble trouble;  // why the port cannot be used, as shown
     qint64 passedAnswered = -1;  // when the module that passed last answered; -1: none did
     for (int pause = 0; !station.Stopping(); host.Sleep(pause)) {
         pause = kPresencePollMs;
@@ -292,16 +302,17 @@ void ServePort(Station& station, const QString& name, bool foundLater) {
         if (!station.claims.Claim(present.device, name)) continue;  // another name serves it
         HeldPort port(host.NewPort());
         // Another program has it, or it is no port for us: no module of ours to write or record.
-        if (!port.Open(path, station.setup.job.baud != 0 ? station.setup.job.baud : kModuleBaudRates[0]) &&
-            host.Unusable(port.Port())) {
-            const QString why = host.OpenErrorText(port.Port(), path);
-            if (why != trouble) station.setup.observer.Unusable(name, why);
-            trouble = why;
-            pause = kStationPollMs;
-            continue;
+        if (!port.Open(path, station.setup.job.baud != 0 ? station.setup.job.baud : kModuleBaudRates[0])) {
+            const PortTrouble why = host.Trouble(port.Port(), path);
+            if (!why.IsNone()) {
+                if (why != trouble) station.setup.observer.Unusable(name, StationText::TroubleText(why));
+                trouble = why;
+                pause = kStationPollMs;
+                continue;
+            }
         }
-        if (!trouble.isEmpty()) station.setup.observer.Waiting(name);
-        trouble.clear();
+        if (!trouble.IsNone()) station.setup.observer.Waiting(name);
+        trouble = {};
         int baud = station.setup.job.baud;  // 0: found by the download
         bool answered = true;
         if (appeared) {
@@ -353,23 +364,35 @@ constexpr int kUnusableNamedAtMost = 5;  // beyond that, a pattern's count and i
 
 // Names a pattern stands for that are no ports: each by name while they are few, else one line.
 void SayUnusable(StationObserver& observer, const QString& pattern,
-                 const std::vector<std::pair<QString, QString>>& names) {
+                 const std::vector<std::pair<QString, Text>>& names) {
     if (names.size() <= kUnusableNamedAtMost) {
         for (const auto& [name, why] : names) observer.Unusable(name, why);
         return;
     }
-    QStringList first;
-    for (size_t i = 0; i < 2; ++i) first << names[i].first;
-    observer.Note(QStringLiteral("%1：%2个名称不是串口设备（%3，…）")
-                      .arg(pattern)
-                      .arg(names.size())
-                      .arg(first.join(QStringLiteral("，"))));
+    // Always more than kUnusableNamedAtMost: no singular to word.
+    observer.Note(TextOf("StationPorts", "%1: %2 names are not serial ports (%3, %4, …)")
+                      .Arg(pattern)
+                      .Arg(static_cast<int>(names.size()))
+                      .Arg(names[0].first)
+                      .Arg(names[1].first)
+                      .Kind("not-a-serial-port"));
 }
 
 }  // namespace
 
-QString RateHint(int baud) {
-    return QStringLiteral("提示：模块在%1波特率下没有应答，可用 --baud auto 查找其速率").arg(baud);
+Text RateHint(int baud) {
+    return TextOf("StationRecord", "Hint: the module did not answer at %1 baud; --baud auto finds its rate")
+        .Arg(baud)
+        .Kind("wrong-rate");
+}
+
+Text StationText::TroubleText(const PortTrouble& trouble) {
+    if (!trouble.text.IsEmpty()) {
+        Text text = trouble.text;
+        return text.KindName() ? text : text.Kind(trouble.kind);
+    }
+    if (!trouble.detail.isEmpty()) return Text(trouble.detail).Kind(trouble.kind);
+    return TextOf("StationPorts", "the system gives no reason").Kind(trouble.kind);
 }
 
 StationResult RunStationOn(StationHost& host, const StationSetup& setup) {
@@ -381,10 +404,10 @@ StationResult RunStationOn(StationHost& host, const StationSetup& setup) {
     for (bool first = true; !station.Stopping(); first = false) {
         QStringList fresh;
         for (const QString& pattern : setup.patterns) {
-            std::vector<std::pair<QString, QString>> noPorts;
+            std::vector<std::pair<QString, Text>> noPorts;
             for (const QString& name : host.PortNames(pattern)) {
                 if (served.count(name) != 0 || unusable.count(name) != 0 || fresh.contains(name)) continue;
-                QString why;
+                Text why;
                 if (host.MayBePort(name, why)) {
                     // A name that leads nowhere yet (a link made when an adapter is plugged in)
                     // is looked at again next time: no worker, and not counted among the ports.
@@ -398,10 +421,11 @@ StationResult RunStationOn(StationHost& host, const StationSetup& setup) {
         }
         const int room = kStationMaxPorts - static_cast<int>(served.size());
         if (fresh.size() > room) {
-            const QString why = QStringLiteral("监视的串口超过%1个（%2个），请缩小--port的范围")
-                                    .arg(kStationMaxPorts)
-                                    .arg(served.size() + static_cast<size_t>(fresh.size()));
-            if (first) return {{}, true, why};
+            const Text why = TextOf("StationPorts", "More than %1 ports to watch (%2): narrow --port")
+                                 .Arg(kStationMaxPorts)
+                                 .Arg(static_cast<int>(served.size()) + static_cast<int>(fresh.size()))
+                                 .Kind("too-many-ports");
+            if (first) return {{}, true, false, why};
             if (!full) setup.observer.Note(why);
             full = true;
             fresh = fresh.mid(0, room);
@@ -415,5 +439,5 @@ StationResult RunStationOn(StationHost& host, const StationSetup& setup) {
     }
     setup.observer.Stopping();
     workers.Join();  // the modules in progress finish
-    return {station.tally, !station.logFailed.load(), {}};
+    return {station.tally, !station.logFailed.load(), true, {}};
 }

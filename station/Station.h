@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,20 @@ struct PortPresence {
     bool operator!=(const PortPresence& other) const { return node != other.node; }
 };
 
+// Why a port cannot be used now (another program holds it, no permission, not a serial device),
+// as a value: the station decides on its kind and detail, a front end shows its text.
+struct PortTrouble {
+    const char* kind = nullptr;  // none: the port can be used, or is not there
+    QString detail;              // the system's own words; may be empty
+    Text text;                   // what the operator reads; empty: the kind alone says it
+    bool IsNone() const { return kind == nullptr; }
+    bool operator==(const PortTrouble& other) const {
+        return (kind == other.kind || (kind && other.kind && std::strcmp(kind, other.kind) == 0)) &&
+               detail == other.detail;
+    }
+    bool operator!=(const PortTrouble& other) const { return !(*this == other); }
+};
+
 // What the station stands on: ports that come and go, serial ports to open them with, and
 // time. orvelctl's is the machine's own; tests put simulated modules on a virtual clock.
 class StationHost {
@@ -35,13 +50,13 @@ public:
     virtual QString AdapterId(const QString& device) = 0;
     virtual std::unique_ptr<SerialPort> NewPort() = 0;
     // Why `port` could not open `path`, for the line after the window's message; may be empty.
-    virtual QString OpenErrorText(const SerialPort& port, const QString& path) = 0;
-    // Whether `port` did not open because the port cannot be used as it is (another program
-    // holds it, no permission, not a serial device), rather than because it is not there.
-    virtual bool Unusable(const SerialPort& port) = 0;
+    virtual Text OpenErrorText(const SerialPort& port, const QString& path) = 0;
+    // Why `port` did not open `path` when the port cannot be used as it is (another program
+    // holds it, no permission, not a serial device); none when it is not there.
+    virtual PortTrouble Trouble(const SerialPort& port, const QString& path) = 0;
     // Whether a name a pattern stands for may be a serial port (or become one); when not, `why`
     // says so by its name. Looks without opening anything.
-    virtual bool MayBePort(const QString& name, QString& why) = 0;
+    virtual bool MayBePort(const QString& name, Text& why) = 0;
     virtual void Sleep(int ms) = 0;
     virtual qint64 NowMs() = 0;  // steady, for the time a module has been silent
 };
@@ -66,13 +81,13 @@ public:
     // A module has finished, recorded first where there is a log; `tally` counts it, unless it is
     // one that passed before, found holding the set (`record.already`).
     virtual void Finished(const ModuleRecord& record, const StationTally& tally) = 0;
-    virtual void Note(const QString& text) = 0;  // a message for the operator
+    virtual void Note(const Text& text) = 0;  // a message for the operator
     // The port cannot be used now (another program holds it, no permission, not a serial device);
-    // `why` says so by its name. Waiting() follows once it can.
-    virtual void Unusable(const QString& port, const QString& why) = 0;
+    // `why` says so by its name, and never is empty. Waiting() follows once it can.
+    virtual void Unusable(const QString& port, const Text& why) = 0;
     virtual void Stopping() = 0;  // no new module is taken; those in progress finish
     // The module on `port` is done, and its record waits for the log (`why`); Finished follows.
-    virtual void RecordWaiting(const QString& port, const QString& why) {
+    virtual void RecordWaiting(const QString& port, const Text& why) {
         (void)port;
         (void)why;
     }
@@ -93,24 +108,33 @@ struct StationSetup {
 struct StationResult {
     StationTally tally;
     bool recorded = true;  // false when a record could not be written
-    QString refused;       // why the station did not start: more ports than it serves
+    bool started = true;   // false: refused before the first port, as `refused` says
+    Text refused;          // more ports than it serves ("too-many-ports")
 };
 
 constexpr int kStationMaxPorts = 64;  // a worker and a descriptor each
 
 // What a module that answers nothing at the rate the operator fixed may mean.
-QString RateHint(int baud);
+Text RateHint(int baud);
 
 // What the station says of a module in its record and on its line.
 namespace StationText {
-inline const QString kAlready = QStringLiteral("模块中已有这套文件（文件名和数据长度一致），未重写");
+inline const Text kAlready =
+    TextOf("StationRecord", "The module holds this set already (same names and data lengths): not written again")
+        .Kind("already-programmed");
 // It answered no probe while starting, and the same rate later.
-inline const QString kBootsSlowly = QStringLiteral("提示：模块启动慢，上电后较晚才应答（波特率无误）");
+inline const Text kBootsSlowly =
+    TextOf("StationRecord", "Hint: the module starts slowly and answered late after power-up (the rate is right)")
+        .Kind("boots-slowly");
 // Silent through the whole start at the rate the operator fixed.
-inline QString SilentAtRate(int baud) {
-    return QStringLiteral("提示：模块在%1波特率下一直没有应答；如果它用的是别的波特率，可用 --baud auto 查找")
-        .arg(baud);
+inline Text SilentAtRate(int baud) {
+    return TextOf("StationRecord",
+                  "Hint: the module never answered at %1 baud; if it uses another rate, --baud auto finds it")
+        .Arg(baud)
+        .Kind("silent-at-rate");
 }
+// A port that cannot be used for a reason the system does not put in words.
+Text TroubleText(const PortTrouble& trouble);
 }  // namespace StationText
 
 // Serves every port the patterns stand for, each on its own worker, until a stop is requested

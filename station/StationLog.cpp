@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
+#include <QLatin1String>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -11,6 +12,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "Language.h"
 
 namespace {
 
@@ -23,28 +26,36 @@ ssize_t WriteOnce(int fd, const QByteArray& bytes) {
     return written;
 }
 
+Text NotWritten(const QString& path) {
+    return TextOf("StationLog", "Could not write the log: %1").Arg(path).Kind("log-not-written");
+}
+
 }  // namespace
 
-QString SystemErrorText(int errorNumber) {
+Text SystemErrorText(int errorNumber) {
     // The common ones in the operator's language; the rest as the system says them.
-    static const std::pair<int, const char*> kOwnWords[] = {
-        {ENOENT, "文件或文件夹不存在"},
-        {EACCES, "没有权限"},
-        {EPERM, "没有权限"},
-        {ENOSPC, "磁盘空间不足"},
-        {EDQUOT, "磁盘配额已满"},
-        {EISDIR, "这是一个文件夹"},
-        {EBUSY, "设备忙"},
-        {EROFS, "文件系统只读"},
-        {EIO, "输入输出错误"},
+    static const std::pair<int, Text> kOwnWords[] = {
+        {ENOENT, TextOf("SystemError", "no such file or folder")},
+        {EACCES, TextOf("SystemError", "permission denied")},
+        {EPERM, TextOf("SystemError", "permission denied")},
+        {ENOSPC, TextOf("SystemError", "no space left on the disk")},
+        {EDQUOT, TextOf("SystemError", "disk quota exceeded")},
+        {EISDIR, TextOf("SystemError", "this is a folder")},
+        {EBUSY, TextOf("SystemError", "device busy")},
+        {EROFS, TextOf("SystemError", "read-only file system")},
+        {EIO, TextOf("SystemError", "input/output error")},
     };
     for (const auto& [number, words] : kOwnWords)
-        if (number == errorNumber) return QString::fromUtf8(words);
+        if (number == errorNumber) return words;
     return QString::fromLocal8Bit(std::strerror(errorNumber));
 }
 
-QString CutLineText(const QString& path) {
-    return QStringLiteral("日志文件%1的最后一行不完整（写入时断电或程序中止），已保留并在其后标记").arg(path);
+Text CutLineText(const QString& path) {
+    return TextOf("StationLog",
+                  "The last line of the log %1 is cut short (a power cut or a crash while writing): kept, and "
+                  "marked after it")
+        .Arg(path)
+        .Kind("log-cut-line");
 }
 
 JsonLine FileJson(const ListedFile& file) {
@@ -62,6 +73,7 @@ QString SetSha256(const std::vector<ListedFile>& files) {
 }
 
 JsonLine RecordJson(const ModuleRecord& record, const char* outcome) {
+
     std::vector<JsonLine> files;
     for (const ListedFile& file : record.files)
         files.push_back(FileJson(file));
@@ -87,9 +99,10 @@ JsonLine RecordJson(const ModuleRecord& record, const char* outcome) {
         .Add("mismatched", mismatched)
         .Add("extra", extra)
         .Add("extraChecked", record.extraChecked)
-        .Add("message", record.message)
-        .Add("hint", record.hint.isEmpty() ? QJsonValue() : QJsonValue(record.hint))
-        .Add("messages", QJsonArray::fromStringList(record.messages));
+        .Add("kind", record.kind ? QJsonValue(QLatin1String(record.kind)) : QJsonValue())
+        .Add("message", Say(record.message))
+        .Add("hint", record.hint.IsEmpty() ? QJsonValue() : QJsonValue(Say(record.hint)))
+        .Add("messages", QJsonArray::fromStringList(Say(record.messages)));
 }
 
 StationLog::~StationLog() {
@@ -100,7 +113,10 @@ bool StationLog::Open(const QString& path) {
     path_ = path;
     fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0) {
-        error_ = QStringLiteral("无法打开日志文件%1：%2").arg(path, SystemErrorText(errno));
+        error_ = TextOf("StationLog", "Cannot open the log %1: %2")
+                     .Arg(path)
+                     .Arg(SystemErrorText(errno))
+                     .Kind("log-open-failed");
         return false;
     }
     // A line cut short by an earlier power cut must not swallow the first new one.
@@ -116,17 +132,19 @@ bool StationLog::Open(const QString& path) {
     if (last == '\n') return true;
     // Marked by a line of its own, so that whoever reads the log knows the line before is cut.
     cutFound_ = true;
+    const Text cut = CutLineText(path);
     const QByteArray mark = "\n" +
                             JsonLine()
                                 .Add("event", "cut-line")
                                 .Add("time", QDateTime::currentDateTime().toOffsetFromUtc(
                                                  QDateTime::currentDateTime().offsetFromUtc())
                                                  .toString(Qt::ISODateWithMs))
-                                .Add("message", CutLineText(path))
+                                .Add("kind", QLatin1String(cut.KindName()))
+                                .Add("message", Say(cut))
                                 .Text() +
                             "\n";
     if (WriteOnce(fd_, mark) != mark.size() || ::fdatasync(fd_) != 0) {
-        error_ = QStringLiteral("写入日志文件失败：") + path;
+        error_ = NotWritten(path);
         return false;
     }
     return true;
@@ -140,21 +158,24 @@ bool StillAtPath(int fd, const QString& path) {
            open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
-bool StationLog::Append(const ModuleRecord& record, QString* notice) {
+bool StationLog::Append(const ModuleRecord& record, Text* notice) {
     return AppendLine(record, notice, true, nullptr);
 }
 
-bool StationLog::TryAppend(const ModuleRecord& record, QString* notice, bool& held) {
+bool StationLog::TryAppend(const ModuleRecord& record, Text* notice, bool& held) {
     held = false;
     return AppendLine(record, notice, false, &held);
 }
 
 void StationLog::GaveUpWhileHeld(int count) {
     std::lock_guard<std::mutex> lock(mutex_);
-    error_ = StationLogText::kHeldAtStop.arg(path_).arg(count);
+    error_ = TextOf("StationLog", "The log %1 was locked by another program: records not written at the stop: %2")
+                 .Arg(path_)
+                 .Arg(count)
+                 .Kind("log-locked");
 }
 
-bool StationLog::AppendLine(const ModuleRecord& record, QString* notice, bool wait, bool* held) {
+bool StationLog::AppendLine(const ModuleRecord& record, Text* notice, bool wait, bool* held) {
     const QByteArray line = RecordJson(record).Text() + '\n';
     std::lock_guard<std::mutex> lock(mutex_);
     if (!StillAtPath(fd_, path_)) {
@@ -162,7 +183,10 @@ bool StationLog::AppendLine(const ModuleRecord& record, QString* notice, bool wa
         ::close(fd_);
         fd_ = -1;
         if (!Open(path_)) return false;
-        if (notice) *notice = QStringLiteral("日志文件%1已被删除或替换，已重新打开").arg(path_);
+        if (notice)
+            *notice = TextOf("StationLog", "The log %1 was deleted or replaced: opened again")
+                          .Arg(path_)
+                          .Kind("log-replaced");
     }
     // Locked against other stations on the same log for the append and its roll-back, so that
     // taking back a cut line never takes a line of theirs.
@@ -191,16 +215,25 @@ bool StationLog::AppendLine(const ModuleRecord& record, QString* notice, bool wa
     }
     ::flock(fd_, LOCK_UN);
     if (synced) return true;
-    error_ = QStringLiteral("写入日志文件失败：") + path_;
     if (written >= 0 && written < line.size() && writeErrno == 0)
-        error_ += QStringLiteral("：写入不完整（%1字节中写入了%2字节）").arg(line.size()).arg(written);
+        error_ = TextOf("StationLog", "Could not write the log: %1: written in part (%3 of %2 bytes)")
+                     .Arg(path_)
+                     .Arg(static_cast<long long>(line.size()))
+                     .Arg(static_cast<long long>(written))
+                     .Kind("log-not-written");
     else if (const int why = written < 0 ? writeErrno : syncErrno; why != 0)
-        error_ += QStringLiteral("：") + SystemErrorText(why);
-    if (!rolledBack) error_ += QStringLiteral("（最后一行不完整）");
+        error_ = TextOf("StationLog", "Could not write the log: %1: %2")
+                     .Arg(path_)
+                     .Arg(SystemErrorText(why))
+                     .Kind("log-not-written");
+    else
+        error_ = NotWritten(path_);
+    if (!rolledBack)
+        error_ = TextOf("StationLog", "%1 (its last line is cut short)").Arg(error_).Kind("log-not-written");
     return false;
 }
 
-QString StationLog::Error() const {
+Text StationLog::Error() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return error_;
 }

@@ -8,19 +8,18 @@
 
 #include "JsonLine.h"
 #include "ProgramModule.h"
+#include "Text.h"
 
 // What the log and its writer say to the operator, in one place.
 namespace StationLogText {
 // On a port's line while its record waits for the log's lock.
-inline const QString kWaitingForLock = QStringLiteral("等待日志文件：被其他程序锁定");
-// After 未记录: what to do with the module.
-inline const QString kPutBackToRecord = QStringLiteral("请重新放入以补记录");
-// Why the station ended with records not written: the log at %1 held, %2 modules.
-inline const QString kHeldAtStop = QStringLiteral("日志文件%1被其他程序锁定，停止时有%2个模块的记录未能写入");
+inline const Text kWaitingForLock = TextOf("StationLog", "Waiting for the log: another program has locked it").Kind("log-locked");
+// After "not recorded": what to do with the module.
+inline const Text kPutBackToRecord = TextOf("StationLog", "put it back in to record it");
 }  // namespace StationLogText
 
 // A system error (errno) in the program's own words for the common cases, else the system's.
-QString SystemErrorText(int errorNumber);
+Text SystemErrorText(int errorNumber);
 
 // One image of the list, as the record names it.
 struct ListedFile {
@@ -48,17 +47,19 @@ struct ModuleRecord {
     std::vector<int> mismatched;    // numbers the verification found the module holding otherwise
     std::vector<ExtraFile> extra;   // in the module, not in the list
     bool extraChecked = true;       // false: the check did not complete, `extra` may miss some
-    QString message;                // the window's message: the outcome, or why it failed
-    QString hint;                   // a lead for the operator where it failed, else empty
-    QStringList messages;           // all that was said
+    const char* kind = nullptr;     // why it failed, not passed or was not written; none when it passed
+    Text message;                   // the window's message: the outcome, or why it failed
+    Text hint;                      // a lead for the operator where it failed, else empty
+    TextList messages;              // all that was said
     bool recorded = false;          // the log holds it, or there is no log (not itself in the log)
 };
 
 // An image as a record names it.
 JsonLine FileJson(const ListedFile& file);
 
-// The record as one line of JSON, its members in the order people read them. `outcome` is the
-// record's ("pass", "fail", "already"), or this one when given ("unrecorded").
+// The record as one line of JSON, its members in the order people read them, its texts said in
+// the station's language. `outcome` is the record's ("pass", "fail", "already"), or this one when
+// given ("unrecorded").
 JsonLine RecordJson(const ModuleRecord& record, const char* outcome = nullptr);
 
 // Which set of images: the SHA-256 (hex) of the lines "number sha256\n", one per file in slot
@@ -80,26 +81,26 @@ public:
     bool Open(const QString& path);  // creates the file when missing
     // When the file at the path is no longer the one open (deleted, replaced), the path is
     // opened again and `notice` says so; where it cannot be, the record is not kept.
-    bool Append(const ModuleRecord& record, QString* notice = nullptr);
+    bool Append(const ModuleRecord& record, Text* notice = nullptr);
     // Append without waiting for another program's lock: false with `held` set while the log is
     // locked (the record is not written, Error() unchanged).
-    bool TryAppend(const ModuleRecord& record, QString* notice, bool& held);
+    bool TryAppend(const ModuleRecord& record, Text* notice, bool& held);
     // Says, as Error(), that `count` records could not be written as the log stayed locked.
     void GaveUpWhileHeld(int count);
-    QString Error() const;  // why the last Open or Append failed
+    Text Error() const;  // why the last Open or Append failed, with its kind
     // Whether Open found the last line cut short (a power cut, a crash); it is left as it is and
     // marked by a line of its own.
     bool FoundCutLine() const { return cutFound_; }
 
 private:
-    bool AppendLine(const ModuleRecord& record, QString* notice, bool wait, bool* held);
+    bool AppendLine(const ModuleRecord& record, Text* notice, bool wait, bool* held);
 
     mutable std::mutex mutex_;  // Append runs on every port's worker
     int fd_ = -1;
     QString path_;
-    QString error_;
+    Text error_;
     bool cutFound_ = false;
 };
 
 // What the operator is told of a cut last line in the log at `path`.
-QString CutLineText(const QString& path);
+Text CutLineText(const QString& path);

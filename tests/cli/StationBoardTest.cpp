@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <cstdio>
 
+#include "SaidText.h"
 #include "StationBoard.h"
 
 namespace {
@@ -60,7 +61,7 @@ TEST(StationBoardTest, AFailStaysAndItsReasonWrapsWithinTheTerminal) {
         EXPECT_LT(Columns(rows[i]), 80) << rows[i].toStdString();
         shown += rows[i].mid(6);  // under the port's label
     }
-    EXPECT_EQ(shown, "失败 " + record.message);  // whole, not cut
+    EXPECT_EQ(shown, "失败 " + Say(record.message));  // whole, not cut
     board.Writing("COM1", 0);  // the next module starts
     EXPECT_TRUE(LastDrawing(out).value(1).startsWith("COM1  写入 0%"));
     std::fclose(out);
@@ -77,7 +78,7 @@ TEST(StationBoardTest, ANarrowShortTerminalShowsWhatFitsAndSaysWhatDoesNot) {
     board.Writing("COM27", 40);
     ModuleRecord failed;
     failed.port = "COM29";
-    failed.message = "下载全部文件通信失败！";
+    failed.message = QString("下载全部文件通信失败！");
     board.Finished(failed, {0, 1, 0});
     const QStringList rows = LastDrawing(out);
     EXPECT_LE(rows.size(), 19);
@@ -94,7 +95,7 @@ TEST(StationBoardTest, ANarrowShortTerminalShowsWhatFitsAndSaysWhatDoesNot) {
 // on 120 columns.
 void ShowEveryState(StationBoard& board) {
     for (int i = 1; i <= 6; ++i) board.PortFound(QStringLiteral("COM%1").arg(i));
-    board.Unusable("COM2", "没有权限");
+    board.Unusable("COM2", QString("没有权限"));
     board.Writing("COM3", 40);
     ModuleRecord record;
     record.port = "COM4";

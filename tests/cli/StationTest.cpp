@@ -27,11 +27,24 @@
 
 namespace {
 
+QProcessEnvironment InLanguage(const QString& language) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LANGUAGE", language);
+    return environment;
+}
+
+bool HasCjk(const QString& text) {
+    static const QRegularExpression cjk(QStringLiteral("[\\x{2E80}-\\x{9FFF}\\x{3000}-\\x{303F}\\x{FF00}-\\x{FFEF}]"));
+    return text.contains(cjk);
+}
+
 // A running station with --json: its events, read as they come.
 class StationRun {
 public:
-    StationRun(const QString& folder, const QStringList& arguments) {
+    // `language`: the operator's (LANGUAGE), or the tests' own when empty.
+    StationRun(const QString& folder, const QStringList& arguments, const QString& language = {}) {
         process_.setWorkingDirectory(folder);
+        if (!language.isEmpty()) process_.setProcessEnvironment(InLanguage(language));
         process_.start(QStringLiteral(ORVELCTL), QStringList{"station"} + arguments);
     }
     ~StationRun() {
@@ -367,7 +380,7 @@ TEST_F(StationTest, ALogHeldByAnotherProgramHoldsNoModuleAndCtrlCEndsTheWait) {
     StationRun station(folder.path(), {"--list", List({Image("one", 3000)}), "--port", "COM1", "--baud", "230400",
                                        "--log", dir + "log.jsonl", "--json"});
     const QJsonObject waiting = station.WaitFor("record-waiting", "COM1");
-    EXPECT_EQ(waiting.value("kind").toString(), "log locked");
+    EXPECT_EQ(waiting.value("kind").toString(), "log-locked");
     EXPECT_EQ(waiting.value("message").toString(), "等待日志文件：被其他程序锁定");
     EXPECT_EQ(module.Output().count("<- FILE_BEGIN"), 1);
     const CtlRun run = station.Stop();
@@ -376,7 +389,7 @@ TEST_F(StationTest, ALogHeldByAnotherProgramHoldsNoModuleAndCtrlCEndsTheWait) {
     const QJsonObject unrecorded = station.WaitFor("unrecorded", "COM1");
     EXPECT_EQ(unrecorded.value("hint").toString(), "请重新放入以补记录");
     const QJsonObject end = station.Events().back();
-    EXPECT_EQ(end.value("kind").toString(), "log not written") << QJsonDocument(end).toJson().toStdString();
+    EXPECT_EQ(end.value("kind").toString(), "log-not-written") << QJsonDocument(end).toJson().toStdString();
     EXPECT_EQ(end.value("unrecorded").toInt(), 1);
     EXPECT_TRUE(QJsonDocument(end).toJson().contains(
         ("日志文件" + dir + "log.jsonl被其他程序锁定，停止时有1个模块的记录未能写入").toUtf8()));
@@ -433,7 +446,9 @@ TEST_F(StationTest, ThousandsOfNamesThatAreNoPortsCostNothing) {
     ASSERT_TRUE(QFile::link(QFileInfo(dir + "ports/COM1").canonicalFilePath(), dir + "names/tty"));
     StationRun station(folder.path(), {"--list", List({Image("one", 3000)}), "--port", "names/*", "--baud",
                                        "230400", "--json"});
-    const QString note = station.WaitFor("note", "").value("message").toString();
+    const QJsonObject noted = station.WaitFor("note", "");
+    EXPECT_EQ(noted.value("kind").toString(), "not-a-serial-port");
+    const QString note = noted.value("message").toString();
     EXPECT_TRUE(note.startsWith("names/*：5000个名称不是串口设备（" + dir + "names/0000，")) << note.toStdString();
     EXPECT_FALSE(station.WaitFor("pass", dir + "names/tty").isEmpty());
     const QString proc = QStringLiteral("/proc/%1/").arg(station.Pid());
@@ -442,6 +457,54 @@ TEST_F(StationTest, ThousandsOfNamesThatAreNoPortsCostNothing) {
     EXPECT_LT(threads, 20);
     EXPECT_LT(QDir(proc + "fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size(), 30);
     EXPECT_EQ(station.Stop().status, 0);
+}
+
+// The operator's language: in English the board says nothing in Chinese, and the events' kinds
+// are the same whatever the language; the messages that are the station's own are said in it.
+TEST_F(StationTest, TheBoardInEnglishAndTheSameKindsInBoth) {
+    const QString list = List({Image("one", 3000)});
+    const QString file = dir + "file";
+    ASSERT_TRUE(fixtures::WriteFile(file, "not a port"));
+    Module good(folder.path(), "COM1", {}, "m1");
+    ASSERT_TRUE(good.Started());
+    std::map<QString, QStringList> kinds;     // language -> the kinds of the unusable port and the FAIL
+    std::map<QString, QString> unusableSaid;  // language -> why the port is unusable
+    for (const QString language : {"", "en"}) {
+        SCOPED_TRACE(language.toStdString());
+        Module silent(folder.path(), "COM2", {"--fault", "status:0x06=2"}, "m2" + language);
+        ASSERT_TRUE(silent.Started());
+        StationRun station(folder.path(),
+                           {"--list", list, "--port", "COM1,COM2," + file, "--baud", "230400", "--json"}, language);
+        const QJsonObject unusable = station.WaitFor("unusable", file);
+        const QJsonObject fail = station.WaitFor("fail", "COM2");
+        ASSERT_FALSE(station.WaitFor("pass", "COM1").isEmpty());
+        EXPECT_EQ(station.Stop().status, 4);
+        kinds[language] = QStringList{unusable.value("kind").toString(), fail.value("kind").toString()};
+        unusableSaid[language] = unusable.value("message").toString();
+    }
+    EXPECT_EQ(kinds[""][0], "not-a-serial-port");
+    EXPECT_FALSE(kinds[""][1].isEmpty());
+    EXPECT_EQ(kinds["en"], kinds[""]);
+    EXPECT_EQ(unusableSaid[""], file + "：不是串口设备");
+    EXPECT_EQ(unusableSaid["en"], file + ": not a serial device");
+
+    // The board without a terminal, in English, from the start to the counts at the end.
+    QProcess plain;
+    plain.setWorkingDirectory(folder.path());
+    plain.setProcessEnvironment(InLanguage("en"));
+    plain.start(QStringLiteral(ORVELCTL), {"station", "--list", list, "--port", "COM1," + file, "--baud", "230400"});
+    while (!plain.peek(1 << 20).contains("PASS 1 ") && plain.waitForReadyRead(kWaitMs)) {
+    }
+    ::kill(static_cast<pid_t>(plain.processId()), SIGINT);
+    const CtlRun run = Finish(plain);
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_FALSE(HasCjk(run.out + run.err)) << run.out.toStdString() << run.err.toStdString();
+    const QStringList lines = run.out.split('\n');
+    EXPECT_EQ(lines.value(0), "watching COM1, " + file);
+    EXPECT_TRUE(lines.contains(file + "  unusable: " + file + ": not a serial device")) << run.out.toStdString();
+    EXPECT_EQ(lines.filter(QRegularExpression("^COM1  PASS [0-9.]+ s: take the module out   \\(PASS 1  FAIL 0\\)$")).size(), 1)
+        << run.out.toStdString();
+    EXPECT_EQ(lines.last(), "PASS 1  FAIL 0");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QDir>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
 #include <cstring>
@@ -15,6 +16,8 @@
 
 #include "AudioFixtures.h"
 #include "FileFaults.h"
+#include "SaidText.h"
+#include "Station.h"
 #include "StationLog.h"
 
 namespace {
@@ -27,7 +30,7 @@ ModuleRecord Record(const QString& port) {
     record.seconds = 1.5;
     record.passed = true;
     record.files = {{1, "一.bin", 30, QByteArray(64, 'a')}};
-    record.message = "下载全部文件成功！";
+    record.message = QString("下载全部文件成功！");
     record.messages = {record.message};
     return record;
 }
@@ -88,7 +91,7 @@ TEST_F(StationLogTest, ALineWrittenInPartIsTakenBack) {
     const bool appended = log.Append(Record("COM2"));
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
     EXPECT_FALSE(appended);
-    EXPECT_TRUE(log.Error().startsWith("写入日志文件失败：" + path)) << log.Error().toStdString();
+    EXPECT_TRUE(Say(log.Error()).startsWith("写入日志文件失败：" + path)) << Say(log.Error()).toStdString();
     EXPECT_EQ(QFileInfo(path).size(), size);
     ASSERT_TRUE(log.Append(Record("COM3")));
     int whole = 0;
@@ -114,22 +117,23 @@ TEST_F(StationLogTest, ALogGoneFromItsPathIsOpenedAgainOrTheRecordIsNotKept) {
         if (done == Done::kFolder) {
             ASSERT_TRUE(QDir().mkdir(path));
         }
-        QString notice;
+        Text notice;
         const bool kept = log.Append(Record("COM2"), &notice);
         if (done == Done::kFolder) {
             EXPECT_FALSE(kept);
-            EXPECT_TRUE(log.Error().startsWith("无法打开日志文件" + path)) << log.Error().toStdString();
+            EXPECT_TRUE(Say(log.Error()).startsWith("无法打开日志文件" + path)) << Say(log.Error()).toStdString();
             continue;
         }
         ASSERT_TRUE(kept);
         EXPECT_EQ(notice, QStringLiteral("日志文件%1已被删除或替换，已重新打开").arg(path));
+        EXPECT_TRUE(notice.HasKind("log-replaced"));
         const QList<QByteArray> lines = Lines();
         ASSERT_EQ(lines.size(), done == Done::kReplaced ? 2 : 1);
         EXPECT_EQ(QJsonDocument::fromJson(lines.last()).object().value("port").toString(), "COM2");
         // Said once: the next record goes on in the same file.
-        notice.clear();
+        notice = Text();
         ASSERT_TRUE(log.Append(Record("COM3"), &notice));
-        EXPECT_TRUE(notice.isEmpty());
+        EXPECT_TRUE(notice.IsEmpty());
     }
 }
 
@@ -167,7 +171,7 @@ TEST_F(StationLogTest, ATryWhileTheLogIsLockedWritesNothing) {
     EXPECT_FALSE(log.TryAppend(Record("COM1"), nullptr, held));
     EXPECT_TRUE(held);
     EXPECT_EQ(QFileInfo(path).size(), 0);
-    EXPECT_TRUE(log.Error().isEmpty());
+    EXPECT_TRUE(log.Error().IsEmpty());
     other.Release();
     EXPECT_TRUE(log.TryAppend(Record("COM1"), nullptr, held));
     EXPECT_FALSE(held);
@@ -195,7 +199,7 @@ TEST_F(StationLogTest, AnOpenThatFailsSaysWhyInOwnWords) {
     EXPECT_FALSE(log.Open(folder.path()));
     EXPECT_EQ(log.Error(), "无法打开日志文件" + folder.path() + "：这是一个文件夹");
     EXPECT_FALSE(log.Open(folder.filePath("no/such/log.jsonl")));
-    EXPECT_TRUE(log.Error().endsWith("：文件或文件夹不存在")) << log.Error().toStdString();
+    EXPECT_TRUE(Say(log.Error()).endsWith("：文件或文件夹不存在")) << Say(log.Error()).toStdString();
 }
 
 // Workers whose records fail together each learn it, and the reason reads whole meanwhile.
@@ -210,13 +214,56 @@ TEST_F(StationLogTest, TwoWorkersFailingToWriteAtOnce) {
     std::thread two(worker, "COM2");
     const QString expected = "写入日志文件失败：/dev/full：磁盘空间不足";
     for (int i = 0; i < 200; ++i) {
-        const QString error = log.Error();
+        const QString error = Say(log.Error());
         EXPECT_TRUE(error.isEmpty() || error == expected) << error.toStdString();
     }
     one.join();
     two.join();
     EXPECT_EQ(failed.load(), 400);
     EXPECT_EQ(log.Error(), expected);
+}
+
+// Every kind the station and its log hand up: a sentence in each language, the English one with
+// no Chinese in it, and the kind the same whichever is said.
+TEST_F(StationLogTest, EveryKindIsSaidInBothLanguages) {
+    StationLog unopened;
+    EXPECT_FALSE(unopened.Open(folder.path()));
+    StationLog full;
+    ASSERT_TRUE(full.Open("/dev/full"));
+    EXPECT_FALSE(full.Append(Record("COM1")));
+    StationLog held;
+    ASSERT_TRUE(held.Open(path));
+    held.GaveUpWhileHeld(2);
+    const struct {
+        Text text;
+        const char* kind;
+    } cases[] = {
+        {unopened.Error(), "log-open-failed"},
+        {full.Error(), "log-not-written"},
+        {held.Error(), "log-locked"},
+        {StationLogText::kWaitingForLock, "log-locked"},
+        {CutLineText(path), "log-cut-line"},
+        {StationText::kAlready, "already-programmed"},
+        {StationText::kBootsSlowly, "boots-slowly"},
+        {StationText::SilentAtRate(230400), "silent-at-rate"},
+        {RateHint(115200), "wrong-rate"},
+        {StationText::TroubleText({"port-busy", {}, {}}), "port-busy"},
+        {StationText::TroubleText({"port-open-failed", "Unknown error", {}}), "port-open-failed"},
+        {StationText::TroubleText({"port-busy", {}, QString("COM1: busy")}), "port-busy"},
+    };
+    static const QRegularExpression cjk(QStringLiteral("[\\x{2E80}-\\x{9FFF}\\x{3000}-\\x{303F}\\x{FF00}-\\x{FFEF}]"));
+    for (const auto& c : cases) {
+        const QString english = SayIn(Language::kEnglish, c.text);
+        const QString chinese = SayIn(Language::kChinese, c.text);
+        SCOPED_TRACE(english.toStdString());
+        EXPECT_STREQ(c.text.KindName(), c.kind);
+        EXPECT_FALSE(english.isEmpty());
+        EXPECT_FALSE(english.contains(cjk));
+        // The system's own words are the same in both; ours are not.
+        if (!c.text.IsVerbatim()) {
+            EXPECT_NE(english, chinese);
+        }
+    }
 }
 
 }  // namespace

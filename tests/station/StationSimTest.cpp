@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -27,6 +28,7 @@
 #include "AudioFixtures.h"
 #include "FileFaults.h"
 #include "ListSnapshot.h"
+#include "SaidText.h"
 #include "SimulatedPort.h"
 #include "SlotList.h"
 #include "Station.h"
@@ -43,10 +45,12 @@ public:
         modules_[port] = std::move(module);
     }
     void Remove() { Insert(nullptr); }
-    // The module on SIM1 loses contact for `ms` of the station's pauses.
+    // The module on SIM1 loses contact for `ms` of the station's pauses, from the station's next
+    // exchange with it: the station's main loop moves the clock on all the while, so a window
+    // that began now could pass before a busy machine lets the port's worker look.
     void Glitch(int ms) {
         std::lock_guard<std::mutex> lock(mutex_);
-        awayUntil_ = clock_.load() + ms;
+        glitchMs_ = ms;
     }
     // From now on, every `every`th byte from a module arrives with a bit flipped.
     void Noise(int every) { noiseEvery_ = every; }
@@ -72,10 +76,13 @@ public:
     PortPresence Presence(const QString& path) override { return {"adapter " + path, "adapter " + path}; }
     QString AdapterId(const QString& device) override { return device == "adapter SIM1" ? "usb-sim-1" : ""; }
     std::unique_ptr<SerialPort> NewPort() override { return std::make_unique<Line>(*this); }
-    QString OpenErrorText(const SerialPort&, const QString&) override { return {}; }
-    bool Unusable(const SerialPort& port) override { return static_cast<const Line&>(port).busy; }
-    bool MayBePort(const QString& name, QString& why) override {
-        why = name + "：不是串口设备";
+    Text OpenErrorText(const SerialPort&, const QString&) override { return {}; }
+    // Busy, and with no words of the system's for it.
+    PortTrouble Trouble(const SerialPort& port, const QString&) override {
+        return static_cast<const Line&>(port).busy ? PortTrouble{"port-busy", {}, {}} : PortTrouble{};
+    }
+    bool MayBePort(const QString& name, Text& why) override {
+        why = QString(name + "：不是串口设备");
         return name.startsWith("SIM");
     }
     void Sleep(int ms) override {
@@ -141,6 +148,8 @@ private:
                 host_.modules_[name_] = std::move(host_.next_);
             const auto it = host_.modules_.find(name_);
             const std::shared_ptr<SimulatedPort> there = it == host_.modules_.end() ? nullptr : it->second;
+            if (there && name_ == "SIM1" && host_.glitchMs_ > 0)
+                host_.awayUntil_ = host_.clock_.load() + std::exchange(host_.glitchMs_, 0);
             glitch_ = there && name_ == "SIM1" && host_.clock_.load() < host_.awayUntil_;
             if (!there || glitch_) return silent_;
             if (there != to_) {
@@ -165,6 +174,7 @@ private:
     std::set<QString> holders_;  // ports a line has open
     std::atomic<qint64> clock_{0};
     qint64 awayUntil_ = 0;                 // SIM1's module out of contact until then
+    int glitchMs_ = 0;                     // a loss of contact that begins at the next exchange
     std::shared_ptr<SimulatedPort> next_;  // plugged into SIM1 at nextAt_
     qint64 nextAt_ = 0;
     std::atomic<int> noiseEvery_{0};
@@ -190,19 +200,26 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             lastHint = record.hint;
+            lastKind = record.kind ? record.kind : "";
             lastTally = tally;
         }
         Add(!record.passed ? "fail" : !record.recorded ? "unrecorded" : record.already ? "already" : "pass");
     }
-    void RecordWaiting(const QString& port, const QString& why) override {
+    void RecordWaiting(const QString& port, const Text& why) override {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            waitingLines[port] = why;
+            waitingLines[port] = Say(why);
         }
         Add("record-waiting");
     }
-    void Note(const QString&) override { Add("note"); }
-    void Unusable(const QString&, const QString&) override { Add("unusable"); }
+    void Note(const Text&) override { Add("note"); }
+    void Unusable(const QString&, const Text& why) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            unusableLines << Say(why);
+        }
+        Add("unusable");
+    }
     void Stopping() override { Add("stopping"); }
 
     // Waits (in wall time; the station runs on the virtual clock) for the `count`th event of
@@ -220,9 +237,11 @@ public:
     qsizetype together = 0;
     std::function<void()> onProgress;  // on the worker, as a module's writing goes on
     // Read once the station has ended.
-    QString lastHint;
+    Text lastHint;
+    QString lastKind;
     StationTally lastTally;
     std::map<QString, QString> waitingLines;  // port -> why its record waits
+    QStringList unusableLines;                // why, each time a port was shown unusable
 
 private:
     void Add(const QString& event) {
@@ -429,6 +448,8 @@ TEST_F(StationSimTest, AGlitchAfterPassLeavesThePassedModuleAlone) {
         EXPECT_EQ(log[log.size() - 2].value("outcome").toString(), "pass");
         EXPECT_EQ(log.last().value("outcome").toString(), "already");
         EXPECT_EQ(log.last().value("message").toString(), StationText::kAlready);
+        EXPECT_EQ(log.last().value("kind").toString(), "already-programmed");
+        EXPECT_TRUE(log[log.size() - 2].value("kind").isNull());
         EXPECT_EQ(log.last().value("files").toArray(), log[log.size() - 2].value("files").toArray());
     }
     EXPECT_EQ(events.Count("pass"), 2);
@@ -570,6 +591,20 @@ TEST_F(StationSimTest, NoPassWithoutItsRecord) {
     for (const auto& module : modules) EXPECT_EQ(FileBegins(*module), 2);
 }
 
+// More ports than the station serves: refused before the first, as a value with its kind.
+TEST_F(StationSimTest, TooManyPortsAreRefusedAtTheStart) {
+    QStringList names;
+    for (int i = 1; i <= kStationMaxPorts + 1; ++i) names << QStringLiteral("SIM%1").arg(i);
+    host.SetPorts(names);
+    const StationResult result = RunStationOn(host, {{snapshot.Slots(), false, true, {}, 230400}, stop.Token(),
+                                                     snapshot.Files(), {"SIM*"}, events, &log, "line-3", {}, {}});
+    EXPECT_FALSE(result.started);
+    EXPECT_TRUE(result.refused.HasKind("too-many-ports"));
+    EXPECT_EQ(result.refused, "监视的串口超过64个（65个），请缩小--port的范围");
+    EXPECT_EQ(SayIn(Language::kEnglish, result.refused), "More than 64 ports to watch (65): narrow --port");
+    EXPECT_EQ(events.Count("waiting"), 0);
+}
+
 // A port a pattern names only after the start is a module plugged in: one that does not answer
 // there is a FAIL, not a port that waits for ever. A module still starting is asked again
 // before the first write. At the rate given, one that answers only later starts slowly (its FAIL
@@ -580,7 +615,7 @@ TEST_F(StationSimTest, ANewPortsModuleIsAskedWhileItStartsAndItsFailureHintedByW
         QString port;
         std::shared_ptr<SimulatedPort> module;  // none: nothing answers
         QStringList outcomes;
-        QString hint;  // of the first record
+        Text hint;  // of the first record
     } cases[] = {
         {"SIM2", nullptr, {"fail"}, StationText::SilentAtRate(230400)},
         {"SIM3", NewModule("boot=2"), {"pass"}, {}},  // its first two probes go unanswered
@@ -609,6 +644,10 @@ TEST_F(StationSimTest, ANewPortsModuleIsAskedWhileItStartsAndItsFailureHintedByW
         ASSERT_FALSE(records.isEmpty());
         EXPECT_FALSE(records[0].value("message").toString().isEmpty());
         EXPECT_EQ(records[0].value("hint").toString(), c.hint);
+        // A failure carries the failing step's kind: a module that never answered, no answer.
+        if (c.outcomes[0] == "fail") {
+            EXPECT_EQ(records[0].value("kind").toString(), "no-answer");
+        }
     }
     EXPECT_EQ(FileBegins(*cases[1].module), 2);
 }
@@ -668,6 +707,24 @@ TEST_F(StationSimTest, TwoStationsOnOnePortOneWriter) {
     for (const auto& module : modules) EXPECT_EQ(FileBegins(*module), 2);
     const int otherLines = fixtures::ReadFile(folder.filePath("other.jsonl")).count('\n');
     EXPECT_EQ(LogLines().size() + otherLines, 2);
+}
+
+// A port another program holds, for a reason the system puts in no words, is shown unusable all the
+// same, with a text of ours, and waiting once it is free.
+TEST_F(StationSimTest, APortHeldWithoutWordsIsShownUnusableThenWaiting) {
+    std::unique_ptr<SerialPort> holder = host.NewPort();
+    ASSERT_TRUE(holder->Open("SIM1", 230400));
+    Start();
+    ASSERT_TRUE(WaitForEvent("unusable", 1));
+    ASSERT_TRUE(WaitForEvent("waiting", 1));  // the port found
+    holder.reset();
+    ASSERT_TRUE(WaitForEvent("waiting", 2));
+    Stop();
+    EXPECT_EQ(events.Count("unusable"), 1);  // said once while the trouble stays the same
+    EXPECT_EQ(events.unusableLines, QStringList{"系统未说明原因"});
+    const Text said = StationText::TroubleText({"port-busy", {}, {}});
+    EXPECT_TRUE(said.HasKind("port-busy"));
+    EXPECT_EQ(SayIn(Language::kEnglish, said), "the system gives no reason");
 }
 
 // A file in the module that the list does not name: named in the record, the module still passes;
@@ -748,6 +805,7 @@ TEST_F(StationSimTest, AStopWhileTheLogIsHeldMarksTheModuleUnrecorded) {
     EXPECT_EQ(events.Count("unrecorded"), 1);
     EXPECT_EQ(events.Count("pass"), 0);
     EXPECT_EQ(events.lastHint, "请重新放入以补记录");
+    EXPECT_EQ(events.lastKind, "log-locked");
     EXPECT_EQ(events.lastTally.unrecorded, 1);
     EXPECT_FALSE(recorded);
     EXPECT_EQ(log.Error(), "日志文件" + folder.filePath("log.jsonl") + "被其他程序锁定，停止时有1个模块的记录未能写入");
