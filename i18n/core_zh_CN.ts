@@ -86,7 +86,7 @@
         <translation>串口删除文件</translation>
     </message>
     <message>
-        <source>Format module</source>
+        <source>Format</source>
         <translation>串口格式化设备</translation>
     </message>
     <message>
@@ -94,11 +94,11 @@
         <translation>串口播放多文件</translation>
     </message>
     <message>
-        <source>Read storage info</source>
+        <source>Storage info</source>
         <translation>串口读存储信息</translation>
     </message>
     <message>
-        <source>Read index table</source>
+        <source>Index table</source>
         <translation>串口读索引表</translation>
     </message>
     <message>
@@ -176,7 +176,7 @@
 <context>
     <name>Directory</name>
     <message>
-        <source>%1: the module's files will be shown in the list. Continue?</source>
+        <source>%1: the module&apos;s files will be shown in the list. Continue?</source>
         <translation>%1将在音频文件列表内显示模块内的文件信息，确定继续吗？</translation>
     </message>
 </context>
@@ -220,8 +220,8 @@
         <translation>%1失败：创建输出文件%2异常！</translation>
     </message>
     <message>
-        <source>%1: done, see file "%2"!</source>
-        <translation>%1成功，请查看"%2"文件！</translation>
+        <source>%1: done, see file &quot;%2&quot;!</source>
+        <translation>%1成功，请查看&quot;%2&quot;文件！</translation>
     </message>
 </context>
 <context>

@@ -21,10 +21,10 @@ inline const Text kFileRapidAll = TextOf("Caption", "Rapid download all files");
 inline const Text kFileImportAny = TextOf("Caption", "Import any recording");
 inline const Text kBtnUartInfo = TextOf("Caption", "Read directory");
 inline const Text kBtnUartDelete = TextOf("Caption", "Delete file");
-inline const Text kBtnUartFormat = TextOf("Caption", "Format module");
+inline const Text kBtnUartFormat = TextOf("Caption", "Format");
 inline const Text kBtnUartPlay = TextOf("Caption", "Play files");
-inline const Text kBtnUartMemory = TextOf("Caption", "Read storage info");
-inline const Text kBtnUartDirFat = TextOf("Caption", "Read index table");
+inline const Text kBtnUartMemory = TextOf("Caption", "Storage info");
+inline const Text kBtnUartDirFat = TextOf("Caption", "Index table");
 // The double click on ListUart has no control of its own to carry it.
 inline const Text kListUartDblClick = TextOf("Caption", "Play file");
 // orvelctl's download --verify.

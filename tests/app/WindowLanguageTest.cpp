@@ -29,10 +29,6 @@
 
 namespace window_language_test {
 
-bool HasCjk(const QString& text) {
-    static const QRegularExpression cjk(QStringLiteral("[\\x{3000}-\\x{303F}\\x{4E00}-\\x{9FFF}\\x{FF00}-\\x{FFEF}]"));
-    return cjk.match(text).hasMatch();
-}
 
 // The commands' captions are the core's: one still said in Chinese in English is not this
 // window's to translate.

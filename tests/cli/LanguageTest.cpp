@@ -21,10 +21,6 @@ const QStringList kEnglish{"LC_ALL=", "LC_MESSAGES=", "LANGUAGE=", "LANG=en_US.U
 const QStringList kChinese{"LC_ALL=", "LC_MESSAGES=", "LANGUAGE=", "LANG=zh_CN.UTF-8"};
 const QStringList kC{"LC_ALL=C.UTF-8", "LANGUAGE="};
 
-bool HasCjk(const QString& text) {
-    static const QRegularExpression cjk(QStringLiteral("[\\x{2E80}-\\x{9FFF}\\x{F900}-\\x{FAFF}\\x{FF00}-\\x{FFEF}]"));
-    return text.contains(cjk);
-}
 
 // The commands the top-level help lists, as the manual page's test reads them.
 QStringList CommandsOf(const QString& help) {

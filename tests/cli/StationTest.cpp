@@ -33,10 +33,6 @@ QProcessEnvironment InLanguage(const QString& language) {
     return environment;
 }
 
-bool HasCjk(const QString& text) {
-    static const QRegularExpression cjk(QStringLiteral("[\\x{2E80}-\\x{9FFF}\\x{3000}-\\x{303F}\\x{FF00}-\\x{FFEF}]"));
-    return text.contains(cjk);
-}
 
 // A running station with --json: its events, read as they come.
 class StationRun {

@@ -19,13 +19,6 @@
 
 namespace {
 
-bool HasCjk(const QString& text) {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if ((u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xFF00 && u <= 0xFFEF)) return true;
-    }
-    return false;
-}
 
 // Said in both languages with every argument in its place; the kind that scripts count.
 std::string ExpectSaidInBoth(const Text& text) {

@@ -102,12 +102,6 @@ std::vector<Literal> Literals(const QString& source) {
     return literals;
 }
 
-bool HasCjk(const QString& text) {
-    for (const QChar c : text)
-        if ((c.unicode() >= 0x3000 && c.unicode() <= 0x9fff) || (c.unicode() >= 0xff00 && c.unicode() <= 0xffef))
-            return true;
-    return false;
-}
 
 // Every text a user reads is in the catalogues: no Chinese is made in code, and every kind is
 // lower-case ASCII words joined by '-'.
