@@ -31,6 +31,7 @@
 #include "Download.h"
 #include "FileDialogs.h"
 #include "Format.h"
+#include "ImportSettingsDialog.h"
 #include "IndexTable.h"
 #include "Language.h"
 #include "Playback.h"
@@ -262,6 +263,7 @@ void TForm1::CreatePopupMenu() {
     FileRapidAll = item("FileRapidAll", Say(Caption::kFileRapidAll));
     N4 = separator("N4");
     FileImportAny = item("FileImportAny", Say(Caption::kFileImportAny));
+    FileImportSettings = item("FileImportSettings", Say(TextOf("Window", "Import settings…")));
     FilePreview = item("FilePreview", Say(Caption::kFilePreview));
 }
 
@@ -300,6 +302,7 @@ void TForm1::ConnectHandlers() {
     menu(FileRapidSingle, &TForm1::FileRapidSingleClick);
     menu(FileRapidAll, &TForm1::FileRapidAllClick);
     menu(FileImportAny, &TForm1::FileImportAnyClick);
+    menu(FileImportSettings, &TForm1::FileImportSettingsClick);
     menu(FilePreview, &TForm1::FilePreviewClick);
     connect(ListFile, &QTableWidget::cellDoubleClicked, this,
             [this] { Guard(&TForm1::ListFileDblClick); });
@@ -439,8 +442,24 @@ void TForm1::FileListSaveClick() {
 }
 
 void TForm1::FileImportAnyClick() {
-    if (ImportRecordingsCommand(ui(), fileSlots_, appDir_, SelectedFileSlot(), FileImportAny->text()))
+    if (ImportRecordingsCommand(ui(), fileSlots_, appDir_, SelectedFileSlot(), FileImportAny->text(),
+                                importSettings_))
         UpdateFileCount();
+}
+
+void TForm1::FileImportSettingsClick() {
+    if (importSettingsForm_) {
+        importSettingsForm_->raise();
+        importSettingsForm_->activateWindow();
+        return;
+    }
+    importSettingsForm_ = new ImportSettingsDialog(importSettings_.options, this);
+    importSettingsForm_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(importSettingsForm_, &QDialog::accepted, this,
+            [this] { importSettings_.options = importSettingsForm_->Options(); });
+    // Closed, it is deleted only later: the next click opens a new one.
+    connect(importSettingsForm_, &QDialog::finished, this, [this] { importSettingsForm_ = nullptr; });
+    importSettingsForm_->open();  // window-modal; OK takes the settings
 }
 
 void TForm1::UpdateFileCount() {

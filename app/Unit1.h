@@ -13,8 +13,10 @@
 #include "Directory.h"
 #include "Download.h"
 #include "FileDialogs.h"
+#include "ImportSettingsDialog.h"
 #include "Playback.h"
 #include "PreviewWindow.h"
+#include "RecordingRun.h"
 #include "SerialPort.h"
 #include "SlotList.h"
 #include "StorageInfo.h"
@@ -57,6 +59,10 @@ public:
     const Directory& DeviceFiles() const { return deviceFiles_; }
     // The preview window, when it has been opened.
     PreviewWindow* PreviewForm() const { return preview_; }
+    // How 导入任意录音文件 converts and where its dialog opens, as set for this run.
+    RecordingImportSettings& ImportSettings() { return importSettings_; }
+    // The import settings dialog while it is open.
+    ImportSettingsDialog* ImportSettingsForm() const { return importSettingsForm_; }
     // Routes every message, question, dialog and progress step through `ui` (tests);
     // nullptr goes back to the window's own boxes.
     void SetUi(Ui* ui) { uiOverride_ = ui; }
@@ -141,6 +147,7 @@ public:
     QAction* FileRapidAll;
     QAction* N4;
     QAction* FileImportAny;
+    QAction* FileImportSettings;
     QAction* FilePreview;
 
     FileDialogKind OpenDialog;
@@ -162,6 +169,7 @@ public Q_SLOTS:
     void FileRapidSingleClick();
     void FileRapidAllClick();
     void FileImportAnyClick();
+    void FileImportSettingsClick();
     void BtnUartInfoClick();
     void BtnUartDeleteClick();
     void BtnUartFormatClick();
@@ -232,4 +240,6 @@ private:
     Directory deviceFiles_;
     Ui* uiOverride_ = nullptr;
     QPointer<PreviewWindow> preview_;
+    RecordingImportSettings importSettings_;
+    QPointer<ImportSettingsDialog> importSettingsForm_;
 };

@@ -644,13 +644,13 @@ Text ChooseRecordingTitle(const Text& caption, int slot) {
     return TextOf("RecordingImport", "%1: file number %2").Arg(caption).Arg(slot);
 }
 
-bool ImportAnyRecordingCommand(Ui& ui, SlotList& slots, const QString& appDir, int slot, const Text& caption) {
+bool ImportAnyRecordingCommand(Ui& ui, SlotList& slots, const QString& appDir, int slot, const Text& caption,
+                               const RecordingOptions& options) {
     if (slot == 0) return false;
     const QString path = ui.ChooseOpenFile(
         {ChooseRecordingTitle(caption, slot), appDir + QStringLiteral("wave"), RText::kFilter, QString()});
     if (path.isEmpty()) return false;
     RecordingReport report;
-    const RecordingOptions options = WindowRecordingOptions();
     const CommandResult result = ConvertRecordingInto(path, appDir + QStringLiteral("bin/"), options, ui, report);
     if (result.outcome != CommandOutcome::kSuccess) {
         // Shown as it is: the recording's path is in it, and no caption goes before it.

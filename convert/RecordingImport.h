@@ -41,6 +41,8 @@ struct RecordingOptions {
     AdpcmEncoderKind encoder = AdpcmEncoderKind::kStandard;
     bool trim = false;      // cut the silence at both ends
     bool removeDc = true;   // an offset of at least kDcThreshold is taken out
+    int dehumHz = 0;        // mains hum removed at 50 or 60 Hz and its harmonics; 0: left in
+    bool denoise = false;   // steady background noise reduced
     StopToken stop{};  // besides the screen's 取消: the conversion ends, writing nothing
 };
 
@@ -94,13 +96,13 @@ Text UndecodableFilledWarning(const RecordingReport& report);
 // the recording or held the levelling back.
 TextList ConversionWarnings(const RecordingReport& report, const LevelRequest& request);
 
-// The window's levelling and encoder: R128 loudness under a -1 dBFS ceiling, the search
-// encoder, the silence at both ends trimmed.
+// The window's import settings as it starts: R128 loudness under a -1 dBFS ceiling, the search
+// encoder, the silence at both ends trimmed, hum and noise left in.
 RecordingOptions WindowRecordingOptions();
 
-// The pop-up menu item: picks any recording, converts it into bin/ and puts the image into
-// `slot` (0 = none selected: nothing happens). Returns whether the slot changed.
+// The pop-up menu item: picks any recording, converts it into bin/ with `options` and puts the
+// image into `slot` (0 = none selected: nothing happens). Returns whether the slot changed.
 bool ImportAnyRecordingCommand(Ui& ui, SlotList& slots, const QString& appDir, int slot,
-                               const Text& caption);
+                               const Text& caption, const RecordingOptions& options);
 // The title of the dialog that picks recordings for `slot`.
 Text ChooseRecordingTitle(const Text& caption, int slot);

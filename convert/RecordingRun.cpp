@@ -66,9 +66,9 @@ struct RunTally {
 };
 
 // Converts one file of the run and puts it into its slot; the line saying how that went.
-Text ImportOne(Ui& ui, SlotList& slots, const QString& folder, const QString& path, int slot,
-                  int index, bool replaceImages, const StopToken& stop, QSet<QString>& taken,
-                  RunTally& tally) {
+Text ImportOne(Ui& ui, SlotList& slots, const QString& folder, const QString& path, int slot, int index,
+               const RecordingOptions& settings, bool replaceImages, const StopToken& stop, QSet<QString>& taken,
+               RunTally& tally) {
     const auto failed = [slot](const Text& why) {
         return TextOf("RecordingRun", "File number %1 unchanged: %2").Arg(slot).Arg(why);
     };
@@ -83,7 +83,7 @@ Text ImportOne(Ui& ui, SlotList& slots, const QString& folder, const QString& pa
     taken.insert(image);
     RunFileUi fileUi(ui, index, replaceImages);
     RecordingReport report;
-    RecordingOptions options = WindowRecordingOptions();
+    RecordingOptions options = settings;
     options.stop = stop;
     const CommandResult result = ConvertRecordingInto(path, folder, options, fileUi, report);
     if (result.outcome == CommandOutcome::kNothing)
@@ -96,23 +96,27 @@ Text ImportOne(Ui& ui, SlotList& slots, const QString& folder, const QString& pa
     if (!assigned.GoesOn()) return failed(assigned.text);
     ++tally.imported;
     std::vector<Text> lines{TextOf("RecordingRun", "File number %1: %2").Arg(slot).Arg(report.image)};
-    // Each file's warnings under its line: a cut file or a clipped one is not lost in the run.
-    const TextList warnings = ConversionWarnings(report, options.level);
-    tally.warnings += static_cast<int>(warnings.size());
-    for (const Text& warning : warnings) lines.push_back(TextOf("RecordingRun", "    %1").Arg(warning));
+    // Each file's report under its line, as orvelctl gives it: its gain, loudness and trim, and
+    // its warnings, so that a cut file or a clipped one is not lost in the run.
+    tally.warnings += static_cast<int>(ConversionWarnings(report, options.level).size());
+    for (const Text& line : ConversionLines(report, options.level))
+        lines.push_back(TextOf("RecordingRun", "    %1").Arg(line));
     return Text::Lines(lines);
 }
 
 }  // namespace
 
-bool ImportRecordingsCommand(Ui& ui, SlotList& slots, const QString& appDir, int slot, const Text& caption) {
+bool ImportRecordingsCommand(Ui& ui, SlotList& slots, const QString& appDir, int slot, const Text& caption,
+                             RecordingImportSettings& settings) {
     if (slot == 0) return false;
-    QStringList paths = ui.ChooseOpenFiles(
-        {ChooseRecordingTitle(caption, slot), appDir + QStringLiteral("wave"), RecordingImportText::kFilter, QString()});
+    const QString start = settings.folder.isEmpty() ? appDir + QStringLiteral("wave") : settings.folder;
+    QStringList paths =
+        ui.ChooseOpenFiles({ChooseRecordingTitle(caption, slot), start, RecordingImportText::kFilter, QString()});
     if (paths.isEmpty()) return false;
+    settings.folder = QFileInfo(paths.first()).absolutePath();
     if (paths.size() == 1) {
         ChosenFileUi chosen(ui, paths.first());
-        return ImportAnyRecordingCommand(chosen, slots, appDir, slot, caption);
+        return ImportAnyRecordingCommand(chosen, slots, appDir, slot, caption, settings.options);
     }
     SortByName(paths);
     const int count = static_cast<int>(paths.size());
@@ -139,7 +143,8 @@ bool ImportRecordingsCommand(Ui& ui, SlotList& slots, const QString& appDir, int
     int done = 0;
     // 取消 ends the file in hand, which writes nothing; those finished before it stay.
     while (done < count && !stop.StopRequested()) {
-        lines << ImportOne(ui, slots, folder, paths[done], slot + done, done, replaceImages, stop, taken, tally);
+        lines << ImportOne(ui, slots, folder, paths[done], slot + done, done, settings.options, replaceImages, stop,
+                           taken, tally);
         ui.ShowProgress(++done * kStepsPerFile);
     }
     operation.End();

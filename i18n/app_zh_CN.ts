@@ -21,6 +21,61 @@
     </message>
 </context>
 <context>
+    <name>ImportSettings</name>
+    <message>
+        <source>Import settings</source>
+        <translation>导入设置</translation>
+    </message>
+    <message>
+        <source>Loudness target</source>
+        <translation>响度目标</translation>
+    </message>
+    <message>
+        <source>Trim the silence at both ends</source>
+        <translation>裁剪两端的静音</translation>
+    </message>
+    <message>
+        <source>Encoder</source>
+        <translation>编码器</translation>
+    </message>
+    <message>
+        <source>Search (closer to the recording)</source>
+        <translation>搜索编码器（更接近原声）</translation>
+    </message>
+    <message>
+        <source>Standard</source>
+        <translation>标准编码器</translation>
+    </message>
+    <message>
+        <source>Remove mains hum</source>
+        <translation>去除工频嗡声</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>关</translation>
+    </message>
+    <message>
+        <source>%1 Hz</source>
+        <translation>%1Hz</translation>
+    </message>
+    <message>
+        <source>Reduce steady background noise</source>
+        <translation>降低持续的背景噪声</translation>
+    </message>
+    <message>
+        <source>Kept until the program ends, saved nowhere.</source>
+        <translation>设置保留到程序退出，不保存。</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
     <name>Preview</name>
     <message>
         <source>Length: %1    Pages: %2    Peak: %3    Red: clipped</source>
@@ -83,7 +138,7 @@
         <translation>停止</translation>
     </message>
     <message>
-        <source>Follow the list&apos;s selection</source>
+        <source>Follow the list's selection</source>
         <translation>跟随列表选择</translation>
     </message>
 </context>
@@ -208,6 +263,10 @@
     <message>
         <source>0 off</source>
         <translation>0停止</translation>
+    </message>
+    <message>
+        <source>Import settings…</source>
+        <translation>导入设置…</translation>
     </message>
 </context>
 </TS>

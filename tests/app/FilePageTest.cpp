@@ -316,11 +316,25 @@ TEST_F(FilePageTest, SeveralRecordingsIntoSlotsFiveToNine) {
     for (int slot = 5; slot <= 9; ++slot) EXPECT_EQ(Cell(slot, 1), expected[slot - 5]) << slot;
     EXPECT_EQ(Count(), QStringLiteral("5"));
     ASSERT_EQ(ui.messages.size(), 1);
-    // Each file's warnings stay in the message, under its line: these are too short to measure.
+    // Each file's report stays in the message, under its line, as orvelctl gives it: its format,
+    // gain and trim, its warnings (these are too short to measure), its encoder.
     const QStringList all = ui.messages[0].split(QLatin1Char('\n'));
-    const QStringList warnings = all.filter(QRegularExpression(QStringLiteral("^    ")));
-    EXPECT_EQ(warnings.size(), 4);
-    EXPECT_EQ(all[2], QStringLiteral("    时长不足0.4秒，无法测量响度，按峰值调整"));
+    const auto under = [&all](int at) {
+        QStringList report;
+        while (++at < all.size() && all[at].startsWith(QStringLiteral("    "))) report << all[at].mid(4);
+        return report;
+    };
+    for (const char* name : {"p1.bin", "p2.bin", "p3.bin", "p10.bin"}) {
+        const int at = static_cast<int>(all.indexOf(QRegularExpression(
+            QStringLiteral("^文件序号\\d+：") + QRegularExpression::escape(bin + QLatin1String(name)) + '$')));
+        ASSERT_GE(at, 0) << name;
+        const QStringList report = under(at);
+        ASSERT_GE(report.size(), 4) << ui.messages[0].toStdString();
+        EXPECT_TRUE(report[0].startsWith(QStringLiteral("格式：pcm_s16le，16000Hz，单声道"))) << report[0].toStdString();
+        EXPECT_TRUE(report[1].startsWith(QStringLiteral("增益："))) << report[1].toStdString();
+        EXPECT_TRUE(report.contains(QStringLiteral("时长不足0.4秒，无法测量响度，按峰值调整")));
+        EXPECT_EQ(report.last(), QStringLiteral("编码：搜索编码器"));
+    }
     QStringList lines = all;
     lines.removeIf([](const QString& line) { return line.startsWith(QStringLiteral("    ")); });
     ASSERT_EQ(lines.size(), 6) << ui.messages[0].toStdString();

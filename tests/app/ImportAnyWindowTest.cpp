@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QComboBox>
 #include <QDir>
@@ -16,6 +19,7 @@
 #include "AudioFixtures.h"
 #include "AudioImage.h"
 #include "FileDialogs.h"
+#include "ImportSettingsDialog.h"
 #include "PreviewWindow.h"
 #include "RecordingImport.h"
 #include "ScriptedPort.h"
@@ -168,6 +172,108 @@ TEST_F(ImportAnyCancelTest, CancelLeavesTheImageAndTheSlotAsTheyWere) {
     EXPECT_EQ(form->ProgressBar->geometry(), bar);
     EXPECT_TRUE(form->ListFile->isEnabled());
     EXPECT_FALSE(form->ComboUartBaud->isEnabled());  // disabled on its own, it stays so
+}
+
+// The gain in a conversion's report ("增益：+12.3dB（…"), NaN when there is none.
+double GainIn(const QString& message) {
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("增益：([-+][0-9.]+)dB")).match(message);
+    return match.hasMatch() ? match.captured(1).toDouble() : qQNaN();
+}
+
+// The import's settings dialog, opened from the pop-up menu: what OK takes reaches every later
+// conversion of the run, what Cancel leaves does not, and it opens again with what it holds.
+TEST_F(ImportAnyWindowTest, SettingsReachTheConversion) {
+    const QString quiet = Mp3(QStringLiteral("a.mp3"));
+    const QString again = form->AppDir() + QStringLiteral("wave/b.mp3");
+    ASSERT_TRUE(QFile::copy(quiet, again));
+    form->ListFile->selectRow(0);
+    ui.openFiles.push_back(quiet);
+    form->FileImportAny->trigger();
+    ASSERT_EQ(ui.messages.size(), 1);
+    const double defaultGain = GainIn(ui.messages[0]);
+    EXPECT_TRUE(ui.messages[0].contains(QStringLiteral("编码：搜索编码器")));
+
+    const auto open = [this] {
+        form->FileImportSettings->trigger();
+        ImportSettingsDialog* dialog = form->ImportSettingsForm();
+        EXPECT_TRUE(dialog && dialog->isVisible());
+        return dialog;
+    };
+    ImportSettingsDialog* dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("导入设置"));
+    EXPECT_EQ(form->FileImportSettings->text(), QStringLiteral("导入设置…"));
+    // Today's defaults.
+    EXPECT_EQ(dialog->SpinImportLoudness->value(), -16);
+    EXPECT_TRUE(dialog->CheckImportTrim->isChecked());
+    EXPECT_EQ(dialog->ComboImportEncoder->currentText(), QStringLiteral("搜索编码器（更接近原声）"));
+    EXPECT_EQ(dialog->ComboImportDehum->currentText(), QStringLiteral("关"));
+    EXPECT_FALSE(dialog->CheckImportDenoise->isChecked());
+    // Cancel keeps them.
+    dialog->SpinImportLoudness->setValue(-30);
+    dialog->BtnImportCancel->click();
+    EXPECT_EQ(form->ImportSettings().options.level.loudness, -16);
+
+    dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->SpinImportLoudness->value(), -16);
+    dialog->SpinImportLoudness->setValue(-23);
+    dialog->CheckImportTrim->setChecked(false);
+    dialog->ComboImportEncoder->setCurrentIndex(dialog->ComboImportEncoder->findText(QStringLiteral("标准编码器")));
+    dialog->ComboImportDehum->setCurrentIndex(dialog->ComboImportDehum->findText(QStringLiteral("50Hz")));
+    dialog->CheckImportDenoise->setChecked(true);
+    dialog->BtnImportOk->click();
+    const RecordingOptions& taken = form->ImportSettings().options;
+    EXPECT_EQ(taken.level.mode, LevelRequest::Mode::kLoudness);
+    EXPECT_EQ(taken.level.loudness, -23);
+    EXPECT_FALSE(taken.trim);
+    EXPECT_EQ(taken.encoder, AdpcmEncoderKind::kStandard);
+    EXPECT_EQ(taken.dehumHz, 50);
+    EXPECT_TRUE(taken.denoise);
+
+    ui.messages.clear();
+    form->ListFile->selectRow(1);
+    ui.openFiles.push_back(again);
+    form->FileImportAny->trigger();
+    ASSERT_EQ(ui.messages.size(), 1);
+    const QString message = ui.messages[0];
+    EXPECT_NEAR(GainIn(message), defaultGain - 7, 1.5) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("响度-23."))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("编码：标准编码器"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("裁剪："))) << message.toStdString();
+
+    // Kept for the run: the dialog opens with what was taken.
+    dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->SpinImportLoudness->value(), -23);
+    EXPECT_EQ(dialog->ComboImportDehum->currentText(), QStringLiteral("50Hz"));
+    EXPECT_TRUE(dialog->CheckImportDenoise->isChecked());
+    dialog->close();
+}
+
+// The import's dialog opens in wave/ at first, then where the user last chose; 导入WAV文件 keeps
+// its own folder.
+TEST_F(ImportAnyWindowTest, DialogRemembersItsFolderForTheRun) {
+    const QString takes = form->AppDir() + QStringLiteral("takes");
+    ASSERT_TRUE(QDir().mkpath(takes));
+    const QString mp3 = Mp3(QStringLiteral("x.mp3"));
+    const QString moved = takes + QStringLiteral("/x.mp3");
+    ASSERT_TRUE(QFile::rename(mp3, moved));
+    form->ListFile->selectRow(0);
+    form->FileImportAny->trigger();  // cancelled: nothing to remember
+    ui.openFiles.push_back(moved);
+    form->FileImportAny->trigger();
+    form->FileImportAny->trigger();
+    ui.openFileLists.push_back({moved, moved});
+    form->FileImportAny->trigger();
+    form->FileImportAny->trigger();
+    form->BtnFileConvert->click();
+
+    const QString wave = form->AppDir() + QStringLiteral("wave");
+    QStringList folders;
+    for (const FileDialogRequest& request : ui.dialogs) folders << request.folder;
+    EXPECT_EQ(folders, QStringList({wave, wave, takes, takes, takes, wave}));
 }
 
 TEST_F(ImportAnyWindowTest, RefusalLeavesTheSlotAndNothingSelectedDoesNothing) {

@@ -62,7 +62,7 @@ TEST_F(PreviewWindowTest, TheMenuEndsWithThePreviewInTheNewSection) {
     EXPECT_EQ(names, QStringList({"FileAddModify", "FileDeleteSingle", "FileDeleteAll", "N2",
                                   "FileListLoad", "FileListSave", "N1", "FileDownloadSingle",
                                   "FileDownloadAll", "N3", "FileRapidSingle", "FileRapidAll", "N4",
-                                  "FileImportAny", "FilePreview"}));
+                                  "FileImportAny", "FileImportSettings", "FilePreview"}));
     EXPECT_TRUE(form->N4->isSeparator());
     EXPECT_EQ(form->FilePreview->text(), QStringLiteral("试听与波形"));
 }

@@ -1,5 +1,5 @@
-// The window in either language: every text of the window and the preview in the language in
-// use, and room for it in its control, at a scale of 1 and of 2.
+// The window in either language: every text of the window, the preview and the import settings
+// in the language in use, and room for it in its control, at a scale of 1 and of 2.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -129,6 +129,9 @@ protected:
         form->FilePreview->trigger();
         preview = form->PreviewForm();
         ASSERT_NE(preview, nullptr);
+        // The import settings dialog is the window's child: its texts are checked with the window's.
+        form->FileImportSettings->trigger();
+        ASSERT_NE(form->ImportSettingsForm(), nullptr);
     }
     void TearDown() override { UseLanguage(Language::kChinese); }
 

@@ -213,7 +213,7 @@ TEST_F(WindowTest, PopupMenuInOrder) {
         items << (action->isSeparator() ? QStringLiteral("-") : action->text());
     EXPECT_EQ(items.join(QLatin1Char(',')),
               QStringLiteral("新增或修改文件,删除一个文件,删除全部文件,-,读取文件列表,保存文件列表,-,"
-                             "下载一个文件,下载全部文件,-,快速下载一个文件,快速下载全部文件,-,导入任意录音文件,试听与波形"));
+                             "下载一个文件,下载全部文件,-,快速下载一个文件,快速下载全部文件,-,导入任意录音文件,导入设置…,试听与波形"));
     EXPECT_EQ(form->PopupFile->actions().at(3)->objectName(), QStringLiteral("N2"));
     EXPECT_EQ(NameFilters(form->SaveDialog.filter),
               (QStringList{QStringLiteral("List Files(*.ini)"), QStringLiteral("All Files(*)")}));

@@ -163,7 +163,8 @@ TEST(ConvertTextsTest, ARunOfRecordingsSaysEachLineInTheLanguageInUse) {
         ScriptedUi ui;
         ui.openFileLists.push_back(paths);
         SlotList slots;
-        EXPECT_FALSE(ImportRecordingsCommand(ui, slots, appDir, 7, QStringLiteral("Import")));
+        RecordingImportSettings settings;
+        EXPECT_FALSE(ImportRecordingsCommand(ui, slots, appDir, 7, QStringLiteral("Import"), settings));
         ASSERT_EQ(ui.messages.size(), 1);
         EXPECT_EQ(ui.messages[0].split(QLatin1Char('\n')), c.lines);
     }
