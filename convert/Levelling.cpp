@@ -55,12 +55,12 @@ TextList DescribeLevelling(const LevelReport& report, const LevelRequest& reques
         lines << TextOf("ConversionReport", "A short click at the end was trimmed away").Kind("click-trimmed");
     // Untrimmed, a click louder than the speech sets the gain wherever the peak does, unless
     // the cap held it lower still.
-    const bool byPeak = d.limit == GainLimit::kCeiling ||
+    const bool peakSetGain = d.limit == GainLimit::kCeiling ||
                         ((request.mode == LevelRequest::Mode::kPeak || d.byPeak) && d.limit != GainLimit::kCap);
-    if (report.clickLeftStart && byPeak)
+    if (report.clickLeftStart && peakSetGain)
         lines << TextOf("ConversionReport", "A short click at the start limited the gain (trimming would cut it)")
                      .Kind("click-limited-gain");
-    if (report.clickLeftEnd && byPeak)
+    if (report.clickLeftEnd && peakSetGain)
         lines << TextOf("ConversionReport", "A short click at the end limited the gain (trimming would cut it)")
                      .Kind("click-limited-gain");
     if (report.dcRemoved)

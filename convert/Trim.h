@@ -38,7 +38,9 @@ struct SpeechFound {
     };
     Outcome outcome = Outcome::kSilent;
     TrimRange keep;
-    double overNoiseDb = 0;  // the loudest frame over the background (infinite over digital silence)
+    // The speech's loudest frame (a click's left out) over the background (infinite over
+    // digital silence).
+    double overNoiseDb = 0;
     // The clicks before and after the speech (empty when none), outside `keep`, and the loudest
     // sample in each and in the rest.
     TrimRange clickBefore;
@@ -70,10 +72,6 @@ private:
     int rate_;
     size_t frame_;
     HighPass filter_;
-    // The frames that are sound (`sound`) as the speech and the clicks apart from it.
-    void FindClicks(const std::vector<double>& energies, double threshold, SpeechFound& found,
-                    size_t& first, size_t& last) const;
-
     std::vector<double> energies_;  // each frame's mean square above the hum band
     std::vector<float> peaks_;      // each frame's largest magnitude, as recorded
     double sum_ = 0;                // of the frame being filled
