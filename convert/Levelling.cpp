@@ -49,6 +49,20 @@ TextList DescribeLevelling(const LevelReport& report, const LevelRequest& reques
                      .Arg(OneDecimal(report.speechOverNoiseDb))
                      .Arg(Number(kTrimSpeechOverNoiseDb))
                      .Kind("trim-refused");
+    if (report.clickCutStart)
+        lines << TextOf("ConversionReport", "A short click at the start was trimmed away").Kind("click-trimmed");
+    if (report.clickCutEnd)
+        lines << TextOf("ConversionReport", "A short click at the end was trimmed away").Kind("click-trimmed");
+    // Untrimmed, a click louder than the speech sets the gain wherever the peak does, unless
+    // the cap held it lower still.
+    const bool peakSetGain = d.limit == GainLimit::kCeiling ||
+                        ((request.mode == LevelRequest::Mode::kPeak || d.byPeak) && d.limit != GainLimit::kCap);
+    if (report.clickLeftStart && peakSetGain)
+        lines << TextOf("ConversionReport", "A short click at the start limited the gain (trimming would cut it)")
+                     .Kind("click-limited-gain");
+    if (report.clickLeftEnd && peakSetGain)
+        lines << TextOf("ConversionReport", "A short click at the end limited the gain (trimming would cut it)")
+                     .Kind("click-limited-gain");
     if (report.dcRemoved)
         lines << TextOf("ConversionReport", "DC offset: %1% of full scale, removed")
                      .Arg(OneDecimal(std::fabs(report.dcOffset) * 100))

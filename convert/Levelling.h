@@ -22,6 +22,12 @@ struct LevelReport {
     double keptSeconds = 0;
     bool trimRefused = false;     // trimming asked for, the speech too little above its background
     double speechOverNoiseDb = 0;
+    // A click apart from the speech at either end: cut with the silence, or, left in (not
+    // trimmed), louder than the speech, so that its peak is the one the gain answers to.
+    bool clickCutStart = false;
+    bool clickCutEnd = false;
+    bool clickLeftStart = false;
+    bool clickLeftEnd = false;
     // Where the played peak went over the ceiling: places encoded again a little lower there,
     // and by how much at most.
     int peaksHeld = 0;

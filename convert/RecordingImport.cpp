@@ -16,6 +16,7 @@
 #include "AudioImage.h"
 #include "DcOffset.h"
 #include "DecodedMeter.h"
+#include "Fade.h"
 #include "Files.h"
 #include "ImageName.h"
 #include "ImageWriter.h"
@@ -175,17 +176,23 @@ void RemoveOffset(std::vector<float>& samples, const RecordingResult& read, cons
 }
 
 // The part to keep: the speech and its margins when trimming, found against the recording's
-// own background (not the silence put in); everything otherwise, or when the speech cannot be
-// told from the noise.
+// own background (not the silence put in), a click apart from it cut with the silence;
+// everything otherwise, or when the speech cannot be told from the noise. Untrimmed and
+// levelled, a click louder than the speech is noted: its peak may hold the gain.
 Refusal FindKept(const std::vector<float>& samples, const std::vector<FilledStretch>& filled,
                  const RecordingOptions& options, Progress& progress, LevelReport& level, TrimRange& keep) {
     const qint64 count = static_cast<qint64>(samples.size());
     keep = {0, count};
-    if (!options.trim) return {};
+    if (!options.trim && options.level.mode == LevelRequest::Mode::kNone) return {};
     SpeechFinder finder(kSampleRate);
     for (const FilledStretch& f : filled) finder.NotBackground(FilledRange(f, count));
     InBlocks(0, count, progress, [&](size_t at, size_t n) { finder.Add(samples.data() + at, n); });
     const SpeechFound found = finder.Result(kSilenceFloorDb);
+    if (!options.trim) {
+        level.clickLeftStart = !found.clickBefore.Empty() && found.clickBeforePeak > found.restPeak;
+        level.clickLeftEnd = !found.clickAfter.Empty() && found.clickAfterPeak > found.restPeak;
+        return {};
+    }
     switch (found.outcome) {
     case SpeechFound::Outcome::kSilent: return {RecordingRefusal::kAllSilence};
     case SpeechFound::Outcome::kNoisy:
@@ -199,6 +206,8 @@ Refusal FindKept(const std::vector<float>& samples, const std::vector<FilledStre
     level.trimmedStart = keep.start / double(kSampleRate);
     level.trimmedEnd = (count - keep.end) / double(kSampleRate);
     level.keptSeconds = (keep.end - keep.start) / double(kSampleRate);
+    level.clickCutStart = !found.clickBefore.Empty();
+    level.clickCutEnd = !found.clickAfter.Empty();
     return {};
 }
 
@@ -418,6 +427,9 @@ Refusal Convert(const QString& path, const QString& imageFolder, const Recording
     const Refusal kept = FindKept(samples, report.filled, options, progress, level, keep);
     if (!kept.GoesOn()) return kept;
     report.samples = keep.end - keep.start;
+    // A plain conversion keeps the samples as they are: the exact import's bytes for its WAVs.
+    if (options.trim || levelling)
+        FadeEdges(samples.data() + keep.start, static_cast<size_t>(report.samples), kSampleRate);
     if (levelling) level.decision = ChooseLevel(options.level, MeasureKept(samples, keep, progress));
     report.gainDb = level.decision.gainDb;
     if (stop.StopRequested()) return interrupted;

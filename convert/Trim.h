@@ -15,6 +15,12 @@ constexpr double kTrimOverNoiseDb = 10;
 constexpr double kTrimSpeechOverNoiseDb = 20;
 constexpr double kTrimHighPassHz = 100;
 constexpr double kTrimMarginSeconds = 0.03;
+// A burst of sound no longer than kClickSeconds that stands kClickGapSeconds or more of quiet
+// away from the rest is a click, a tick or a key, not speech: it is cut with the silence, and
+// the speech's ends are found against the speech's own loudest frame, not the click's. Alone
+// in its recording, it is what there is to keep.
+constexpr double kClickSeconds = 0.02;
+constexpr double kClickGapSeconds = 0.15;
 
 // The part of a recording to keep: samples [start, end).
 struct TrimRange {
@@ -32,7 +38,16 @@ struct SpeechFound {
     };
     Outcome outcome = Outcome::kSilent;
     TrimRange keep;
-    double overNoiseDb = 0;  // the loudest frame over the background (infinite over digital silence)
+    // The speech's loudest frame (a click's left out) over the background (infinite over
+    // digital silence).
+    double overNoiseDb = 0;
+    // The clicks before and after the speech (empty when none), outside `keep`, and the loudest
+    // sample in each and in the rest.
+    TrimRange clickBefore;
+    TrimRange clickAfter;
+    double clickBeforePeak = 0;
+    double clickAfterPeak = 0;
+    double restPeak = 0;
 };
 
 // Takes the recording block by block.
@@ -58,7 +73,9 @@ private:
     size_t frame_;
     HighPass filter_;
     std::vector<double> energies_;  // each frame's mean square above the hum band
+    std::vector<float> peaks_;      // each frame's largest magnitude, as recorded
     double sum_ = 0;                // of the frame being filled
+    float peak_ = 0;
     size_t fill_ = 0;
     qint64 samples_ = 0;
     std::vector<TrimRange> notBackground_;

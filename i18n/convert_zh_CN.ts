@@ -131,6 +131,22 @@
         <source>The peak ceiling of %1 dBFS held the gain back, %3 dB short of %2</source>
         <translation>峰值上限%1dBFS限制了增益，距%2还差%3dB</translation>
     </message>
+    <message>
+        <source>A short click at the start was trimmed away</source>
+        <translation>开头有一次短促的咔嗒声，已裁掉</translation>
+    </message>
+    <message>
+        <source>A short click at the end was trimmed away</source>
+        <translation>结尾有一次短促的咔嗒声，已裁掉</translation>
+    </message>
+    <message>
+        <source>A short click at the start limited the gain (trimming would cut it)</source>
+        <translation>开头有一次短促的咔嗒声，限制了增益（裁剪可将其裁掉）</translation>
+    </message>
+    <message>
+        <source>A short click at the end limited the gain (trimming would cut it)</source>
+        <translation>结尾有一次短促的咔嗒声，限制了增益（裁剪可将其裁掉）</translation>
+    </message>
 </context>
 <context>
     <name>Convert</name>

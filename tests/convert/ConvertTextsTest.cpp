@@ -103,9 +103,11 @@ TEST(ConvertTextsTest, EveryWarningHasItsKindInBothLanguages) {
     level.trimmed = true;
     level.decision.silence = true;
     level.decision.shortDb = 4.2;
+    level.clickCutStart = level.clickCutEnd = true;
+    level.clickLeftStart = level.clickLeftEnd = true;
 
     const std::set<std::string> expected = {
-        "recording-clipped", "clipped", "non-number-samples", "trim-refused", "dc-offset-removed",
+        "recording-clipped", "clipped", "non-number-samples", "trim-refused", "click-trimmed", "dc-offset-removed",
         "loudness-unmeasurable", "near-silence", "undecodable-audio-filled", "recording-incomplete"};
     const struct {
         GainLimit limit;
@@ -122,6 +124,7 @@ TEST(ConvertTextsTest, EveryWarningHasItsKindInBothLanguages) {
         for (const Text& warning : ConversionWarnings(report, c.request)) kinds.insert(ExpectSaidInBoth(warning));
         std::set<std::string> want = expected;
         want.insert(c.heldBy);
+        if (c.limit == GainLimit::kCeiling) want.insert("click-limited-gain");  // the cap, not the click, held the other
         EXPECT_EQ(kinds, want);
         // The whole report, the lines without a kind too, in English throughout.
         const QString english = SayIn(Language::kEnglish, DescribeConversion(report, c.request));

@@ -7,6 +7,7 @@
 #include "Adpcm.h"
 #include "DcOffset.h"
 #include "DecodedMeter.h"
+#include "Fade.h"
 #include "Levelling.h"
 #include "Loudness.h"
 #include "Trim.h"
@@ -165,6 +166,81 @@ TEST(LevelsTest, SpeechIsFoundAgainstTheRecordingsOwnBackground) {
             EXPECT_NEAR(found.overNoiseDb, 12, 3);
         }
     }
+}
+
+// A half-sine bump: a click, a tick, a key.
+std::vector<float> Bump(double seconds, double amplitude) {
+    std::vector<float> x(static_cast<size_t>(std::lround(seconds * kRate)));
+    for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<float>(amplitude * std::sin(M_PI * (i + 0.5) / x.size()));
+    return x;
+}
+
+std::vector<float> Silence(double seconds) {
+    return std::vector<float>(static_cast<size_t>(std::lround(seconds * kRate)));
+}
+
+TEST(LevelsTest, AClickApartFromTheSpeechIsNoPartOfIt) {
+    const std::vector<float> click = Bump(0.002, 1);
+    const std::vector<float> word = Tone(0.5, DbToGain(-20));
+    // A quiet word with a breathy start 35 dB under it: found against the word, not the click.
+    const std::vector<float> quiet = Join({Tone(0.05, DbToGain(-75)), Tone(0.5, DbToGain(-40))});
+    struct Case {
+        const char* what;
+        std::vector<float> samples;
+        double start, end;              // the speech, seconds
+        double clickBefore, clickAfter;  // where the click is; 0: none
+    };
+    const std::vector<Case> cases = {
+        {"a click 0.39 s before the word", Join({Silence(0.6), click, Silence(0.388), word, Silence(0.5)}), 1, 1.5,
+         0.6, 0},
+        {"a click 0.3 s after the word", Join({Silence(0.5), word, Silence(0.3), click, Silence(0.4)}), 0.5, 1, 0, 1.3},
+        {"clicks at both ends of a quiet word",
+         Join({Silence(0.3), click, Silence(0.648), quiet, Silence(0.2), click, Silence(0.3)}), 0.95, 1.5, 0.3, 1.7},
+        {"a 50 ms beep 0.39 s before the word",
+         Join({Silence(0.56), Tone(0.05, DbToGain(-6), 1000), Silence(0.39), word, Silence(0.5)}), 0.56, 1.5, 0, 0},
+        {"a 12 ms tick alone", Join({Silence(0.5), Tone(0.012, DbToGain(-3), 1000), Silence(0.5)}), 0.5, 0.52, 0, 0},
+        {"a click 0.1 s before the word", Join({Silence(0.9), click, Silence(0.098), word, Silence(0.5)}), 0.9, 1.5,
+         0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SpeechFinder finder(kRate);
+        finder.Add(c.samples.data(), c.samples.size());
+        const SpeechFound found = finder.Result(kSilenceFloorDb);
+        ASSERT_EQ(found.outcome, SpeechFound::Outcome::kFound);
+        EXPECT_NEAR(found.keep.start / double(kRate), c.start - kTrimMarginSeconds, 0.011);
+        EXPECT_NEAR(found.keep.end / double(kRate), c.end + kTrimMarginSeconds, 0.011);
+        EXPECT_EQ(found.clickBefore.Empty(), c.clickBefore == 0);
+        EXPECT_EQ(found.clickAfter.Empty(), c.clickAfter == 0);
+        if (c.clickBefore > 0) {
+            EXPECT_NEAR(found.clickBefore.start / double(kRate), c.clickBefore, 0.011);
+            EXPECT_NEAR(found.clickBeforePeak, 1, 0.01);
+        }
+        if (c.clickAfter > 0) {
+            EXPECT_NEAR(found.clickAfter.start / double(kRate), c.clickAfter, 0.011);
+        }
+        if (c.clickBefore > 0 || c.clickAfter > 0) {
+            EXPECT_LT(found.restPeak, 0.11);  // the word's
+        }
+    }
+}
+
+TEST(LevelsTest, FadesAreRaisedCosinesAtTheEdgesOnly) {
+    std::vector<float> x(1000, 1.0f);
+    FadeEdges(x.data(), x.size(), kRate);
+    const size_t length = static_cast<size_t>(kFadeSeconds * kRate);
+    EXPECT_EQ(x.front(), 0.0f);
+    EXPECT_EQ(x.back(), 0.0f);
+    EXPECT_NEAR(x[length / 2], 0.5, 1e-6);
+    EXPECT_NEAR(x[x.size() - 1 - length / 2], 0.5, 1e-6);
+    for (size_t i = 1; i < length; ++i) EXPECT_GT(x[i], x[i - 1]);
+    for (size_t i = length; i < x.size() - length; ++i) ASSERT_EQ(x[i], 1.0f);
+    // Shorter than both fades: each takes half.
+    std::vector<float> tiny(5, 1.0f);
+    FadeEdges(tiny.data(), tiny.size(), kRate);
+    EXPECT_EQ(tiny[0], 0.0f);
+    EXPECT_EQ(tiny[4], 0.0f);
+    EXPECT_EQ(tiny[2], 1.0f);
 }
 
 TEST(LevelsTest, DecodedMeterReadsWhatTheModulePlays) {

@@ -13,6 +13,7 @@
 #include "AudioFixtures.h"
 #include "AudioImage.h"
 #include "FileFaults.h"
+#include "ImageDecode.h"
 #include "Loudness.h"
 #include "Recording.h"
 #include "RecordingImport.h"
@@ -677,6 +678,103 @@ TEST_F(RecordingImportTest, TrimHoldsWithAnOffsetAndWithHum) {
         EXPECT_TRUE(report.levelling.dcRemoved);
         EXPECT_LT(edgeDb(), -60);
     }
+}
+
+// A 2 ms full-scale bump 0.39 s before a word, or 0.3 s after it: cut with the silence, so that
+// the word gets the gain it gets alone, and said; left in, said to have held the gain.
+TEST_F(RecordingImportTest, AClickApartFromTheWordIsCutAndHoldsNoGain) {
+    const std::vector<float> take = Join({Noise(1, DbToGain(-60)), Speech(0.1), Noise(0.6, DbToGain(-60), 9)});
+    const auto withClick = [&take](double at) {
+        std::vector<float> x = take;
+        for (int i = 0; i < 32; ++i) x[static_cast<size_t>(at * kSecond) + i] = static_cast<float>(std::sin(M_PI * (i + 0.5) / 32));
+        return x;
+    };
+    struct Case {
+        const char* what;
+        std::vector<float> samples;
+        const char* said;  // the report's line; none for the word alone
+    };
+    const std::vector<Case> cases = {
+        {"the word alone", take, nullptr},
+        {"a click before", withClick(1 - 0.39 - 0.002), "开头有一次短促的咔嗒声，已裁掉"},
+        {"a click after", withClick(2.3), "结尾有一次短促的咔嗒声，已裁掉"},
+    };
+    RecordingOptions options = WindowRecordingOptions();
+    options.encoder = AdpcmEncoderKind::kStandard;
+    options.level.loudness = -19;
+    double aloneGain = 0, aloneStart = 0, aloneEnd = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = WavePath(QStringLiteral("take.wav"));
+        ASSERT_TRUE(WriteFile(path, FloatWav(c.samples)));
+        ui.answers.push_back(true);
+        ASSERT_EQ(Convert(path, options).text, Say(RText::kSuccess));
+        const LevelReport& level = report.levelling;
+        const QString text = Say(DescribeConversion(report, options.level));
+        if (!c.said) {
+            aloneGain = report.gainDb;
+            aloneStart = level.trimmedStart;
+            aloneEnd = level.trimmedEnd;
+            EXPECT_FALSE(text.contains(QStringLiteral("咔嗒声"))) << text.toStdString();
+            continue;
+        }
+        EXPECT_NEAR(report.gainDb, aloneGain, 0.1);
+        EXPECT_NEAR(level.trimmedStart, aloneStart, 0.011);
+        EXPECT_NEAR(level.trimmedEnd, aloneEnd, 0.011);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.said))) << text.toStdString();
+        EXPECT_EQ(level.decision.limit, GainLimit::kNone);
+    }
+
+    // Not trimmed, the click's peak is the one under the ceiling.
+    options.trim = false;
+    ui.answers.push_back(true);
+    const QString path = WavePath(QStringLiteral("take.wav"));
+    ASSERT_TRUE(WriteFile(path, FloatWav(cases[1].samples)));
+    ASSERT_EQ(Convert(path, options).text, Say(RText::kSuccess));
+    EXPECT_EQ(report.levelling.decision.limit, GainLimit::kCeiling);
+    EXPECT_LT(report.gainDb, aloneGain - 10);
+    const TextList warnings = ConversionWarnings(report, options.level);
+    const auto click = std::find_if(warnings.begin(), warnings.end(),
+                                    [](const Text& t) { return t.KindName() == QByteArrayLiteral("click-limited-gain"); });
+    ASSERT_NE(click, warnings.end());
+    EXPECT_EQ(*click, QStringLiteral("开头有一次短促的咔嗒声，限制了增益（裁剪可将其裁掉）"));
+}
+
+// Hiss under a word, cut by trimming: what the module plays rises from nothing and falls to
+// nothing at each end of the image, and two such images in a row join without the hiss
+// switching on and off.
+TEST_F(RecordingImportTest, CutEndsFadeSoThatHissNeverStartsOrStopsAtOnce) {
+    std::vector<float> x = Join({std::vector<float>(kSecond / 2), Speech(0.5), std::vector<float>(kSecond / 2)});
+    const std::vector<float> hiss = Noise(x.size() / double(kSecond), DbToGain(-35));
+    for (size_t i = 0; i < x.size(); ++i) x[i] += hiss[i];
+    const QString path = WavePath(QStringLiteral("hiss.wav"));
+    ASSERT_TRUE(WriteFile(path, FloatWav(x)));
+    RecordingOptions options = WindowRecordingOptions();
+    options.encoder = AdpcmEncoderKind::kStandard;
+    options.level.loudness = -19;
+    ASSERT_EQ(Convert(path, options).text, Say(RText::kSuccess));
+    ASSERT_TRUE(report.levelling.trimmed);
+    const std::vector<float> played = Played(ReadFile(BinPath(QStringLiteral("hiss.bin"))));
+    const auto rmsDb = [](const std::vector<float>& y, size_t from, size_t to) {
+        return 20 * std::log10(Rms(std::vector<float>(y.begin() + from, y.begin() + to)));
+    };
+    const size_t ms = kSecond / 1000, n = played.size();
+    const double background = rmsDb(played, 10 * ms, 25 * ms);
+    const std::vector<float> backwards(played.rbegin(), played.rend());
+    for (const std::vector<float>* edge : {&played, &backwards}) {
+        EXPECT_LT(rmsDb(*edge, 0, ms), background - 20);
+        EXPECT_LT(rmsDb(*edge, 0, 2 * ms), rmsDb(*edge, 2 * ms, 5 * ms) - 6);
+        EXPECT_LT(rmsDb(*edge, 2 * ms, 5 * ms), background);
+    }
+    EXPECT_NEAR(rmsDb(played, n - 25 * ms, n - 10 * ms), background, 3);
+
+    DecodedSentence sentence;
+    const QString image = BinPath(QStringLiteral("hiss.bin"));
+    ASSERT_EQ(DecodeSentence({image, image}, 0, sentence).outcome, CommandOutcome::kSuccess);
+    std::vector<float> joined(sentence.samples.begin(), sentence.samples.end());
+    for (float& v : joined) v /= 32768.0f;
+    const size_t join = sentence.starts.at(1);
+    EXPECT_LT(rmsDb(joined, join - ms, join + ms), background - 15);
 }
 
 // Runs sox quietly; true on success.
