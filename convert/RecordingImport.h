@@ -6,6 +6,7 @@
 #include "AdpcmEncoder.h"
 #include "AudioImage.h"
 #include "CommandResult.h"
+#include "HumNoise.h"
 #include "Levelling.h"
 #include "Loudness.h"
 #include "Recording.h"
@@ -41,6 +42,8 @@ struct RecordingOptions {
     AdpcmEncoderKind encoder = AdpcmEncoderKind::kStandard;
     bool trim = false;      // cut the silence at both ends
     bool removeDc = true;   // an offset of at least kDcThreshold is taken out
+    int dehumHz = 0;        // mains hum removed: 0 (off), 50 or 60
+    bool denoise = false;   // steady background noise lowered
     StopToken stop{};  // besides the screen's 取消: the conversion ends, writing nothing
 };
 
@@ -58,6 +61,7 @@ struct RecordingReport {
     // each channel's counted, at its own rate.
     qint64 sourceClipped = 0;
     LevelReport levelling;
+    HumNoiseReport humNoise;
     qint64 skippedPackets = 0;  // damaged packets: silence in their place where their length is known
     std::vector<FilledStretch> filled;  // silence put in where the recording holds none of its own
     bool endedEarly = false;    // the file ends before its stated length, or in damage

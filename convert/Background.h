@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+// The recording's background and its speech, told apart by level: 100 ms frames (whole periods
+// of both 50 and 60 Hz mains), the quietest tenth taken for the background and the loudest
+// tenth for the speech. Where the quietest tenth is digital silence, there is no background.
+constexpr double kBackgroundFrameSeconds = 0.1;
+// Closer than this, the loudest frames are no louder than the background: nothing tells them apart.
+constexpr double kBackgroundDistinctDb = 6;
+
+struct BackgroundFrames {
+    size_t frame = 0;            // samples in a frame
+    std::vector<size_t> quiet;   // the first sample of each background frame
+    double quietPower = 0;       // mean square of the background frames
+    double loudPower = 0;        // and of the loudest tenth
+    bool Found() const { return !quiet.empty(); }
+    // There is a background, and the speech stands out from it.
+    bool Distinct() const;
+};
+
+BackgroundFrames FindBackground(const float* samples, size_t count, int rate);
+// Mean square of `samples` over the background frames: the same stretches before and after a step.
+double BackgroundPower(const BackgroundFrames& background, const float* samples);
+// Mean square of the mains hum at `mainsHz` and its harmonics up to kHumTopHz in the background
+// frames (each frame holds whole periods, so each harmonic falls on one bin).
+double HumPower(const BackgroundFrames& background, const float* samples, int rate, int mainsHz);
+// 10·log10, -inf for nothing.
+double PowerDb(double meanSquare);
