@@ -160,8 +160,8 @@ const std::vector<Command>& Commands() {
                           "same decoder, slower).")),
            QStringLiteral("standard|search")},
           {QStringLiteral("dehum"),
-           Say(TextOf("Help", "Remove mains hum at 50 or 60 Hz and its harmonics up to 1 kHz (narrow "
-                          "notches).")),
+           Say(TextOf("Help", "Remove mains hum at 50 or 60 Hz and its harmonics up to 1 kHz, followed "
+                          "through the recording's quiet stretches.")),
            QStringLiteral("50|60")},
           {QStringLiteral("denoise"),
            Say(TextOf("Help", "Lower steady background noise by up to 12 dB, measured in the "

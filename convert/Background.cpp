@@ -30,7 +30,7 @@ double ToneMeanSquare(const float* samples, size_t count, double hz, int rate) {
 }  // namespace
 
 bool BackgroundFrames::Distinct() const {
-    return quietPower > 0 && loudPower > quietPower * std::pow(10, kBackgroundDistinctDb / 10);
+    return quietPower > 0 && speechPower > quietPower * std::pow(10, kBackgroundDistinctDb / 10);
 }
 
 BackgroundFrames FindBackground(const float* samples, size_t count, int rate) {
@@ -43,13 +43,20 @@ BackgroundFrames FindBackground(const float* samples, size_t count, int rate) {
     if (frames.empty()) return found;
     std::sort(frames.begin(), frames.end());
     const size_t tenth = std::max<size_t>(1, frames.size() / 10);
-    double loud = 0;
-    for (size_t i = 0; i < tenth; ++i) {
-        found.quiet.push_back(frames[i].second);
-        loud += frames[frames.size() - 1 - i].first;
-    }
-    found.loudPower = loud / static_cast<double>(tenth);
+    for (size_t i = 0; i < tenth; ++i) found.quiet.push_back(frames[i].second);
     found.quietPower = BackgroundPower(found, samples);
+    double speech = 0;
+    size_t speechFrames = 0;
+    for (const auto& [power, at] : frames)
+        if (power > found.quietPower * std::pow(10, kSpeechOverBackgroundDb / 10)) {
+            speech += power;
+            ++speechFrames;
+        }
+    if (speechFrames == 0) {
+        for (size_t i = 0; i < tenth; ++i) speech += frames[frames.size() - 1 - i].first;
+        speechFrames = tenth;
+    }
+    found.speechPower = speech / static_cast<double>(speechFrames);
     return found;
 }
 

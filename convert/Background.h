@@ -4,17 +4,18 @@
 #include <vector>
 
 // The recording's background and its speech, told apart by level: 100 ms frames (whole periods
-// of both 50 and 60 Hz mains), the quietest tenth taken for the background and the loudest
-// tenth for the speech. Where the quietest tenth is digital silence, there is no background.
+// of both 50 and 60 Hz mains), the quietest tenth taken for the background and the frames
+// kSpeechOverBackgroundDb over it for the speech. Where the quietest tenth is digital silence, there is no background.
 constexpr double kBackgroundFrameSeconds = 0.1;
 // Closer than this, the loudest frames are no louder than the background: nothing tells them apart.
 constexpr double kBackgroundDistinctDb = 6;
+constexpr double kSpeechOverBackgroundDb = 10;
 
 struct BackgroundFrames {
     size_t frame = 0;            // samples in a frame
     std::vector<size_t> quiet;   // the first sample of each background frame
     double quietPower = 0;       // mean square of the background frames
-    double loudPower = 0;        // and of the loudest tenth
+    double speechPower = 0;      // of the speech frames (the loudest tenth where none stands out)
     bool Found() const { return !quiet.empty(); }
     // There is a background, and the speech stands out from it.
     bool Distinct() const;

@@ -23,7 +23,7 @@ void CleanHumAndNoise(std::vector<float>& samples, int rate, const HumNoiseReque
     report.denoise = request.denoise;
     BackgroundFrames background = FindBackground(samples.data(), samples.size(), rate);
     if (!background.Found()) return;
-    const double speechDb = PowerDb(background.loudPower);
+    const double speechDb = PowerDb(background.speechPower);
     double hum = 0;  // the mains' hum in the background, whichever it is
     for (int mains : kMains) {
         const double power = HumPower(background, samples.data(), rate, mains);

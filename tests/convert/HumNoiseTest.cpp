@@ -133,9 +133,7 @@ TEST_F(HumNoiseTest, DehumTakesOutHumAndItsHarmonicsAndLeavesTheSpeech) {
     const std::vector<float> before = Converted(hummed, 0, false);
     EXPECT_TRUE(kinds.contains(QStringLiteral("hum-found"))) << lines.toStdString();
     EXPECT_EQ(report.humNoise.humFoundHz, 50);
-    // Under the loudest tenth of the speech, which stands over its mean.
-    EXPECT_GT(report.humNoise.humUnderDb, 25);
-    EXPECT_LT(report.humNoise.humUnderDb, 30);
+    EXPECT_NEAR(report.humNoise.humUnderDb, 25, 1);
     const std::vector<float> after = Converted(hummed, 50, false);
     EXPECT_TRUE(kinds.contains(QStringLiteral("hum-removed"))) << lines.toStdString();
     EXPECT_FALSE(kinds.contains(QStringLiteral("hum-found")));
