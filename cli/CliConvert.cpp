@@ -102,9 +102,12 @@ bool ParseRecordingOptions(const QCommandLineParser& parser, RecordingOptions& o
         options.dehumHz = hz.toInt();
     }
     options.denoise = parser.isSet(QStringLiteral("denoise"));
-    if (strict && (loudness || peak || options.trim || options.encoder == AdpcmEncoderKind::kSearch ||
-                   options.dehumHz != 0 || options.denoise)) {
-        report.RefuseUsage(QStringLiteral("--strict converts as the window's import does: no --loudness, --peak, --trim, --dehum, --denoise or --encoder search"));
+    if (strict && (loudness || peak || options.trim || options.encoder == AdpcmEncoderKind::kSearch)) {
+        report.RefuseUsage(QStringLiteral("--strict converts as the window's import does: no --loudness, --peak, --trim or --encoder search"));
+        return false;
+    }
+    if (strict && (options.dehumHz != 0 || options.denoise)) {
+        report.RefuseUsage(QStringLiteral("--strict converts as the window's import does: no --dehum or --denoise"));
         return false;
     }
     return true;
