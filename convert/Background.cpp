@@ -33,12 +33,17 @@ bool BackgroundFrames::Distinct() const {
     return quietPower > 0 && speechPower > quietPower * std::pow(10, kBackgroundDistinctDb / 10);
 }
 
-BackgroundFrames FindBackground(const float* samples, size_t count, int rate) {
+BackgroundFrames FindBackground(const float* samples, size_t count, int rate,
+                                const std::vector<FilledStretch>& filled) {
     BackgroundFrames found;
     found.frame = static_cast<size_t>(rate * kBackgroundFrameSeconds);
     std::vector<std::pair<double, size_t>> frames;  // mean square, first sample
     for (size_t at = 0; found.frame > 0 && at + found.frame <= count; at += found.frame) {
-        frames.push_back({MeanSquare(samples + at, found.frame), at});
+        const auto end = static_cast<qint64>(at + found.frame);
+        const bool put = std::any_of(filled.begin(), filled.end(), [&](const FilledStretch& f) {
+            return f.start < end && f.end > static_cast<qint64>(at);
+        });
+        if (!put) frames.push_back({MeanSquare(samples + at, found.frame), at});
     }
     if (frames.empty()) return found;
     std::sort(frames.begin(), frames.end());

@@ -3,9 +3,13 @@
 #include <cstddef>
 #include <vector>
 
+#include "Recording.h"
+
 // The recording's background and its speech, told apart by level: 100 ms frames (whole periods
 // of both 50 and 60 Hz mains), the quietest tenth taken for the background and the frames
-// kSpeechOverBackgroundDb over it for the speech. Where the quietest tenth is digital silence, there is no background.
+// kSpeechOverBackgroundDb over it for the speech. Silence put in where the recording holds none
+// of its own is none of its background; where its own quietest tenth is digital silence, it
+// has no background.
 constexpr double kBackgroundFrameSeconds = 0.1;
 // Closer than this, the loudest frames are no louder than the background: nothing tells them apart.
 constexpr double kBackgroundDistinctDb = 6;
@@ -21,7 +25,8 @@ struct BackgroundFrames {
     bool Distinct() const;
 };
 
-BackgroundFrames FindBackground(const float* samples, size_t count, int rate);
+BackgroundFrames FindBackground(const float* samples, size_t count, int rate,
+                                const std::vector<FilledStretch>& filled = {});
 // Mean square of `samples` over the background frames: the same stretches before and after a step.
 double BackgroundPower(const BackgroundFrames& background, const float* samples);
 // Mean square of the mains hum at `mainsHz` and its harmonics up to kHumTopHz in the background

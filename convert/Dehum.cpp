@@ -42,35 +42,31 @@ std::vector<Complex> HumOfFrames(const std::vector<float>& x, size_t frame, size
 }
 
 // Frames louder than the background take their hum from the nearest background frames on
-// both sides, in a straight line between them.
+// both sides, in a straight line between them. Frames of digital silence tell nothing.
 void BridgeLoudFrames(std::vector<Complex>& hum, const std::vector<double>& power, size_t harmonics) {
     const size_t frames = power.size();
-    std::vector<double> sorted = power;
+    std::vector<double> sorted;
+    for (double p : power)
+        if (p > 0) sorted.push_back(p);
+    if (sorted.empty()) return;
     std::sort(sorted.begin(), sorted.end());
-    const size_t tenth = std::max<size_t>(1, frames / 10);
+    const size_t tenth = std::max<size_t>(1, sorted.size() / 10);
     double quiet = 0;
     for (size_t i = 0; i < tenth; ++i) quiet += sorted[i];
     quiet /= static_cast<double>(tenth);
-    std::vector<bool> teaches(frames);
-    for (size_t f = 0; f < frames; ++f) teaches[f] = power[f] <= quiet * kTeachingOverQuiet;
-    size_t before = frames;  // the last teaching frame so far
+    std::vector<size_t> teaching;
+    for (size_t f = 0; f < frames; ++f)
+        if (power[f] > 0 && power[f] <= quiet * kTeachingOverQuiet) teaching.push_back(f);
+    // The quietest frame always teaches.
+    size_t next = 0;  // the first teaching frame after f
     for (size_t f = 0; f < frames; ++f) {
-        if (teaches[f]) {
-            before = f;
-            continue;
-        }
-        size_t after = f;
-        while (after < frames && !teaches[after]) ++after;
-        for (size_t g = f; g < after; ++g)
-            for (size_t k = 0; k < harmonics; ++k) {
-                const Complex from = before < frames ? hum[before * harmonics + k] : hum[after * harmonics + k];
-                const Complex to = after < frames ? hum[after * harmonics + k] : from;
-                const double w = before < frames && after < frames
-                                     ? static_cast<double>(g - before) / static_cast<double>(after - before)
-                                     : 0;
-                hum[g * harmonics + k] = from + w * (to - from);
-            }
-        f = after - 1;
+        while (next < teaching.size() && teaching[next] < f) ++next;
+        if (next < teaching.size() && teaching[next] == f) continue;
+        const size_t after = next < teaching.size() ? teaching[next] : teaching.back();
+        const size_t before = next > 0 ? teaching[next - 1] : after;
+        const double w = after > before ? static_cast<double>(f - before) / static_cast<double>(after - before) : 0;
+        for (size_t k = 0; k < harmonics; ++k)
+            hum[f * harmonics + k] = (1 - w) * hum[before * harmonics + k] + w * hum[after * harmonics + k];
     }
 }
 
@@ -105,6 +101,6 @@ void RemoveHum(std::vector<float>& samples, int rate, int mainsHz, const std::fu
             h += (c * phasor[k]).real();
             phasor[k] *= turn[k];
         }
-        samples[n] -= static_cast<float>(h);
+        if (samples[n] != 0) samples[n] -= static_cast<float>(h);  // silence stays silence
     }
 }

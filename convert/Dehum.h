@@ -9,6 +9,7 @@
 // from the frames of background around it, so the speech's own partials at those frequencies
 // stay; the hum so followed from frame to frame is subtracted sample by sample. A notch would
 // carve every partial that glides across a mains harmonic and ring into the silence around it.
+// Digital silence (a pause a phone coded as such) stays silence.
 constexpr int kHumTopHz = 1000;
 
 // `serve` is called between blocks.

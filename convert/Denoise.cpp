@@ -100,5 +100,7 @@ void ReduceNoise(std::vector<float>& samples, int /*rate*/, const BackgroundFram
             y[at + i] += static_cast<float>(spectrum[i].real() / kFrame * window[i]);
         if (serve && ++frames % kServeFrames == 0) serve();
     }
-    std::copy(y.begin() + kFrame, y.begin() + static_cast<std::ptrdiff_t>(kFrame + count), samples.begin());
+    // Silence stays silence: nothing of the frames around it leaks in.
+    for (size_t i = 0; i < count; ++i)
+        if (samples[i] != 0) samples[i] = y[kFrame + i];
 }

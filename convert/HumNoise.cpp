@@ -17,11 +17,12 @@ QString Dbfs(double db) {
 
 }  // namespace
 
-void CleanHumAndNoise(std::vector<float>& samples, int rate, const HumNoiseRequest& request,
+void CleanHumAndNoise(std::vector<float>& samples, int rate, const std::vector<FilledStretch>& filled,
+                      const HumNoiseRequest& request,
                       const std::function<void()>& serve, HumNoiseReport& report) {
     report.dehumHz = request.dehumHz;
     report.denoise = request.denoise;
-    BackgroundFrames background = FindBackground(samples.data(), samples.size(), rate);
+    BackgroundFrames background = FindBackground(samples.data(), samples.size(), rate, filled);
     if (!background.Found()) return;
     const double speechDb = PowerDb(background.speechPower);
     double hum = 0;  // the mains' hum in the background, whichever it is

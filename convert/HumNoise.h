@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "Recording.h"
 #include "Text.h"
 
 // Hum and background noise: measured in every conversion, taken out on request (after the
@@ -31,8 +32,10 @@ struct HumNoiseReport {
     double noiseUnderDb = 0;
 };
 
-// Measures hum and background, takes out what is asked, and says what it found.
-void CleanHumAndNoise(std::vector<float>& samples, int rate, const HumNoiseRequest& request,
+// Measures hum and background (not in the silence put in), takes out what is asked, and says
+// what it found.
+void CleanHumAndNoise(std::vector<float>& samples, int rate, const std::vector<FilledStretch>& filled,
+                      const HumNoiseRequest& request,
                       const std::function<void()>& serve, HumNoiseReport& report);
 
 // What was removed, with the levels before and after, and what is worth removing, each with its kind.

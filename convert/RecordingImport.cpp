@@ -414,8 +414,8 @@ Refusal Convert(const QString& path, const QString& imageFolder, const Recording
     if (!readIn.GoesOn()) return readIn;
     progress.Step(readShare, readShare + kMeasureShare);
     RemoveOffset(samples, read, options, progress, level);
-    CleanHumAndNoise(samples, kSampleRate, {options.dehumHz, options.denoise}, [&progress] { progress.Serve(); },
-                     report.humNoise);
+    CleanHumAndNoise(samples, kSampleRate, report.filled, {options.dehumHz, options.denoise},
+                     [&progress] { progress.Serve(); }, report.humNoise);
     TrimRange keep;
     const Refusal kept = FindKept(samples, report.filled, options, progress, level, keep);
     if (!kept.GoesOn()) return kept;

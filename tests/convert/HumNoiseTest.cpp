@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "Adpcm.h"
+#include "Background.h"
 #include "AppDirFixture.h"
 #include "AudioFixtures.h"
 #include "AudioImage.h"
@@ -140,10 +142,16 @@ TEST_F(HumNoiseTest, DehumTakesOutHumAndItsHarmonicsAndLeavesTheSpeech) {
     EXPECT_LE(report.humNoise.humAfterDb, report.humNoise.humBeforeDb - 20);
 
     // In the stretches of hum alone, at both ends too, and in the speech against the clean conversion.
-    for (const auto& [from, to] : {std::pair{0.0, 0.4}, std::pair{1.6, 2.0}}) {
+    for (const auto& [from, to] : {std::pair{0.0, 0.45}, std::pair{1.6, 2.0}}) {
         SCOPED_TRACE(from);
         EXPECT_LE(LevelDb(after, from, to), LevelDb(before, from, to) - 20);
     }
+
+    // Digital silence stays silence.
+    std::fill(hummed.begin(), hummed.begin() + kSecond / 5, 0.0f);
+    const std::vector<float> paused = Converted(hummed, 50, false);
+    EXPECT_TRUE(std::all_of(paused.begin(), paused.begin() + kSecond / 5, [](float v) { return v == 0; }));
+    EXPECT_LE(LevelDb(paused, 0.2, 0.45), LevelDb(before, 0.2, 0.45) - 20);
     EXPECT_NEAR(SnrDb(word, after, 0.5, 1.5), SnrDb(word, clean, 0.5, 1.5), 1);
 }
 
@@ -172,6 +180,20 @@ TEST_F(HumNoiseTest, DenoiseLowersASteadyBackground) {
     // Nothing to tell the background by: nothing is done, and the report says so.
     Converted(pink, 0, true);
     EXPECT_TRUE(kinds.contains(QStringLiteral("noise-not-reduced"))) << lines.toStdString();
+}
+
+// A phone's pause, coded as silence and filled in by the reader, is none of the background: the
+// recording's own hiss is, so the noise is found and lowered around it.
+TEST(HumNoiseBackgroundTest, SilencePutInIsNotTheBackground) {
+    std::vector<float> x = Word();
+    const std::vector<float> hiss = Pink(x.size(), LevelDb(x, 0.5, 1.5) - 20);
+    for (size_t i = 0; i < x.size(); ++i) x[i] += hiss[i];
+    std::fill(x.begin() + kSecond * 3 / 2, x.end(), 0.0f);
+    const std::vector<FilledStretch> filled = {{kSecond * 3 / 2, kSecond * 2, false}};
+    EXPECT_EQ(FindBackground(x.data(), x.size(), kSecond).quietPower, 0);
+    const BackgroundFrames background = FindBackground(x.data(), x.size(), kSecond, filled);
+    EXPECT_TRUE(background.Distinct());
+    EXPECT_NEAR(PowerDb(background.quietPower), LevelDb(hiss, 0, 0.5), 3);
 }
 
 }  // namespace hum_noise_test
