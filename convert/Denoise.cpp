@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr size_t kFrame = 512;  // 32 ms at 16 kHz
+constexpr size_t kFrame = 512;  // 32 ms at the 16 kHz of every conversion
 constexpr size_t kHop = kFrame / 2;
 constexpr size_t kBins = kFrame / 2 + 1;
 // How much of the last frame's clean estimate goes into this one's.
@@ -67,7 +67,7 @@ std::vector<double> NoiseSpectrum(const std::vector<float>& samples, const Backg
 
 }  // namespace
 
-void ReduceNoise(std::vector<float>& samples, int /*rate*/, const BackgroundFrames& background,
+void ReduceNoise(std::vector<float>& samples, const BackgroundFrames& background,
                  const std::function<void()>& serve) {
     if (!background.Distinct() || samples.empty()) return;
     const std::vector<double> window = SqrtHann();

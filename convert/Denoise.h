@@ -13,5 +13,5 @@
 constexpr double kDenoiseFloorDb = -12;
 
 // Nothing is done without a background told apart from the speech. `serve` between blocks.
-void ReduceNoise(std::vector<float>& samples, int rate, const BackgroundFrames& background,
+void ReduceNoise(std::vector<float>& samples, const BackgroundFrames& background,
                  const std::function<void()>& serve);

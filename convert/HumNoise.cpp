@@ -52,7 +52,7 @@ void CleanHumAndNoise(std::vector<float>& samples, int rate, const std::vector<F
     if (!request.denoise) return;
     report.backgroundBeforeDb = PowerDb(background.quietPower);
     report.denoised = background.Distinct();
-    ReduceNoise(samples, rate, background, serve);
+    ReduceNoise(samples, background, serve);
     report.backgroundAfterDb = PowerDb(BackgroundPower(background, samples.data()));
 }
 
