@@ -68,7 +68,8 @@ bool ParseDecibels(const QCommandLineParser& parser, const QString& name, double
     return false;
 }
 
-// Reads --loudness, --peak, --max-gain, --encoder, --trim and --strict; false with a usage error.
+// Reads --loudness, --peak, --max-gain, --encoder, --trim, --dehum, --denoise and --strict; false
+// with a usage error.
 bool ParseRecordingOptions(const QCommandLineParser& parser, RecordingOptions& options, bool& strict,
                            Report& report) {
     const bool loudness = parser.isSet(QStringLiteral("loudness"));
@@ -92,8 +93,21 @@ bool ParseRecordingOptions(const QCommandLineParser& parser, RecordingOptions& o
         }
         if (encoder == QLatin1String("search")) options.encoder = AdpcmEncoderKind::kSearch;
     }
+    if (parser.isSet(QStringLiteral("dehum"))) {
+        const QString hz = parser.value(QStringLiteral("dehum"));
+        if (hz != QLatin1String("50") && hz != QLatin1String("60")) {
+            report.RefuseUsage(QStringLiteral("--dehum is 50 or 60: ") + hz);
+            return false;
+        }
+        options.dehumHz = hz.toInt();
+    }
+    options.denoise = parser.isSet(QStringLiteral("denoise"));
     if (strict && (loudness || peak || options.trim || options.encoder == AdpcmEncoderKind::kSearch)) {
         report.RefuseUsage(QStringLiteral("--strict converts as the window's import does: no --loudness, --peak, --trim or --encoder search"));
+        return false;
+    }
+    if (strict && (options.dehumHz != 0 || options.denoise)) {
+        report.RefuseUsage(QStringLiteral("--strict converts as the window's import does: no --dehum or --denoise"));
         return false;
     }
     return true;
@@ -165,6 +179,17 @@ QJsonObject ReportJson(const RecordingReport& report) {
         json.insert(QStringLiteral("trimmedStart"), level.trimmedStart);
         json.insert(QStringLiteral("trimmedEnd"), level.trimmedEnd);
     }
+    const HumNoiseReport& cleaned = report.humNoise;
+    if (cleaned.dehumHz != 0) {
+        json.insert(QStringLiteral("dehumHz"), cleaned.dehumHz);
+        json.insert(QStringLiteral("humBeforeDbfs"), Finite(cleaned.humBeforeDb));
+        json.insert(QStringLiteral("humAfterDbfs"), Finite(cleaned.humAfterDb));
+    }
+    if (cleaned.denoise) {
+        json.insert(QStringLiteral("denoised"), cleaned.denoised);
+        json.insert(QStringLiteral("backgroundBeforeDbfs"), Finite(cleaned.backgroundBeforeDb));
+        json.insert(QStringLiteral("backgroundAfterDbfs"), Finite(cleaned.backgroundAfterDb));
+    }
     if (level.trimRefused) {
         json.insert(QStringLiteral("trimRefused"), true);
         json.insert(QStringLiteral("speechOverNoiseDb"), level.speechOverNoiseDb);
@@ -222,7 +247,8 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
     if (!ParseRecordingOptions(parser, options, strict, report) || !OneImageEach(wavs, report)) return report;
     // Without options a recording the window's import takes gets exactly its image.
     const bool plain = options.level.mode == LevelRequest::Mode::kNone &&
-                       options.encoder == AdpcmEncoderKind::kStandard && !options.trim;
+                       options.encoder == AdpcmEncoderKind::kStandard && !options.trim && options.dehumHz == 0 &&
+                       !options.denoise;
     QString folder = parser.isSet(QStringLiteral("out")) ? parser.value(QStringLiteral("out"))
                                                          : context.appDir + QStringLiteral("bin");
     const QStringList made = MissingFolders(folder);

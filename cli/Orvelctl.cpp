@@ -159,6 +159,13 @@ const std::vector<Command>& Commands() {
            Say(TextOf("Help", "standard (the window's import) or search (a trellis: better sound, "
                           "same decoder, slower).")),
            QStringLiteral("standard|search")},
+          {QStringLiteral("dehum"),
+           Say(TextOf("Help", "Remove mains hum at 50 or 60 Hz and its harmonics up to 1 kHz, followed "
+                          "through the recording's quiet stretches.")),
+           QStringLiteral("50|60")},
+          {QStringLiteral("denoise"),
+           Say(TextOf("Help", "Lower steady background noise by up to 12 dB, measured in the "
+                          "recording's quietest stretches."))},
           {QStringLiteral("strict"),
            Say(TextOf("Help", "Refuse what the window's import refuses, with its texts."))},
           {QStringLiteral("list"),

@@ -415,7 +415,7 @@ Refusal Convert(const QString& path, const QString& imageFolder, const Recording
     level.maxGainDb = options.level.maxGain;
 
     // The one order of a conversion: read (the source's clipping counted) and resample; take
-    // out an offset; find the speech and keep it; measure what is kept and choose the gain;
+    // out an offset, and hum and noise where asked; find the speech and keep it; measure what is kept and choose the gain;
     // encode, measuring what the module plays as the codes become final, and hold its peaks.
     std::vector<float> samples;
     RecordingResult read;
@@ -423,6 +423,8 @@ Refusal Convert(const QString& path, const QString& imageFolder, const Recording
     if (!readIn.GoesOn()) return readIn;
     progress.Step(readShare, readShare + kMeasureShare);
     RemoveOffset(samples, read, options, progress, level);
+    CleanHumAndNoise(samples, kSampleRate, report.filled, {options.dehumHz, options.denoise},
+                     [&progress] { progress.Serve(); }, report.humNoise);
     TrimRange keep;
     const Refusal kept = FindKept(samples, report.filled, options, progress, level, keep);
     if (!kept.GoesOn()) return kept;
@@ -594,6 +596,7 @@ TextList ConversionWarnings(const RecordingReport& report, const LevelRequest& r
     if (report.clipped > 0)
         lines << TextOf("ConversionReport", "Samples clipped in playback: %1").Arg(report.clipped).Kind("clipped");
     lines << DescribeLevelling(report.levelling, request, report.loudness);
+    lines << DescribeHumAndNoise(report.humNoise);
     const Text filled = UndecodableFilledWarning(report);
     if (!filled.IsEmpty())
         lines << filled;

@@ -6,6 +6,7 @@
 #include "AdpcmEncoder.h"
 #include "AudioImage.h"
 #include "CommandResult.h"
+#include "HumNoise.h"
 #include "Levelling.h"
 #include "Loudness.h"
 #include "Recording.h"
@@ -60,6 +61,7 @@ struct RecordingReport {
     // each channel's counted, at its own rate.
     qint64 sourceClipped = 0;
     LevelReport levelling;
+    HumNoiseReport humNoise;
     qint64 skippedPackets = 0;  // damaged packets: silence in their place where their length is known
     std::vector<FilledStretch> filled;  // silence put in where the recording holds none of its own
     bool endedEarly = false;    // the file ends before its stated length, or in damage

@@ -306,6 +306,14 @@ Exit status: 0 success, 1 nothing done (a question refused), 2 usage, 3 port fai
         <source>Options:</source>
         <translation>选项：</translation>
     </message>
+    <message>
+        <source>Lower steady background noise by up to 12 dB, measured in the recording&apos;s quietest stretches.</source>
+        <translation>将持续的背景噪声降低最多12dB，按录音中最安静的片段测量。</translation>
+    </message>
+    <message>
+        <source>Remove mains hum at 50 or 60 Hz and its harmonics up to 1 kHz, followed through the recording&apos;s quiet stretches.</source>
+        <translation>去除50或60Hz的交流声及其1kHz以下的谐波，按录音中安静的片段跟踪。</translation>
+    </message>
 </context>
 <context>
     <name>Interrupted</name>

@@ -132,6 +132,26 @@
         <translation>峰值上限%1dBFS限制了增益，距%2还差%3dB</translation>
     </message>
     <message>
+        <source>Hum at %1 Hz removed: %2 dBFS before, %3 dBFS after</source>
+        <translation>已去除%1Hz交流声：之前%2dBFS，之后%3dBFS</translation>
+    </message>
+    <message>
+        <source>Background noise reduced: %1 dBFS before, %2 dBFS after</source>
+        <translation>已降低背景噪声：之前%1dBFS，之后%2dBFS</translation>
+    </message>
+    <message>
+        <source>Background noise not reduced: the speech does not stand out from it</source>
+        <translation>未降低背景噪声：语音不比背景噪声明显更响</translation>
+    </message>
+    <message>
+        <source>Note: hum at %1 Hz, %2 dB under the speech; removing hum (--dehum %1) would take it out</source>
+        <translation>提示：有%1Hz交流声，比语音低%2dB；去除交流声（--dehum %1）可将其去掉</translation>
+    </message>
+    <message>
+        <source>Note: background noise %1 dB under the speech; noise reduction (--denoise) would lower it</source>
+        <translation>提示：背景噪声比语音低%1dB；降噪（--denoise）可将其降低</translation>
+    </message>
+    <message>
         <source>A short click at the start was trimmed away</source>
         <translation>开头有一次短促的咔嗒声，已裁掉</translation>
     </message>

@@ -418,6 +418,9 @@ TEST_F(OrvelctlTest, ConvertTakesAnyRecordingAndReportsHow) {
         {{"convert", "--strict", "--trim", plain}, 2,
          "orvelctl: --strict converts as the window's import does: no --loudness, --peak, --trim or --encoder search"},
         {{"convert", "--max-gain", "-3", mp3}, 2, "orvelctl: --max-gain runs from 0 to 120: -3"},
+        {{"convert", "--dehum", "55", mp3}, 2, "orvelctl: --dehum is 50 or 60: 55"},
+        {{"convert", "--strict", "--denoise", plain}, 2,
+         "orvelctl: --strict converts as the window's import does: no --dehum or --denoise"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
