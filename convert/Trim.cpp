@@ -8,8 +8,7 @@ namespace {
 
 constexpr int kFramesPerSecond = 100;
 constexpr double kBackgroundShare = 0.1;  // the quietest frames taken for the background
-// Fewer frames than this tell no background from the sound: such a short recording is kept whole.
-constexpr size_t kFewestFrames = 20;
+const auto kFewestFrames = static_cast<size_t>(std::lround(kShortestTrimSeconds * kFramesPerSecond));
 
 double EnergyDb(double energy) {
     return energy > 0 ? 10 * std::log10(energy) : -std::numeric_limits<double>::infinity();

@@ -15,6 +15,8 @@ constexpr double kTrimOverNoiseDb = 10;
 constexpr double kTrimSpeechOverNoiseDb = 20;
 constexpr double kTrimHighPassHz = 100;
 constexpr double kTrimMarginSeconds = 0.03;
+// Shorter than this, a recording tells no background from its sound and is kept whole.
+constexpr double kShortestTrimSeconds = 0.2;
 
 // The part of a recording to keep: samples [start, end).
 struct TrimRange {
