@@ -28,9 +28,10 @@ constexpr int kNearBlockPages = 8;
 // A file's loudness this far from the set's median is heard beside the others.
 constexpr double kLoudnessMarkLu = 1.0;
 // A played peak this close to the conversion's ceiling: its peak, not its loudness, may have
-// set its level (levelled by peak, or held by the ceiling). An image does not say which.
+// set its level (levelled by peak, or held by the ceiling). An image does not say which; a
+// peak held lands a little under the ceiling.
 constexpr double kCeilingDbfs = -1.0;
-constexpr double kAtCeilingDb = 0.1;
+constexpr double kAtCeilingDb = 0.2;
 constexpr int kPageMs = kPageSize * kAdpcmSamplesPerByte * 1000 / kSampleRate;
 
 // What the module plays for one image: loudness (a short word's under 0.4 s, NaN when too

@@ -281,9 +281,10 @@ TEST_F(FilePageTest, TheSetsBlocksFollowTheList) {
 TEST_F(FilePageTest, SeveralRecordingsIntoSlotsFiveToNine) {
     const QString wave = form->AppDir() + QStringLiteral("wave/");
     QStringList chosen;
+    // Each too short for any loudness.
     for (const char* name : {"p10.wav", "p2.wav", "p1.wav", "p3.wav"}) {
         chosen << wave + QLatin1String(name);
-        ASSERT_TRUE(fixtures::WriteFile(chosen.last(), fixtures::Wav(fixtures::SpeechPcm(3000))));
+        ASSERT_TRUE(fixtures::WriteFile(chosen.last(), fixtures::Wav(fixtures::SpeechPcm(600))));
     }
     chosen << wave + QStringLiteral("p4.wav");  // sorts before p10, is no recording
     ASSERT_TRUE(fixtures::WriteFile(chosen.last(), QByteArray(3000, 'x')));
@@ -320,7 +321,7 @@ TEST_F(FilePageTest, SeveralRecordingsIntoSlotsFiveToNine) {
     const QStringList all = ui.messages[0].split(QLatin1Char('\n'));
     const QStringList warnings = all.filter(QRegularExpression(QStringLiteral("^    ")));
     EXPECT_EQ(warnings.size(), 4);
-    EXPECT_EQ(all[2], QStringLiteral("    时长不足0.4秒，无法测量响度，按峰值调整"));
+    EXPECT_EQ(all[2], QStringLiteral("    时长不足0.05秒，无法测量响度，按峰值调整"));
     QStringList lines = all;
     lines.removeIf([](const QString& line) { return line.startsWith(QStringLiteral("    ")); });
     ASSERT_EQ(lines.size(), 6) << ui.messages[0].toStdString();
