@@ -281,10 +281,10 @@ TEST_F(FilePageTest, TheSetsBlocksFollowTheList) {
 TEST_F(FilePageTest, SeveralRecordingsIntoSlotsFiveToNine) {
     const QString wave = form->AppDir() + QStringLiteral("wave/");
     QStringList chosen;
-    // Each too short for any loudness.
+    // Each too short for any loudness, with no offset to take out.
     for (const char* name : {"p10.wav", "p2.wav", "p1.wav", "p3.wav"}) {
         chosen << wave + QLatin1String(name);
-        ASSERT_TRUE(fixtures::WriteFile(chosen.last(), fixtures::Wav(fixtures::SpeechPcm(600))));
+        ASSERT_TRUE(fixtures::WriteFile(chosen.last(), fixtures::Wav(fixtures::SpeechPcm(790))));
     }
     chosen << wave + QStringLiteral("p4.wav");  // sorts before p10, is no recording
     ASSERT_TRUE(fixtures::WriteFile(chosen.last(), QByteArray(3000, 'x')));
