@@ -31,7 +31,7 @@ constexpr double kLoudnessMarkLu = 1.0;
 // set its level (levelled by peak, or held by the ceiling). An image does not say which; a
 // peak held lands a little under the ceiling.
 constexpr double kCeilingDbfs = -1.0;
-constexpr double kAtCeilingDb = 0.2;
+constexpr double kAtCeilingDb = 0.3;
 constexpr int kPageMs = kPageSize * kAdpcmSamplesPerByte * 1000 / kSampleRate;
 
 // What the module plays for one image: loudness (a short word's under 0.4 s, NaN when too
