@@ -124,7 +124,7 @@ QStringList ListSet(const SlotList& slots, Report& report) {
             columns << Say(TextOf("Plan", "%1 LU from the median")
                                .Arg(QString::number(row.level.loudness - median, 'f', 1)));
         if (atCeiling)
-            columns << Say(TextOf("Plan", "peak at the %1 dBFS ceiling: levelled by its peak or held by it")
+            columns << Say(TextOf("Plan", "peak at the %1 dBFS ceiling: its peak may have set its level")
                                .Arg(QString::number(kCeilingDbfs, 'f', 1)));
         report.lines << columns.join(QLatin1Char('\t'));
         QJsonObject file{{QStringLiteral("number"), row.number},

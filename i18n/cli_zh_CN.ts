@@ -427,8 +427,8 @@ Exit status: 0 success, 1 nothing done (a question refused), 2 usage, 3 port fai
         <translation>%1（短词）</translation>
     </message>
     <message>
-        <source>peak at the %1 dBFS ceiling: levelled by its peak or held by it</source>
-        <translation>峰值处于%1dBFS上限：按峰值调整或受其限制</translation>
+        <source>peak at the %1 dBFS ceiling: its peak may have set its level</source>
+        <translation>峰值处于%1dBFS上限：电平可能由峰值决定</translation>
     </message>
 </context>
 <context>
