@@ -126,6 +126,16 @@ QJsonValue GainLimitName(GainLimit limit) {
     return QJsonValue();
 }
 
+QJsonValue LevelledByName(LevelledBy by) {
+    switch (by) {
+    case LevelledBy::kLoudness: return QStringLiteral("loudness");
+    case LevelledBy::kShortWord: return QStringLiteral("short-word");
+    case LevelledBy::kPeak: return QStringLiteral("peak");
+    case LevelledBy::kNone: break;
+    }
+    return QJsonValue();
+}
+
 // The stretches of damaged packets, filled with silence: each where it begins and ends, in
 // seconds of the recording.
 QJsonObject UndecodableFilledJson(const RecordingReport& report, const Text& message) {
@@ -158,11 +168,14 @@ QJsonObject ReportJson(const RecordingReport& report) {
         {QStringLiteral("loudnessLufs"), Finite(report.loudness)},
         {QStringLiteral("clippedSamples"), report.clipped},
         {QStringLiteral("sourceClippedSamples"), report.sourceClipped},
+        {QStringLiteral("sourceClippedInRuns"), report.sourceClippedInRuns},
         {QStringLiteral("skippedPackets"), report.skippedPackets},
         {QStringLiteral("endedEarly"), report.endedEarly},
         {QStringLiteral("encoder"), report.encoder == AdpcmEncoderKind::kSearch ? QStringLiteral("search")
                                                                                 : QStringLiteral("standard")},
         {QStringLiteral("loudnessMeasurable"), !std::isnan(report.loudness)},
+        {QStringLiteral("loudnessShortWord"), report.loudnessShortWord},
+        {QStringLiteral("levelledBy"), LevelledByName(level.decision.by)},
         {QStringLiteral("maxGainDb"), level.maxGainDb},
         {QStringLiteral("gainLimitedBy"), GainLimitName(level.decision.limit)},
         {QStringLiteral("shortOfTargetDb"), level.decision.shortDb},
@@ -179,6 +192,7 @@ QJsonObject ReportJson(const RecordingReport& report) {
         json.insert(QStringLiteral("trimmedStart"), level.trimmedStart);
         json.insert(QStringLiteral("trimmedEnd"), level.trimmedEnd);
     }
+    if (level.trimTooShort) json.insert(QStringLiteral("trimTooShort"), true);
     const HumNoiseReport& cleaned = report.humNoise;
     if (cleaned.dehumHz != 0) {
         json.insert(QStringLiteral("dehumHz"), cleaned.dehumHz);

@@ -27,11 +27,18 @@ const Text kPlanCaption = TextOf("Plan", "Room check");
 constexpr int kNearBlockPages = 8;
 // A file's loudness this far from the set's median is heard beside the others.
 constexpr double kLoudnessMarkLu = 1.0;
+// A played peak this close to the conversion's ceiling: its peak, not its loudness, may have
+// set its level (levelled by peak, or held by the ceiling). An image does not say which; a
+// peak held lands a little under the ceiling.
+constexpr double kCeilingDbfs = -1.0;
+constexpr double kAtCeilingDb = 0.3;
 constexpr int kPageMs = kPageSize * kAdpcmSamplesPerByte * 1000 / kSampleRate;
 
-// What the module plays for one image: integrated loudness (NaN when too short) and peak.
+// What the module plays for one image: loudness (a short word's under 0.4 s, NaN when too
+// short for any) and peak.
 struct PlayedLevel {
     double loudness = std::numeric_limits<double>::quiet_NaN();
+    bool shortWord = false;
     double peakDb = -std::numeric_limits<double>::infinity();
 };
 
@@ -45,6 +52,7 @@ PlayedLevel MeasurePlayed(const QString& image) {
     meter.Add(samples.data(), samples.size());
     const LevelMeasure measure = meter.Result();
     level.loudness = measure.loudness;
+    level.shortWord = measure.shortWord;
     level.peakDb = GainToDb(measure.peak);
     return level;
 }
@@ -101,17 +109,23 @@ QStringList ListSet(const SlotList& slots, Report& report) {
     for (const Row& row : rows) {
         const bool measurable = std::isfinite(row.level.loudness);
         const bool marked = measurable && std::fabs(row.level.loudness - median) > kLoudnessMarkLu;
+        const bool atCeiling = row.level.peakDb >= kCeilingDbfs - kAtCeilingDb;
         // Columns apart by tabs, each said on its own.
         QStringList columns{QString::number(row.number), row.name,
                             Say(TextOf("Plan", "%1 s").Arg(QString::number(row.seconds, 'f', 2))),
                             Say(TextOf("Plan", "%1 pages").Arg(row.pages)),
                             Say(TextOf("Plan", "%1 blocks").Arg(BlocksFor(row.pages)))};
         columns << Say(std::isnan(row.level.loudness) ? TextOf("Plan", "too short to measure loudness")
-                                                       : LoudnessText(row.level.loudness));
+                       : row.level.shortWord && std::isfinite(row.level.loudness)
+                           ? TextOf("Plan", "%1 (short word)").Arg(LoudnessText(row.level.loudness))
+                           : LoudnessText(row.level.loudness));
         columns << Say(PeakText(row.level.peakDb));
         if (marked)
             columns << Say(TextOf("Plan", "%1 LU from the median")
                                .Arg(QString::number(row.level.loudness - median, 'f', 1)));
+        if (atCeiling)
+            columns << Say(TextOf("Plan", "peak at the %1 dBFS ceiling: its peak may have set its level")
+                               .Arg(QString::number(kCeilingDbfs, 'f', 1)));
         report.lines << columns.join(QLatin1Char('\t'));
         QJsonObject file{{QStringLiteral("number"), row.number},
                          {QStringLiteral("name"), row.name},
@@ -122,7 +136,9 @@ QStringList ListSet(const SlotList& slots, Report& report) {
                          {QStringLiteral("loudnessLufs"), measurable ? QJsonValue(row.level.loudness) : QJsonValue()},
                          {QStringLiteral("peakDbfs"),
                           std::isfinite(row.level.peakDb) ? QJsonValue(row.level.peakDb) : QJsonValue()},
-                         {QStringLiteral("loudnessMarked"), marked}};
+                         {QStringLiteral("loudnessShortWord"), row.level.shortWord},
+                         {QStringLiteral("loudnessMarked"), marked},
+                         {QStringLiteral("peakAtCeiling"), atCeiling}};
         files.append(file);
         const int over = row.pages - (BlocksFor(row.pages) - 1) * kPagesPerBlock;
         if (row.pages > kPagesPerBlock && over <= kNearBlockPages) {

@@ -26,10 +26,18 @@ QString Number(double value) {
 }  // namespace
 
 Text DescribeTrim(const LevelReport& report) {
+    if (report.trimTooShort)
+        return TextOf("ConversionReport", "The recording is shorter than %1 s; not trimmed")
+            .Arg(Number(kShortestTrimSeconds));
     return TextOf("ConversionReport", "Trimmed: %1 s at the start, %2 s at the end, %3 s kept")
         .Arg(Seconds(report.trimmedStart))
         .Arg(Seconds(report.trimmedEnd))
         .Arg(Seconds(report.keptSeconds));
+}
+
+Text DescribeShortWord() {
+    return TextOf("ConversionReport", "Loudness of a short word: shorter than %1 s, measured over its own length")
+        .Arg(Number(kShortestLoudnessSeconds));
 }
 
 double PlayedPeakExcessDb(double playedPeakDb, double ceilingDb) {
@@ -70,7 +78,7 @@ TextList DescribeLevelling(const LevelReport& report, const LevelRequest& reques
     if (std::isnan(loudness))
         lines << (d.byPeak ? TextOf("ConversionReport", "Shorter than %1 s: the loudness cannot be measured; levelled by peak")
                            : TextOf("ConversionReport", "Shorter than %1 s: the loudness cannot be measured"))
-                     .Arg(Number(kShortestLoudnessSeconds))
+                     .Arg(Number(kShortestWordSeconds))
                      .Kind("loudness-unmeasurable");
     if (d.silence)
         lines << TextOf("ConversionReport", "The recording is close to silence (peak below %1 dBFS or under the loudness "

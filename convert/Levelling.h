@@ -20,6 +20,7 @@ struct LevelReport {
     double trimmedStart = 0;      // seconds cut at each end
     double trimmedEnd = 0;
     double keptSeconds = 0;
+    bool trimTooShort = false;    // trimming asked for, the recording too short to tell its background
     bool trimRefused = false;     // trimming asked for, the speech too little above its background
     double speechOverNoiseDb = 0;
     // A click apart from the speech at either end: cut with the silence, or, left in (not
@@ -38,8 +39,11 @@ struct LevelReport {
 // to spare for the next encoding's own rounding; 0 when it is under already.
 double PlayedPeakExcessDb(double playedPeakDb, double ceilingDb);
 
-// What trimming cut and kept, for the user.
+// What trimming cut and kept, or that the recording was too short to trim, for the user.
 Text DescribeTrim(const LevelReport& report);
+
+// That the loudness beside the gain is a short word's.
+Text DescribeShortWord();
 
 // The lines about levelling worth the user's attention, each with its kind: trimming refused,
 // non-numbers, an offset taken out, too short to measure, silence, what held the gain.

@@ -14,7 +14,28 @@ struct LoudnessMeter::State {
     qint64 samples = 0;
     qint64 nonNumbers = 0;
     std::vector<float> clean;
+    std::vector<float> head;  // the first block's worth, for a short word
 };
+
+namespace {
+
+size_t BlockSamples(int rate) {
+    return static_cast<size_t>(kShortestLoudnessSeconds * rate);
+}
+
+}  // namespace
+
+double ShortWordLoudness(const float* samples, size_t count, int rate) {
+    std::vector<float> block(std::max(BlockSamples(rate), count), 0.0f);
+    std::copy(samples, samples + count, block.begin() + static_cast<ptrdiff_t>((block.size() - count) / 2));
+    R128Meter* meter = R128Open(rate);
+    R128Add(meter, block.data(), block.size());
+    const double loudness = R128Loudness(meter);
+    R128Close(meter);
+    // The block's energy spread over the word's own length: a digit said as loud as a sentence
+    // then measures as loud, where the block alone reads it quieter the shorter it is.
+    return loudness + 10 * std::log10(static_cast<double>(block.size()) / static_cast<double>(std::max<size_t>(count, 1)));
+}
 
 LoudnessMeter::LoudnessMeter(int rate) : state_(std::make_unique<State>()) {
     state_->rate = rate;
@@ -46,6 +67,9 @@ void LoudnessMeter::Add(const float* samples, size_t count) {
         clean = state_->clean.data();
     }
     R128Add(state_->meter, clean, count);
+    std::vector<float>& head = state_->head;
+    const size_t wanted = BlockSamples(state_->rate);
+    if (head.size() < wanted) head.insert(head.end(), clean, clean + std::min(count, wanted - head.size()));
     float peak = static_cast<float>(state_->peak);
     for (size_t i = 0; i < count; ++i) peak = std::max(peak, std::fabs(clean[i]));
     state_->peak = peak;
@@ -57,8 +81,13 @@ LevelMeasure LoudnessMeter::Result() const {
     measure.samples = state_->samples;
     measure.peak = state_->peak;
     measure.nonNumbers = state_->nonNumbers;
-    if (static_cast<double>(measure.samples) < kShortestLoudnessSeconds * state_->rate) {
+    if (static_cast<double>(measure.samples) < kShortestWordSeconds * state_->rate) {
         measure.loudness = std::numeric_limits<double>::quiet_NaN();
+        return measure;
+    }
+    if (static_cast<double>(measure.samples) < kShortestLoudnessSeconds * state_->rate) {
+        measure.loudness = ShortWordLoudness(state_->head.data(), state_->head.size(), state_->rate);
+        measure.shortWord = true;
         return measure;
     }
     measure.loudness = R128Loudness(state_->meter);
@@ -84,6 +113,7 @@ LevelDecision ChooseLevel(const LevelRequest& request, const LevelMeasure& measu
             decision.silence = true;
             return decision;
         } else {
+            decision.shortWord = measure.shortWord;
             wanted = request.loudness - measure.loudness;
             if (toCeiling < wanted) limit = GainLimit::kCeiling;
         }
@@ -93,6 +123,9 @@ LevelDecision ChooseLevel(const LevelRequest& request, const LevelMeasure& measu
         gain = request.maxGain;
         limit = GainLimit::kCap;
     }
+    decision.by = request.mode == LevelRequest::Mode::kPeak || decision.byPeak ? LevelledBy::kPeak
+                  : decision.shortWord                                          ? LevelledBy::kShortWord
+                                                                                : LevelledBy::kLoudness;
     decision.gainDb = gain;
     decision.limit = limit;
     decision.shortDb = limit == GainLimit::kNone ? 0 : wanted - gain;

@@ -15,6 +15,10 @@ constexpr double kDefaultMaxGainDb = 30;
 constexpr double kSilenceFloorDb = -70;
 // R128 gates 400 ms blocks: a shorter recording has no integrated loudness.
 constexpr double kShortestLoudnessSeconds = 0.4;
+// A shorter one is measured as a short word: the K-weighted energy over its own length, so
+// that a digit plays as loud as a sentence at the same target. Under this there is too little
+// of it to be a word, and nothing is measured.
+constexpr double kShortestWordSeconds = 0.05;
 
 struct LevelRequest {
     enum class Mode { kNone, kLoudness, kPeak };
@@ -28,6 +32,7 @@ struct LevelRequest {
 // is too short to measure.
 struct LevelMeasure {
     double loudness = 0;
+    bool shortWord = false;  // shorter than a block: the loudness is the short word's
     double peak = 0;  // the largest magnitude, linear
     qint64 samples = 0;
     qint64 nonNumbers = 0;  // NaN and infinite samples, measured as zero
@@ -49,11 +54,19 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// The loudness of a sound shorter than a block over its own length: what the momentary meter
+// reads with the whole sound centred in its window, raised by the silence around it.
+double ShortWordLoudness(const float* samples, size_t count, int rate);
+
 // Replaces the samples that are not finite numbers by zero; returns how many there were.
 qint64 ZeroNonNumbers(float* samples, size_t count);
 
 // What held the gain below the one the target asks for.
 enum class GainLimit { kNone, kCeiling, kCap };
+
+// What set the gain: nothing (no levelling, or silence), the loudness, a short word's
+// loudness, or the peak (asked for, or the sound too short for any loudness).
+enum class LevelledBy { kNone, kLoudness, kShortWord, kPeak };
 
 struct LevelDecision {
     double gainDb = 0;
@@ -61,6 +74,8 @@ struct LevelDecision {
     double shortDb = 0;     // how far the gain stays under the one the target asks for
     bool silence = false;   // at the silence floor: left as it is
     bool byPeak = false;    // loudness asked for, too short to measure: levelled to the ceiling
+    bool shortWord = false; // loudness asked for and measured as a short word
+    LevelledBy by = LevelledBy::kNone;
 };
 
 // The gain the request asks for, given what the recording measures, within the cap.

@@ -18,7 +18,7 @@ double R128Loudness(R128Meter* meter);  // integrated, LUFS; -inf for silence
 void R128Close(R128Meter* meter);
 
 // What the plug-in exports: one function returning this table.
-constexpr int kMediaAbi = 4;  // raised when the table or the meaning of a field changes
+constexpr int kMediaAbi = 5;  // raised when the table or the meaning of a field changes
 struct MediaApi {
     // A plug-in of another build may pass structures of another shape: it is refused, not called.
     int abi = kMediaAbi;

@@ -273,8 +273,8 @@ bool ZeroFrameNonNumbers(AVFrame* frame, qint64& found) {
     return true;
 }
 
-// Counts the samples at full scale that lie in runs of kClippedRun or more in their channel:
-// a recording clipped before it reached us. A single sample there is a peak that just fits.
+// Counts the samples at full scale in each channel, and those of them in runs of kClippedRun or
+// more: dither breaks a clipped stretch into single samples, so the runs alone undercount it.
 class ClipCounter {
 public:
     void Add(const AVFrame* frame) {
@@ -294,6 +294,7 @@ public:
         }
     }
     qint64 Clipped() const { return clipped_; }
+    qint64 InRuns() const { return inRuns_; }
 
 private:
     static constexpr int kClippedRun = 2;
@@ -313,9 +314,10 @@ private:
                     run = 0;
                     continue;
                 }
+                ++clipped_;
                 // The run's first sample is counted once the run is long enough.
-                if (++run == kClippedRun) clipped_ += kClippedRun;
-                else if (run > kClippedRun) ++clipped_;
+                if (++run == kClippedRun) inRuns_ += kClippedRun;
+                else if (run > kClippedRun) ++inRuns_;
             }
             runs_[c] = run;
         }
@@ -323,6 +325,7 @@ private:
 
     std::vector<int> runs_;
     qint64 clipped_ = 0;
+    qint64 inRuns_ = 0;
 };
 
 // A packet the decoder cannot take (damaged, or a feature it lacks) costs its own length only,
@@ -422,6 +425,7 @@ private:
         const qint64 stated = source_.secondsStated ? source_.EstimatedSamples() : -1;
         if (stated > 0 && result_.samples + EarlyEndSlack(stated) < stated) result_.endedEarly = true;
         result_.sourceClipped = clips_.Clipped();
+        result_.sourceClippedInRuns = clips_.InRuns();
         if (resampler_.Configured() > 1) result_.sourceRate = 0;
     }
 

@@ -70,9 +70,10 @@ struct RecordingResult {
     qint64 skippedPackets = 0;  // damaged packets: the decoder could not decode them
     std::vector<FilledStretch> filled;  // in order, none touching another of its kind
     bool endedEarly = false;    // the file ends before its stated length, or in damage
-    // Samples of the recording's own (each channel's) at its full scale, in runs of two or
-    // more: clipped before it reached us.
+    // Samples of the recording's own (each channel's) at its full scale, and those of them in
+    // runs of two or more: clipped before it reached us.
     qint64 sourceClipped = 0;
+    qint64 sourceClippedInRuns = 0;
     // What went into the resampler: samples per channel at `sourceRate`; the rate is 0 when the
     // stream changed its format part way.
     qint64 sourceSamples = 0;

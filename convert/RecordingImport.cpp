@@ -136,6 +136,7 @@ Refusal Read(const QString& path, const StopToken& stop, RecordingReport& report
     report.filled = read.filled;
     report.endedEarly = read.endedEarly;
     report.sourceClipped = read.sourceClipped;
+    report.sourceClippedInRuns = read.sourceClippedInRuns;
     report.sourceSamples = static_cast<qint64>(samples.size());
     // The offset of the recording's own samples: the silence put in adds nothing to the sum.
     qint64 own = report.sourceSamples;
@@ -201,6 +202,10 @@ Refusal FindKept(const std::vector<float>& samples, const std::vector<FilledStre
         return {};
     case SpeechFound::Outcome::kFound: break;
     }
+    if (count < std::lround(kShortestTrimSeconds * kSampleRate)) {
+        level.trimTooShort = true;
+        return {};
+    }
     keep = found.keep;
     level.trimmed = true;
     level.trimmedStart = keep.start / double(kSampleRate);
@@ -237,6 +242,7 @@ void AddCodes(DecodedMeter& meter, const uint8_t* codes, size_t count) {
 void ReportPlayed(const DecodedMeter& played, RecordingReport& report) {
     const LevelMeasure result = played.Result();
     report.loudness = result.loudness;
+    report.loudnessShortWord = result.shortWord;
     report.peakDb = GainToDb(result.peak);
     report.clipped = played.Clipped();
 }
@@ -587,11 +593,13 @@ Text UndecodableFilledWarning(const RecordingReport& report) {
 TextList ConversionWarnings(const RecordingReport& report, const LevelRequest& request) {
     const RecordingSource& s = report.source;
     TextList lines;
-    if (report.sourceClipped > 0)
+    // A single sample at full scale is a peak that just fits.
+    if (report.sourceClipped > 1)
         lines << TextOf("ConversionReport",
-                        "Warning: the recording itself is clipped: %1 samples at full scale (the conversion cannot "
-                        "restore them)")
+                        "Warning: the recording itself is clipped: %1 samples at full scale, %2 of them in runs (the "
+                        "conversion cannot restore them)")
                      .Arg(report.sourceClipped)
+                     .Arg(report.sourceClippedInRuns)
                      .Kind("recording-clipped");
     if (report.clipped > 0)
         lines << TextOf("ConversionReport", "Samples clipped in playback: %1").Arg(report.clipped).Kind("clipped");
@@ -636,7 +644,8 @@ TextList ConversionLines(const RecordingReport& report, const LevelRequest& requ
                  .Arg(Signed(report.gainDb))
                  .Arg(Level(report.loudness, TextOf("ConversionReport", "%1 LUFS")))
                  .Arg(Level(report.peakDb, TextOf("ConversionReport", "%1 dBFS")));
-    if (report.levelling.trimmed) lines << DescribeTrim(report.levelling);
+    if (report.loudnessShortWord) lines << DescribeShortWord();
+    if (report.levelling.trimmed || report.levelling.trimTooShort) lines << DescribeTrim(report.levelling);
     lines << ConversionWarnings(report, request);
     lines << (report.encoder == AdpcmEncoderKind::kSearch ? TextOf("ConversionReport", "Encoder: search")
                                                           : TextOf("ConversionReport", "Encoder: standard"));

@@ -56,10 +56,12 @@ struct RecordingReport {
     // Of what the module plays: the image decoded, its clamps included.
     double peakDb = -std::numeric_limits<double>::infinity();
     double loudness = -std::numeric_limits<double>::infinity();  // LUFS; NaN: too short
+    bool loudnessShortWord = false;  // measured as a short word, under a block
     qint64 clipped = 0;   // samples at the decoder's limits
-    // Samples of the recording's own at its full scale, in runs (clipped before it reached us),
-    // each channel's counted, at its own rate.
+    // Samples of the recording's own at its full scale (clipped before it reached us), each
+    // channel's counted, at its own rate; and those of them in runs of two or more.
     qint64 sourceClipped = 0;
+    qint64 sourceClippedInRuns = 0;
     LevelReport levelling;
     HumNoiseReport humNoise;
     qint64 skippedPackets = 0;  // damaged packets: silence in their place where their length is known

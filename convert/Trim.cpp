@@ -9,7 +9,7 @@ namespace {
 constexpr int kFramesPerSecond = 100;
 constexpr double kBackgroundShare = 0.1;  // the quietest frames taken for the background
 // Fewer frames than this tell no background from the sound: such a short recording is kept whole.
-constexpr size_t kFewestFrames = 20;
+const auto kFewestFrames = static_cast<size_t>(std::lround(kShortestTrimSeconds * kFramesPerSecond));
 // A burst's length is that of its frames within this of its loudest: the high-pass's own ring
 // after a click is no part of it.
 constexpr double kBurstCoreDb = 20;

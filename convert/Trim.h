@@ -15,6 +15,8 @@ constexpr double kTrimOverNoiseDb = 10;
 constexpr double kTrimSpeechOverNoiseDb = 20;
 constexpr double kTrimHighPassHz = 100;
 constexpr double kTrimMarginSeconds = 0.03;
+// Shorter than this, a recording tells no background from its sound and is kept whole.
+constexpr double kShortestTrimSeconds = 0.2;
 // A burst of sound no longer than kClickSeconds that stands kClickGapSeconds or more of quiet
 // away from the rest is a click, a tick or a key, not speech: it is cut with the silence, and
 // the speech's ends are found against the speech's own loudest frame, not the click's. Alone

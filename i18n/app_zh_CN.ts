@@ -138,7 +138,7 @@
         <translation>停止</translation>
     </message>
     <message>
-        <source>Follow the list's selection</source>
+        <source>Follow the list&apos;s selection</source>
         <translation>跟随列表选择</translation>
     </message>
 </context>

@@ -430,6 +430,14 @@ Exit status: 0 success, 1 nothing done (a question refused), 2 usage, 3 port fai
         <source>Total: %1 blocks, %2 available: %3 blocks too many</source>
         <translation>合计：%1个存储块，可用%2个存储块：超出%3个存储块</translation>
     </message>
+    <message>
+        <source>%1 (short word)</source>
+        <translation>%1（短词）</translation>
+    </message>
+    <message>
+        <source>peak at the %1 dBFS ceiling: its peak may have set its level</source>
+        <translation>峰值处于%1dBFS上限：电平可能由峰值决定</translation>
+    </message>
 </context>
 <context>
     <name>PortOpen</name>

@@ -32,10 +32,6 @@
         <translation>警告：%1无法解码，已以静音填充</translation>
     </message>
     <message>
-        <source>Warning: the recording itself is clipped: %1 samples at full scale (the conversion cannot restore them)</source>
-        <translation>警告：录音本身已削波，满刻度采样%1个（转换无法恢复）</translation>
-    </message>
-    <message>
         <source>Samples clipped in playback: %1</source>
         <translation>播放时削波采样：%1个</translation>
     </message>
@@ -166,6 +162,18 @@
     <message>
         <source>A short click at the end limited the gain (trimming would cut it)</source>
         <translation>结尾有一次短促的咔嗒声，限制了增益（裁剪可将其裁掉）</translation>
+    </message>
+    <message>
+        <source>The recording is shorter than %1 s; not trimmed</source>
+        <translation>录音短于%1秒，未裁剪</translation>
+    </message>
+    <message>
+        <source>Loudness of a short word: shorter than %1 s, measured over its own length</source>
+        <translation>短词响度：时长不足%1秒，按其自身时长测量</translation>
+    </message>
+    <message>
+        <source>Warning: the recording itself is clipped: %1 samples at full scale, %2 of them in runs (the conversion cannot restore them)</source>
+        <translation>警告：录音本身已削波，满刻度采样%1个，其中连续的%2个（转换无法恢复）</translation>
     </message>
 </context>
 <context>

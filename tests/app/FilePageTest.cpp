@@ -281,9 +281,10 @@ TEST_F(FilePageTest, TheSetsBlocksFollowTheList) {
 TEST_F(FilePageTest, SeveralRecordingsIntoSlotsFiveToNine) {
     const QString wave = form->AppDir() + QStringLiteral("wave/");
     QStringList chosen;
+    // Each too short for any loudness, with no offset to take out.
     for (const char* name : {"p10.wav", "p2.wav", "p1.wav", "p3.wav"}) {
         chosen << wave + QLatin1String(name);
-        ASSERT_TRUE(fixtures::WriteFile(chosen.last(), fixtures::Wav(fixtures::SpeechPcm(3000))));
+        ASSERT_TRUE(fixtures::WriteFile(chosen.last(), fixtures::Wav(fixtures::SpeechPcm(790))));
     }
     chosen << wave + QStringLiteral("p4.wav");  // sorts before p10, is no recording
     ASSERT_TRUE(fixtures::WriteFile(chosen.last(), QByteArray(3000, 'x')));
@@ -332,7 +333,7 @@ TEST_F(FilePageTest, SeveralRecordingsIntoSlotsFiveToNine) {
         ASSERT_GE(report.size(), 4) << ui.messages[0].toStdString();
         EXPECT_TRUE(report[0].startsWith(QStringLiteral("格式：pcm_s16le，16000Hz，单声道"))) << report[0].toStdString();
         EXPECT_TRUE(report[1].startsWith(QStringLiteral("增益："))) << report[1].toStdString();
-        EXPECT_TRUE(report.contains(QStringLiteral("时长不足0.4秒，无法测量响度，按峰值调整")));
+        EXPECT_TRUE(report.contains(QStringLiteral("时长不足0.05秒，无法测量响度，按峰值调整")));
         EXPECT_EQ(report.last(), QStringLiteral("编码：搜索编码器"));
     }
     QStringList lines = all;

@@ -118,8 +118,8 @@ TEST_F(ConvertListTest, ConvertSpeaksTheUsersLanguageWithTheSameKinds) {
     const QStringList found = kinds(chineseJson);
     EXPECT_EQ(kinds(englishJson), found);
     // The document's (its first message's), then each file's and its warnings'.
-    EXPECT_EQ(found, (QStringList{"loudness-unmeasurable", "", "loudness-unmeasurable", "gain-capped", "",
-                                  "loudness-unmeasurable", "gain-capped", "recording-unreadable", "not-a-recording"}));
+    EXPECT_EQ(found, (QStringList{"gain-capped", "", "gain-capped", "", "gain-capped", "recording-unreadable",
+                                  "not-a-recording"}));
 }
 
 // listen and plot run in a plug-in of their own, which speaks the program's language too.

@@ -78,15 +78,19 @@ TEST_F(PlanTest, SetsAgainstAnEmptyModule) {
     EXPECT_TRUE(leads.contains("共200个文件只超出整块几页：缩短共6400毫秒可少占200个存储块")) << leads.join('\n').toStdString();
 }
 
-// Each file's loudness and peak as the module plays it, the set's median, and a mark on a file
-// that stands apart; one too short to measure shows its peak and stays out of the median.
+// Each file's loudness and peak as the module plays it, the set's median, and marks on a file
+// that stands apart or whose peak sits at the ceiling; a short word is measured as one, and a
+// tick too short for any loudness shows its peak and stays out of the median.
 TEST_F(PlanTest, LoudnessOfEachFileAgainstTheSetsMedian) {
     SlotList slots;
     const struct {
         const char* name;
         int samples;
         double scale;
-    } files[] = {{"a", 16000, 0.3}, {"b", 16000, 0.3}, {"c", 16000, 0.3}, {"loud", 16000, 0.9}, {"short", 3000, 0.3}};
+        bool toCeiling;
+    } files[] = {{"a", 16000, 0.3, false},    {"b", 16000, 0.3, false},    {"c", 16000, 0.3, false},
+                 {"loud", 16000, 0.9, false}, {"short", 3000, 0.3, false},  {"tick", 600, 0.3, false},
+                 {"peaked", 16000, 0.3, true}, {"d", 16000, 0.3, false},   {"e", 16000, 0.3, false}};
     int slot = 0;
     for (const auto& f : files) {
         QByteArray pcm = fixtures::SpeechPcm(f.samples);
@@ -95,23 +99,29 @@ TEST_F(PlanTest, LoudnessOfEachFileAgainstTheSetsMedian) {
                                     pcm.data() + 2 * i);
         const QString wav = dir + f.name + ".wav";
         ASSERT_TRUE(fixtures::WriteFile(wav, fixtures::Wav(pcm)));
-        ASSERT_EQ(Ctl({"convert", wav}).status, 0);
+        ASSERT_EQ(Ctl(f.toCeiling ? QStringList{"convert", wav, "--peak", "-1"} : QStringList{"convert", wav}).status, 0);
         slots.Fill(++slot, dir + "bin/" + f.name + ".bin", 1);
     }
     const QString list = dir + "levels.lst";
     ASSERT_FALSE(SaveSlotList(slots, list).Failed());
     const QJsonObject json = QJsonDocument::fromJson(Ctl({"plan", list, "--json"}).out.toUtf8()).object();
     const QJsonArray rows = json.value("files").toArray();
-    ASSERT_EQ(rows.size(), 5);
+    ASSERT_EQ(rows.size(), 9);
     const double median = json.value("medianLufs").toDouble();
     EXPECT_NEAR(rows[0].toObject().value("loudnessLufs").toDouble(), median, 0.1);
     for (int i : {0, 1, 2}) EXPECT_FALSE(rows[i].toObject().value("loudnessMarked").toBool()) << i;
+    for (int i : {0, 1, 2, 3, 4, 5}) EXPECT_FALSE(rows[i].toObject().value("peakAtCeiling").toBool()) << i;
     EXPECT_TRUE(rows[3].toObject().value("loudnessMarked").toBool());
-    EXPECT_TRUE(rows[4].toObject().value("loudnessLufs").isNull());
-    EXPECT_FALSE(rows[4].toObject().value("peakDbfs").isNull());
+    EXPECT_TRUE(rows[4].toObject().value("loudnessShortWord").toBool());
+    EXPECT_FALSE(rows[4].toObject().value("loudnessLufs").isNull());
+    EXPECT_TRUE(rows[5].toObject().value("loudnessLufs").isNull());
+    EXPECT_FALSE(rows[5].toObject().value("peakDbfs").isNull());
+    EXPECT_TRUE(rows[6].toObject().value("peakAtCeiling").toBool());
     const QStringList lines = Ctl({"plan", list}).out.split('\n');
     EXPECT_TRUE(lines[3].contains("与中位响度相差")) << lines[3].toStdString();
-    EXPECT_TRUE(lines[4].contains("过短，无法测量响度")) << lines[4].toStdString();
+    EXPECT_TRUE(lines[4].contains("LUFS（短词）")) << lines[4].toStdString();
+    EXPECT_TRUE(lines[5].contains("过短，无法测量响度")) << lines[5].toStdString();
+    EXPECT_TRUE(lines[6].contains("峰值处于-1.0dBFS上限")) << lines[6].toStdString();
 }
 
 // The module holds file 1 (200 blocks), which the set replaces, and file 9 (1 block), which

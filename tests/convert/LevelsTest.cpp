@@ -58,8 +58,21 @@ TEST(LevelsTest, NotANumberIsCountedAndMeasuredAsZero) {
 TEST(LevelsTest, ShortSoundHasPeakButNoLoudness) {
     const LevelMeasure tone = Measure(Tone(0.01, DbToGain(-3)));
     EXPECT_TRUE(std::isnan(tone.loudness));
+    EXPECT_FALSE(tone.shortWord);
     EXPECT_NEAR(GainToDb(tone.peak), -3, 0.05);
     EXPECT_TRUE(std::isfinite(Measure(Tone(0.4, 0.5)).loudness));
+}
+
+// A word shorter than a block measures as loud as the same sound held for a second: its energy
+// over its own length, whatever that length, and no step at the block's length.
+TEST(LevelsTest, AShortWordMeasuresAsLoudAsTheSameSoundHeld) {
+    const double held = Measure(Tone(1, 0.3, 1000)).loudness;
+    for (double seconds : {0.06, 0.15, 0.25, 0.399, 0.4}) {
+        SCOPED_TRACE(seconds);
+        const LevelMeasure word = Measure(Tone(seconds, 0.3, 1000));
+        EXPECT_EQ(word.shortWord, seconds < kShortestLoudnessSeconds);
+        EXPECT_NEAR(word.loudness, held, 0.2);
+    }
 }
 
 TEST(LevelsTest, GainIsChosenWithinCeilingAndCap) {

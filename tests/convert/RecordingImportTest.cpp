@@ -320,8 +320,8 @@ TEST_F(RecordingImportTest, PeakAndClippingAreThoseOfWhatTheModulePlays) {
     options.removeDc = false;
     ASSERT_EQ(Convert(floats, options).text, Say(RText::kSuccess));
     EXPECT_EQ(report.levelling.nonNumbers, 3 * 200);
-    // The non-numbers read as zero; a tenth of a second is levelled by its peak.
-    EXPECT_TRUE(report.levelling.decision.byPeak);
+    // The non-numbers read as zero; a tenth of a second is levelled as a short word.
+    EXPECT_EQ(report.levelling.decision.by, LevelledBy::kShortWord);
     EXPECT_LE(report.gainDb, -1 - GainToDb(2) + 0.01);
     EXPECT_LE(report.peakDb, -1);
     ui.answers.push_back(true);
@@ -436,6 +436,85 @@ TEST_F(RecordingImportTest, LevelsHoldOnWhatTheModulePlays) {
     EXPECT_TRUE(report.levelling.decision.byPeak);  // the tone, last
     EXPECT_GE(report.peakDb, -1.5);
     EXPECT_TRUE(Say(DescribeConversion(report, loudness)).contains(QStringLiteral("无法测量响度，按峰值调整")));
+}
+
+// A syllable said with one effort: a voiced vowel on 150 Hz, its harmonics shaped by two
+// formants, with a raised-cosine onset and release of 20 ms.
+std::vector<float> Syllable(double seconds) {
+    std::vector<float> x(static_cast<size_t>(seconds * kSecond));
+    const double ramp = 0.02 * kSecond;
+    for (size_t i = 0; i < x.size(); ++i) {
+        const double t = double(i) / kSecond;
+        double v = 0;
+        for (int h = 1; h * 150 < 4000; ++h) {
+            const double f = h * 150.0;
+            const double weight = 1 / (1 + std::pow((f - 700) / 200, 2)) + 0.5 / (1 + std::pow((f - 1200) / 300, 2));
+            v += weight * std::sin(2 * M_PI * f * t + h);
+        }
+        const double edge = std::min({1.0, double(i) / ramp, double(x.size() - i) / ramp});
+        x[i] = static_cast<float>(0.12 * v * (0.5 - 0.5 * std::cos(M_PI * edge)));
+    }
+    return x;
+}
+
+// Syllables of these lengths, 60 ms apart, with 0.3 s of near silence before and after.
+std::vector<float> Said(std::initializer_list<double> syllables) {
+    std::vector<float> x = Noise(0.3, DbToGain(-70));
+    for (double seconds : syllables) {
+        if (x.size() > kSecond * 3 / 10) x.insert(x.end(), kSecond * 6 / 100, 0.0f);
+        const std::vector<float> syllable = Syllable(seconds);
+        x.insert(x.end(), syllable.begin(), syllable.end());
+    }
+    const std::vector<float> pause = Noise(0.3, DbToGain(-70), 7);
+    x.insert(x.end(), pause.begin(), pause.end());
+    return x;
+}
+
+// Digits and words of 0.15-0.6 s said as loud as a sentence are levelled as loud as it: a
+// short word by its loudness over its own length, the rest by R128, none by its peak.
+TEST_F(RecordingImportTest, ShortWordsAreLevelledAsLoudAsLongPrompts) {
+    const QString sentencePath = WavePath(QStringLiteral("sentence.wav"));
+    ASSERT_TRUE(WriteFile(sentencePath, FloatWav(Said({0.22, 0.3, 0.18, 0.35, 0.25, 0.2, 0.3, 0.28}))));
+    const std::initializer_list<double> words[] = {{0.15}, {0.2}, {0.3}, {0.2, 0.2}, {0.27, 0.27}};
+    for (double target : {-19.0, -23.0}) {
+        RecordingOptions options;
+        options.level = {LevelRequest::Mode::kLoudness, target, -1};
+        options.trim = true;
+        ui.answers.assign(10, true);
+        ASSERT_EQ(Convert(sentencePath, options).text, Say(RText::kSuccess));
+        const double sentenceGain = report.gainDb;
+        EXPECT_EQ(report.levelling.decision.by, LevelledBy::kLoudness);
+        for (const auto& word : words) {
+            SCOPED_TRACE(word.size() * *word.begin());
+            const QString path = WavePath(QStringLiteral("word.wav"));
+            ASSERT_TRUE(WriteFile(path, FloatWav(Said(word))));
+            ASSERT_EQ(Convert(path, options).text, Say(RText::kSuccess));
+            const bool shortWord = report.samples < kShortestLoudnessSeconds * kSecond;
+            EXPECT_EQ(report.levelling.decision.by, shortWord ? LevelledBy::kShortWord : LevelledBy::kLoudness);
+            EXPECT_EQ(report.loudnessShortWord, shortWord);
+            EXPECT_EQ(report.levelling.decision.limit, GainLimit::kNone);
+            EXPECT_NEAR(report.loudness, target, 0.2);
+            EXPECT_NEAR(report.gainDb, sentenceGain, 1.0);
+            const QString said = Say(DescribeConversion(report, options.level));
+            EXPECT_EQ(said.contains(QStringLiteral("短词响度")), shortWord) << said.toStdString();
+        }
+    }
+}
+
+// A recording under 0.2 s is kept whole when trimming is asked for, and the report says so
+// rather than that nothing was cut.
+TEST_F(RecordingImportTest, ARecordingTooShortToTrimSaysSo) {
+    const QString path = WavePath(QStringLiteral("blip.wav"));
+    ASSERT_TRUE(WriteFile(path, FloatWav(Syllable(0.15))));
+    RecordingOptions options = WindowRecordingOptions();
+    options.encoder = AdpcmEncoderKind::kStandard;
+    ASSERT_EQ(Convert(path, options).text, Say(RText::kSuccess));
+    EXPECT_FALSE(report.levelling.trimmed);
+    EXPECT_TRUE(report.levelling.trimTooShort);
+    EXPECT_EQ(report.samples, report.sourceSamples);
+    const QString text = Say(DescribeConversion(report, options.level));
+    EXPECT_TRUE(text.contains(QStringLiteral("录音短于0.2秒，未裁剪"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("裁剪：开头"))) << text.toStdString();
 }
 
 // Speech with a few bursts of a square wave whose peak is at the ceiling already: the gain is
@@ -936,15 +1015,19 @@ TEST_F(RecordingImportTest, FilledSilenceIsNotTheRecordingsBackgroundOrOffset) {
 // samples, and the levels are those of the trimmed word the module plays.
 TEST_F(RecordingImportTest, ClippingOfTheSourceIsCountedAndLevelsAreThoseOfWhatIsKept) {
     QByteArray pcm = SpeechPcm(kSecond);
-    qint64 flat = 0;
+    qint64 flat = 0, inRuns = 0;
     int run = 0;
     for (int i = 0; i < kSecond; ++i) {
-        const int v = std::clamp(qFromLittleEndian<qint16>(pcm.constData() + 2 * i) * 3, -32767, 32767);
+        int v = std::clamp(qFromLittleEndian<qint16>(pcm.constData() + 2 * i) * 3, -32767, 32767);
+        // Dither breaks every third flat sample off its run.
+        if (std::abs(v) == 32767 && i % 3 == 0) v -= v > 0 ? 1 : -1;
         qToLittleEndian<qint16>(static_cast<qint16>(v), pcm.data() + 2 * i);
         run = std::abs(v) == 32767 ? run + 1 : 0;
-        flat += run == 2 ? 2 : run > 2 ? 1 : 0;
+        flat += run > 0 ? 1 : 0;
+        inRuns += run == 2 ? 2 : run > 2 ? 1 : 0;
     }
-    ASSERT_GT(flat, 300);
+    ASSERT_GT(inRuns, 100);
+    ASSERT_GT(flat, inRuns + 100);
     const QByteArray silence(kSecond * 2, '\0');
     const QString path = WavePath(QStringLiteral("hot.wav"));
     ASSERT_TRUE(WriteFile(path, Wav(silence + pcm + silence)));
@@ -952,12 +1035,14 @@ TEST_F(RecordingImportTest, ClippingOfTheSourceIsCountedAndLevelsAreThoseOfWhatI
     options.encoder = AdpcmEncoderKind::kStandard;
     ASSERT_EQ(Convert(path, options).text, Say(RText::kSuccess));
     EXPECT_EQ(report.sourceClipped, flat);
+    EXPECT_EQ(report.sourceClippedInRuns, inRuns);
     EXPECT_EQ(report.sourceSamples, 3 * kSecond);
     EXPECT_TRUE(report.levelling.trimmed);
     EXPECT_NEAR(report.loudness, options.level.loudness, 0.5);
     EXPECT_EQ(report.levelling.decision.limit, GainLimit::kNone);
     const QString text = Say(DescribeConversion(report, options.level));
-    EXPECT_TRUE(text.contains(QStringLiteral("警告：录音本身已削波，满刻度采样%1个").arg(flat))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("警告：录音本身已削波，满刻度采样%1个，其中连续的%2个").arg(flat).arg(inRuns)))
+        << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("还差"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("3.0秒 → 16000Hz单声道"))) << text.toStdString();
 
