@@ -73,14 +73,14 @@ TextList DescribeHumAndNoise(const HumNoiseReport& r) {
         lines << TextOf("ConversionReport", "Background noise not reduced: the speech does not stand out from it")
                      .Kind("noise-not-reduced");
     if (r.humFoundHz != 0)
-        lines << TextOf("ConversionReport", "Note: hum at %1 Hz, %2 dB under the speech; removing hum (--dehum %1) "
-                                            "would take it out")
+        lines << TextOf("ConversionReport", "Note: hum at %1 Hz, %2 dB under the speech; removing hum (--dehum %1, "
+                                            "or Import settings in the window) would take it out")
                      .Arg(r.humFoundHz)
                      .Arg(QString::number(r.humUnderDb, 'f', 1))
                      .Kind("hum-found");
     if (r.noiseFound)
         lines << TextOf("ConversionReport", "Note: background noise %1 dB under the speech; noise reduction "
-                                            "(--denoise) would lower it")
+                                            "(--denoise, or Import settings in the window) would lower it")
                      .Arg(QString::number(r.noiseUnderDb, 'f', 1))
                      .Kind("noise-found");
     return lines;

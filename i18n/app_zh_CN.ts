@@ -48,7 +48,7 @@
     </message>
     <message>
         <source>Remove mains hum</source>
-        <translation>去除工频嗡声</translation>
+        <translation>去除交流声</translation>
     </message>
     <message>
         <source>Off</source>

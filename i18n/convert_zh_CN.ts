@@ -140,12 +140,12 @@
         <translation>未降低背景噪声：语音不比背景噪声明显更响</translation>
     </message>
     <message>
-        <source>Note: hum at %1 Hz, %2 dB under the speech; removing hum (--dehum %1) would take it out</source>
-        <translation>提示：有%1Hz交流声，比语音低%2dB；去除交流声（--dehum %1）可将其去掉</translation>
+        <source>Note: hum at %1 Hz, %2 dB under the speech; removing hum (--dehum %1, or Import settings in the window) would take it out</source>
+        <translation>提示：有%1Hz交流声，比语音低%2dB；去除交流声（--dehum %1，或窗口的导入设置）可将其去掉</translation>
     </message>
     <message>
-        <source>Note: background noise %1 dB under the speech; noise reduction (--denoise) would lower it</source>
-        <translation>提示：背景噪声比语音低%1dB；降噪（--denoise）可将其降低</translation>
+        <source>Note: background noise %1 dB under the speech; noise reduction (--denoise, or Import settings in the window) would lower it</source>
+        <translation>提示：背景噪声比语音低%1dB；降噪（--denoise，或窗口的导入设置）可将其降低</translation>
     </message>
     <message>
         <source>A short click at the start was trimmed away</source>
