@@ -91,9 +91,16 @@ bool MayWriteOutput(const CliContext& context, const QString& input, const QStri
 bool MayWriteOutput(const CliContext& context, const QStringList& inputs, const QString& output,
                     const Text& sameFileText, Report& report);
 
+struct RecordingOptions;
+// Reads convert's options of level, trim, encoder and cleaning that the command takes, and
+// --strict; false with a usage error.
+bool ParseRecordingOptions(const QCommandLineParser& parser, RecordingOptions& options, bool& strict,
+                           Report& report);
+
 // The commands. orvelctl's table has counted the arguments of those that take a fixed number.
 Report RunConvert(CliContext& context, const QCommandLineParser& parser);
 Report RunDecode(CliContext& context, const QCommandLineParser& parser);
+Report RunSay(CliContext& context, const QCommandLineParser& parser);
 Report RunDetect(CliContext& context, const QCommandLineParser& parser);
 Report RunSetBaud(CliContext& context, const QCommandLineParser& parser);
 Report RunDownload(CliContext& context, const QCommandLineParser& parser);

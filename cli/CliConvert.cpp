@@ -68,13 +68,15 @@ bool ParseDecibels(const QCommandLineParser& parser, const QString& name, double
     return false;
 }
 
-// Reads --loudness, --peak, --max-gain, --encoder, --trim, --dehum, --denoise and --strict; false
-// with a usage error.
+}  // namespace
+
+// Reads --loudness, --peak, --max-gain, --encoder, --trim, --dehum, --denoise and --strict, those
+// the command takes; false with a usage error.
 bool ParseRecordingOptions(const QCommandLineParser& parser, RecordingOptions& options, bool& strict,
                            Report& report) {
     const bool loudness = parser.isSet(QStringLiteral("loudness"));
     const bool peak = parser.isSet(QStringLiteral("peak"));
-    strict = parser.isSet(QStringLiteral("strict"));
+    strict = parser.optionNames().contains(QStringLiteral("strict"));
     if (loudness && !ParseDecibels(parser, QStringLiteral("loudness"), -70, 0, options.level.loudness, report))
         return false;
     if (peak && !ParseDecibels(parser, QStringLiteral("peak"), -60, 0, options.level.peak, report)) return false;
@@ -93,7 +95,7 @@ bool ParseRecordingOptions(const QCommandLineParser& parser, RecordingOptions& o
         }
         if (encoder == QLatin1String("search")) options.encoder = AdpcmEncoderKind::kSearch;
     }
-    if (parser.isSet(QStringLiteral("dehum"))) {
+    if (parser.optionNames().contains(QStringLiteral("dehum"))) {
         const QString hz = parser.value(QStringLiteral("dehum"));
         if (hz != QLatin1String("50") && hz != QLatin1String("60")) {
             report.RefuseUsage(QStringLiteral("--dehum is 50 or 60: ") + hz);
@@ -101,7 +103,7 @@ bool ParseRecordingOptions(const QCommandLineParser& parser, RecordingOptions& o
         }
         options.dehumHz = hz.toInt();
     }
-    options.denoise = parser.isSet(QStringLiteral("denoise"));
+    options.denoise = parser.optionNames().contains(QStringLiteral("denoise"));
     if (strict && (loudness || peak || options.trim || options.encoder == AdpcmEncoderKind::kSearch)) {
         report.RefuseUsage(QStringLiteral("--strict converts as the window's import does: no --loudness, --peak, --trim or --encoder search"));
         return false;
@@ -112,6 +114,8 @@ bool ParseRecordingOptions(const QCommandLineParser& parser, RecordingOptions& o
     }
     return true;
 }
+
+namespace {
 
 QJsonValue Finite(double value) {
     return std::isfinite(value) ? QJsonValue(value) : QJsonValue();

@@ -13,6 +13,7 @@
 #include "FullScale.h"
 #include "ImageDecode.h"
 #include "Loudness.h"
+#include "Placeholder.h"
 #include "QtSerialPort.h"
 #include "RoomCheck.h"
 #include "SlotCapacity.h"
@@ -90,6 +91,7 @@ QStringList ListSet(const SlotList& slots, Report& report) {
         double seconds;
         int pages;
         PlayedLevel level;
+        bool placeholder;
     };
     std::vector<Row> rows;
     std::vector<double> measured;
@@ -98,7 +100,7 @@ QStringList ListSet(const SlotList& slots, Report& report) {
         if (slot.IsEmpty()) continue;
         const AudioImageCheck check = CheckAudioImage(slot.path);
         rows.push_back({number, QFileInfo(slot.path).fileName(), slot.path, DataSeconds(check.header.DataLength),
-                        slot.pages, MeasurePlayed(slot.path)});
+                        slot.pages, MeasurePlayed(slot.path), IsPlaceholder(slot.path)});
         if (std::isfinite(rows.back().level.loudness)) measured.push_back(rows.back().level.loudness);
     }
     const double median = Median(measured);
@@ -126,6 +128,7 @@ QStringList ListSet(const SlotList& slots, Report& report) {
         if (atCeiling)
             columns << Say(TextOf("Plan", "peak at the %1 dBFS ceiling: its peak may have set its level")
                                .Arg(QString::number(kCeilingDbfs, 'f', 1)));
+        if (row.placeholder) columns << Say(TextOf("Plan", "placeholder: spoken from text, not recorded"));
         report.lines << columns.join(QLatin1Char('\t'));
         QJsonObject file{{QStringLiteral("number"), row.number},
                          {QStringLiteral("name"), row.name},
@@ -138,7 +141,8 @@ QStringList ListSet(const SlotList& slots, Report& report) {
                           std::isfinite(row.level.peakDb) ? QJsonValue(row.level.peakDb) : QJsonValue()},
                          {QStringLiteral("loudnessShortWord"), row.level.shortWord},
                          {QStringLiteral("loudnessMarked"), marked},
-                         {QStringLiteral("peakAtCeiling"), atCeiling}};
+                         {QStringLiteral("peakAtCeiling"), atCeiling},
+                         {QStringLiteral("placeholder"), row.placeholder}};
         files.append(file);
         const int over = row.pages - (BlocksFor(row.pages) - 1) * kPagesPerBlock;
         if (row.pages > kPagesPerBlock && over <= kNearBlockPages) {

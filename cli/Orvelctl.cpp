@@ -182,6 +182,34 @@ const std::vector<Command>& Commands() {
                         "before replacing a file: confirm with --yes).")),
          {}, RunDecode, kJsonOption | kYesOption,
          Exactly(2, TextOf("Usage", "decode needs an image and the WAV file to write"))},
+        {QStringLiteral("say"), QStringLiteral("TEXT --out FILE.bin|FILE.wav"),
+         Say(TextOf("Help", "Speak a text into an audio image marked as a placeholder (FILE.bin.placeholder "
+                        "beside it), or into a WAV of what the module plays, converted as convert does. "
+                        "The voice follows the text: English where every letter is Latin, else Mandarin.")),
+         {{QStringLiteral("out"), Say(TextOf("Help", "The image (.bin) or WAV (.wav) to write.")),
+           QStringLiteral("file")},
+          {QStringLiteral("voice"),
+           Say(TextOf("Help", "cmn (Mandarin), yue (Cantonese) or en-us (English).")), QStringLiteral("voice")},
+          {QStringLiteral("loudness"),
+           Say(TextOf("Help", "Level to this EBU R128 loudness, no sample peak above --peak (default "
+                          "-1 dBFS).")),
+           QStringLiteral("LUFS")},
+          {QStringLiteral("peak"),
+           Say(TextOf("Help", "Alone: normalise the sample peak to this level. With --loudness: the "
+                          "ceiling.")),
+           QStringLiteral("DBFS")},
+          {QStringLiteral("max-gain"),
+           Say(TextOf("Help", "Never raise the level by more than this (default 30 dB).")),
+           QStringLiteral("DB")},
+          {QStringLiteral("trim"),
+           Say(TextOf("Help", "Cut the silence at both ends, found against the recording's own "
+                          "background (30 ms kept); nothing is cut where speech does not stand "
+                          "out from it."))},
+          {QStringLiteral("encoder"),
+           Say(TextOf("Help", "standard (the window's import) or search (a trellis: better sound, "
+                          "same decoder, slower).")),
+           QStringLiteral("standard|search")}},
+         RunSay, kJsonOption | kYesOption, Exactly(1, TextOf("Usage", "say needs one text"))},
         {QStringLiteral("detect"), QString(), Say(TextOf("Help", "Find the module's rate.")), {},
          RunDetect, kPortOption | kJsonOption, kNoArguments, kPrintsData},
         {QStringLiteral("set-baud"), QStringLiteral("RATE"),

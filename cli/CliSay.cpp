@@ -1,0 +1,110 @@
+// say: a text spoken into an image that stands in for its recording, or into a WAV.
+#include "CliCommands.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "CliUi.h"
+#include "ImageDecode.h"
+#include "ImageName.h"
+#include "Placeholder.h"
+#include "RecordingImport.h"
+#include "SpokenImage.h"
+
+namespace {
+
+Text SpeechFailureText(const SpokenReport& spoken) {
+    switch (spoken.speech) {
+    case SpeechError::kNoSpeech:
+        return TextOf("Say", "Speaking failed: the speech library (espeak-ng) could not be loaded").Kind("no-speech");
+    case SpeechError::kNoVoice:
+        return TextOf("Say", "Speaking failed: the speech library has no voice %1").Arg(spoken.voice).Kind("no-voice");
+    case SpeechError::kNothing:
+        return TextOf("Say", "Speaking failed: the text gave no sound").Kind("no-sound");
+    case SpeechError::kFailed:
+    case SpeechError::kNone: break;
+    }
+    return TextOf("Say", "Speaking failed").Kind("speech-failed");
+}
+
+// --voice, or the one the text's letters call for; empty with a usage error.
+QString SayVoice(const QCommandLineParser& parser, const QString& text, Report& report) {
+    if (!parser.isSet(QStringLiteral("voice"))) return VoiceForText(text);
+    const QString voice = parser.value(QStringLiteral("voice"));
+    if (kSpeechVoices.contains(voice)) return voice;
+    report.RefuseUsage(TextOf("Usage", "--voice is one of %1: %2")
+                           .Arg(kSpeechVoices.join(QStringLiteral(", ")))
+                           .Arg(voice)
+                           .Kind("unknown-voice"));
+    return {};
+}
+
+}  // namespace
+
+Report RunSay(CliContext& context, const QCommandLineParser& parser) {
+    Report report;
+    const QString text = parser.positionalArguments().value(0);
+    const QString out = parser.value(QStringLiteral("out"));
+    const bool toImage = out.endsWith(QLatin1String(".bin"));
+    if (text.trimmed().isEmpty()) {
+        report.RefuseUsage(TextOf("Usage", "say needs a text that is not empty").Kind("empty-text"));
+        return report;
+    }
+    if (QFileInfo(out).completeBaseName().isEmpty() || (!toImage && !out.endsWith(QLatin1String(".wav")))) {
+        report.RefuseUsage(TextOf("Usage", "say needs --out FILE.bin (an image) or FILE.wav: %1").Arg(out).Kind("wrong-output"));
+        return report;
+    }
+    const QString voice = SayVoice(parser, text, report);
+    RecordingOptions options;
+    options.stop = context.stop;
+    bool strict = false;
+    if (voice.isEmpty() || !ParseRecordingOptions(parser, options, strict, report)) return report;
+    if (!toImage && !MayWriteOutput(context, QStringList(), out, Text(), report)) return report;
+
+    // An image is converted where it goes (asking before it replaces one); a WAV is what the
+    // module plays of an image made on the side.
+    const QFileInfo target(out);
+    QTemporaryDir aside;
+    QString folder = toImage ? target.absolutePath() : aside.path();
+    QDir().mkpath(folder);
+    folder += QLatin1Char('/');
+    const QString name = target.completeBaseName();
+    const QString image = folder + name + QStringLiteral(".bin");
+    ProgressBoard board;
+    CliUi ui(context.yes, &board, target.fileName());
+    SpokenReport spoken;
+    CommandResult result = SpeakIntoImage(text, voice, folder, name, options, ui, spoken);
+    board.Finish();
+    report.data.insert(QStringLiteral("out"), out);
+    report.data.insert(QStringLiteral("voice"), voice);
+    if (spoken.speech != SpeechError::kNone) {
+        result.text = SpeechFailureText(spoken);
+        result.detail = spoken.detail;
+    } else if (result.outcome == CommandOutcome::kNothing) {
+        result.text = TextOf("Say", "%1 exists, not replaced").Arg(out).Kind("image-kept");
+    } else if (result.outcome == CommandOutcome::kSuccess && toImage &&
+               !MarkPlaceholder(image, text, voice)) {
+        result = {CommandOutcome::kFileFailure,
+                  TextOf("Say", "Writing the placeholder mark failed: %1").Arg(PlaceholderMarkPath(image)).Kind("mark-failed")};
+    } else if (result.outcome == CommandOutcome::kSuccess && !toImage) {
+        const CommandResult decoded = DecodeImageToWav(image, out);
+        if (decoded.outcome != CommandOutcome::kSuccess) result = decoded;
+    }
+    report.outcome = result.outcome;
+    if (result.outcome != CommandOutcome::kSuccess) {
+        report.messages << result.text;
+        if (!result.Kind().isEmpty()) report.data.insert(QStringLiteral("kind"), result.Kind());
+        if (!result.detail.isEmpty()) report.data.insert(QStringLiteral("detail"), result.detail);
+        return report;
+    }
+    const RecordingReport& made = spoken.recording;
+    report.messages << TextOf("Say", "%1: spoken in %2, %3 s").Arg(out).Arg(voice).Arg(QString::number(made.samples / double(kSampleRate), 'f', 2));
+    report.messages << ConversionLines(made, options.level);
+    report.data.insert(QStringLiteral("placeholder"), toImage);
+    report.data.insert(QStringLiteral("spokenSeconds"), spoken.spokenSeconds);
+    report.data.insert(QStringLiteral("seconds"), made.samples / double(kSampleRate));
+    report.data.insert(QStringLiteral("samples"), made.samples);
+    report.data.insert(QStringLiteral("gainDb"), made.gainDb);
+    return report;
+}
