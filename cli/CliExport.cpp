@@ -12,6 +12,7 @@
 #include "CliUi.h"
 #include "Files.h"
 #include "ListSnapshot.h"
+#include "Placeholder.h"
 #include "SlotCapacity.h"
 #include "SlotList.h"
 #include "SlotListFile.h"
@@ -94,7 +95,8 @@ QByteArray Json(const ExportedSet& set) {
                                  {QStringLiteral("pages"), file.pages},
                                  {QStringLiteral("blocks"), BlocksFor(file.pages)},
                                  {QStringLiteral("seconds"), file.seconds},
-                                 {QStringLiteral("sha256"), QString::fromLatin1(file.sha256)}});
+                                 {QStringLiteral("sha256"), QString::fromLatin1(file.sha256)},
+                                 {QStringLiteral("placeholder"), IsPlaceholder(file.path)}});
     return QJsonDocument(QJsonObject{{QStringLiteral("set"), set.sha256}, {QStringLiteral("files"), files}})
         .toJson(QJsonDocument::Indented);
 }

@@ -17,6 +17,7 @@
 
 #include "CliUi.h"
 #include "ListSnapshot.h"
+#include "Placeholder.h"
 #include "SlotCapacity.h"
 #include "SlotList.h"
 #include "SlotListFile.h"
@@ -132,6 +133,14 @@ bool CopyImages(const std::vector<PackedImage>& images, const QString& bin, Repo
             return false;
         }
         if (!WriteWhole(target, copy.readAll(), report)) return false;
+        // A placeholder stays one in the packed set.
+        if (!IsPlaceholder(image.source)) continue;
+        QFile mark(PlaceholderMarkPath(image.source));
+        if (!mark.open(QIODevice::ReadOnly)) {
+            Refuse(report, PackRefusalText(PackRefusal::kWriteFailed, PlaceholderMarkPath(target)), mark.errorString());
+            return false;
+        }
+        if (!WriteWhole(PlaceholderMarkPath(target), mark.readAll(), report)) return false;
     }
     return true;
 }
@@ -145,7 +154,8 @@ QJsonObject Manifest(const QString& listName, const std::vector<PackedImage>& im
                                 {QStringLiteral("image"), kImageFolder + QLatin1Char('/') + images[i].name},
                                 {QStringLiteral("sha256"), QString::fromLatin1(files[i].sha256)},
                                 {QStringLiteral("pages"), files[i].pages},
-                                {QStringLiteral("blocks"), BlocksFor(files[i].pages)}});
+                                {QStringLiteral("blocks"), BlocksFor(files[i].pages)},
+                                {QStringLiteral("placeholder"), IsPlaceholder(images[i].source)}});
     return QJsonObject{{QStringLiteral("list"), listName},
                        {QStringLiteral("set"), SetSha256(files)},
                        {QStringLiteral("files"), rows}};

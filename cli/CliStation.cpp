@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QThread>
@@ -18,6 +19,7 @@
 #include "CliDownload.h"
 #include "CliUi.h"
 #include "ListSnapshot.h"
+#include "Placeholder.h"
 #include "QtSerialPort.h"
 #include "SlotCapacity.h"
 #include "SlotList.h"
@@ -232,6 +234,27 @@ StationResult RunWatched(StationHost& host, const StationSetup& setup, StationBo
     return result;
 }
 
+// Modules leave the line with what they hold: a set with images spoken from text in place of
+// recordings is refused, naming their numbers.
+bool HoldsPlaceholders(const SlotList& slots, Report& report) {
+    QJsonArray numbers;
+    QStringList said;
+    for (int number = 1; number <= kSlotCount; ++number) {
+        const FileSlot& slot = slots.Slot(number);
+        if (slot.IsEmpty() || !IsPlaceholder(slot.path)) continue;
+        numbers.append(number);
+        said << QString::number(number);
+    }
+    if (numbers.isEmpty()) return false;
+    report.outcome = CommandOutcome::kFileFailure;
+    report.messages << TextOf("Station", "The set still holds placeholders spoken from text, not recordings: file "
+                                         "numbers %1 (--allow-placeholders programs it as it is)")
+                           .Arg(said.join(QStringLiteral(", ")))
+                           .Kind("placeholder-in-set");
+    report.data.insert(QStringLiteral("placeholders"), numbers);
+    return true;
+}
+
 }  // namespace
 
 Report RunStation(CliContext& context, const QCommandLineParser& parser) {
@@ -254,6 +277,7 @@ Report RunStation(CliContext& context, const QCommandLineParser& parser) {
         report.messages << why;
         return report;
     }
+    if (!parser.isSet(QStringLiteral("allow-placeholders")) && HoldsPlaceholders(slots, report)) return report;
     StationLog log;
     if (parser.isSet(QStringLiteral("log")) && !log.Open(parser.value(QStringLiteral("log")))) {
         report.outcome = CommandOutcome::kFileFailure;

@@ -268,7 +268,10 @@ const std::vector<Command>& Commands() {
            Say(TextOf("Help", "Who runs the station, in every record and the start event.")),
            QStringLiteral("name")},
           {QStringLiteral("format"), Say(TextOf("Help", "Format each module before writing (else files not in "
-                                                    "the list are named in its record)."))}},
+                                                    "the list are named in its record)."))},
+          {QStringLiteral("allow-placeholders"),
+           Say(TextOf("Help", "Program a set that still holds images spoken from text (say) in place of "
+                          "recordings."))}},
          RunStation, kBaudOption | kJsonOption, kNoArguments, kRunsUntilStopped},
         {QStringLiteral("dir"), QString(), Say(TextOf("Help", "List the files the module holds.")), {},
          RunDir, kModuleOptions, kNoArguments, kPrintsData},
