@@ -82,7 +82,9 @@ Report RunSay(CliContext& context, const QCommandLineParser& parser) {
         result.text = SpeechFailureText(spoken);
         result.detail = spoken.detail;
     } else if (result.outcome == CommandOutcome::kNothing) {
-        result.text = TextOf("Say", "%1 exists, not replaced").Arg(out).Kind("image-kept");
+        result.text = TextOf("Output", "%1 exists, not replaced (add --yes to replace it)")
+                          .Arg(out)
+                          .Kind("output-exists");
     } else if (result.outcome == CommandOutcome::kSuccess && toImage &&
                !MarkPlaceholder(image, text, voice)) {
         result = {CommandOutcome::kFileFailure,

@@ -11,11 +11,11 @@
 <context>
     <name>ModuleAftermath</name>
     <message>
-        <source>The module&apos;s file number %1 (if any) was deleted</source>
+        <source>The module's file number %1 (if any) was deleted</source>
         <translation>模块中文件序号%1的原有文件（如有）已删除</translation>
     </message>
     <message>
-        <source>The module&apos;s file number %1 was deleted</source>
+        <source>The module's file number %1 was deleted</source>
         <translation>模块中原有的文件序号%1已删除</translation>
     </message>
     <message>
@@ -33,6 +33,13 @@
     <message>
         <source>Could not check for files not in the list (the module did not answer)</source>
         <translation>未能检查模块中列表之外的文件（模块未应答）</translation>
+    </message>
+</context>
+<context>
+    <name>Station</name>
+    <message>
+        <source>The set still holds placeholders spoken from text, not recordings: file numbers %1 (--allow-placeholders programs it as it is)</source>
+        <translation>语音集仍含有文字合成的占位镜像，而非录音：文件号 %1（加 --allow-placeholders 则照样烧录）</translation>
     </message>
 </context>
 <context>
