@@ -66,8 +66,8 @@ Report RunSay(CliContext& context, const QCommandLineParser& parser) {
     // module plays of an image made on the side.
     const QFileInfo target(out);
     QTemporaryDir aside;
+    QDir().mkpath(target.absolutePath());
     QString folder = toImage ? target.absolutePath() : aside.path();
-    QDir().mkpath(folder);
     folder += QLatin1Char('/');
     const QString name = target.completeBaseName();
     const QString image = folder + name + QStringLiteral(".bin");

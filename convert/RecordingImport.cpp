@@ -21,6 +21,7 @@
 #include "ImageName.h"
 #include "ImageWriter.h"
 #include "PeakHold.h"
+#include "Placeholder.h"
 #include "SlotList.h"
 #include "Ui.h"
 #include "WavImport.h"
@@ -550,7 +551,11 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
     }
     report.refusal = refused.kind;
     report.reason = refused.why;
-    if (refused.GoesOn()) return {CommandOutcome::kSuccess, RText::kSuccess};
+    if (refused.GoesOn()) {
+        // A recording in place of a text spoken for it: no longer a placeholder.
+        ClearPlaceholder(imageFolder + ImageNameFor(path));
+        return {CommandOutcome::kSuccess, RText::kSuccess};
+    }
     if (refused.kind == RecordingRefusal::kKeptOldImage) return {CommandOutcome::kNothing, Text()};
     CommandResult result{CommandOutcome::kFileFailure,
                          RecordingRefusalText(refused.kind, path, MediaReasonText(refused.why, report.source))};

@@ -11,6 +11,7 @@
 #include "Files.h"
 #include "ImageName.h"
 #include "ImageWriter.h"
+#include "Placeholder.h"
 #include "Ui.h"
 #include "WorkerGroup.h"
 
@@ -258,6 +259,7 @@ WavImportResult ConvertWavToImage(const QString& wavPath, const QString& imageFo
     WavRefusalKind ended = EncodePcm(wav, data, image, ui);
     if (ended == WavRefusalKind::kNone && !FlushAndCommit(image)) ended = WavRefusalKind::kWriteFailed;
     if (ended == WavRefusalKind::kNone) {
+        ClearPlaceholder(imagePath);  // a recording now, not a text spoken for it
         ui.ShowProgress(steps);
         return {};
     }

@@ -137,8 +137,10 @@ TEST_F(SayTest, APlaceholderIsKnownWhereverTheSetIsLookedAt) {
     const QJsonObject refusal = JsonOf(station);
     EXPECT_EQ(refusal.value("kind").toString(), "placeholder-in-set");
     EXPECT_EQ(refusal.value("placeholders").toArray(), QJsonArray{1});
-    // A real recording over it makes it one no more.
-    ASSERT_TRUE(QFile::remove(dir + "bin/welcome.bin.placeholder"));
+    // A recording converted over it makes it one no more, by either import.
+    ASSERT_EQ(Ctl({"say", "欢迎", "--out", dir + "wave/welcome.wav"}).status, 0);
+    ASSERT_EQ(Ctl({"convert", dir + "wave/welcome.wav", "--out", dir + "bin", "--yes"}).status, 0);
+    EXPECT_FALSE(QFile::exists(dir + "bin/welcome.bin.placeholder"));
     EXPECT_FALSE(JsonOf(Ctl({"plan", list, "--json"})).value("files").toArray()[0].toObject().value("placeholder").toBool());
 }
 
