@@ -8,12 +8,12 @@ trap 'rm -rf "$scratch"' EXIT
 (cd "$build" && cpack -G DEB -B "$scratch/out" >/dev/null)
 deb=$(ls "$scratch"/out/orvel_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libqt6serialport6 libqt6widgets6 libqt6multimedia6 libavformat libavcodec libswresample libebur128 \
+for package in libqt6serialport6 libqt6widgets6 libqt6multimedia6 libavformat libavcodec libswresample libebur128 libespeak-ng \
                fonts-noto-cjk qt6-translations-l10n; do
   [[ "$depends" == *"$package"* ]] || { echo "no dependency on $package: $depends"; exit 1; }
 done
 dpkg -x "$deb" "$scratch/root"
-for file in usr/bin/orvel usr/bin/orvelctl usr/bin/orvel-module-sim usr/lib/orvel/plugins/orvel-convert.so usr/lib/orvel/plugins/orvelctl-sound.so \
+for file in usr/bin/orvel usr/bin/orvelctl usr/bin/orvel-module-sim usr/lib/orvel/plugins/orvel-convert.so usr/lib/orvel/plugins/orvelctl-sound.so usr/lib/orvel/plugins/orvel-speech.so \
             usr/share/applications/orvel.desktop usr/share/icons/hicolor/scalable/apps/orvel.svg \
             usr/share/doc/orvel/copyright usr/share/doc/orvel/changelog.gz usr/share/bash-completion/completions/orvelctl \
             usr/share/man/man1/orvel.1.gz usr/share/man/man1/orvelctl.1.gz usr/share/man/man1/orvel-module-sim.1.gz; do
@@ -32,6 +32,9 @@ sox -n -r 22050 -c 2 "$scratch/tone.flac" synth 0.5 sine 440
 "$scratch/root/usr/bin/orvelctl" convert --out "$scratch/bin" "$scratch/tone.flac" >/dev/null \
   || { echo "the installed orvelctl does not convert a FLAC"; exit 1; }
 [ -s "$scratch/bin/tone.bin" ] || { echo "no image from the installed orvelctl"; exit 1; }
+# ... and the speech plug-in.
+"$scratch/root/usr/bin/orvelctl" say "hello" --out "$scratch/bin/hello.bin" >/dev/null \
+  || { echo "the installed orvelctl does not speak"; exit 1; }
 # Installed, `man orvelctl` finds its page.
 page=$(MANPATH="$scratch/root/usr/share/man" man -w orvelctl)
 [ "$page" = "$scratch/root/usr/share/man/man1/orvelctl.1.gz" ] || { echo "man orvelctl finds $page"; exit 1; }
