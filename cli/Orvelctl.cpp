@@ -20,6 +20,7 @@
 #include "CliPack.h"
 #include "CliPlan.h"
 #include "CliExport.h"
+#include "CliDiff.h"
 #include "HelpLayout.h"
 #include "QtSerialPort.h"
 #include "SlotCapacity.h"
@@ -221,6 +222,13 @@ const std::vector<Command>& Commands() {
                         "logs it). DIR is made, or must be empty; nothing is made when an image "
                         "is bad or two images share a name.")),
          {}, RunPack, kJsonOption, Exactly(2, TextOf("Usage", "pack needs a list file and a folder"))},
+        {QStringLiteral("diff"), QStringLiteral("OLD NEW"),
+         Say(TextOf("Help", "What changed between two releases of a set, each a list file, a packed "
+                        "folder or export's JSON: per number added, removed, changed (by SHA-256, "
+                        "with the seconds before and after), renamed or unchanged, and the text "
+                        "where both carry a script's. Exit status 0 when nothing changed, 1 when "
+                        "something did.")),
+         {}, RunDiff, kJsonOption, Exactly(2, TextOf("Usage", "diff needs two sets: OLD NEW")), kPrintsData},
         {QStringLiteral("station"), QString(),
          Say(TextOf("Help", "A production station: program and verify every module plugged into the "
                         "ports, log each, until Ctrl-C. --json: one JSON line per event.")),

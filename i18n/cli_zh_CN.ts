@@ -16,6 +16,53 @@
     </message>
 </context>
 <context>
+    <name>Diff</name>
+    <message>
+        <source>Cannot read a set from %1</source>
+        <translation>无法从%1读取整套文件</translation>
+    </message>
+    <message>
+        <source>Not a list file, a packed folder or export&apos;s JSON: %1</source>
+        <translation>不是文件列表、打包的文件夹或export输出的JSON：%1</translation>
+    </message>
+    <message>
+        <source>No such file or folder: %1</source>
+        <translation>文件或文件夹不存在：%1</translation>
+    </message>
+    <message>
+        <source>%1 added: %2, %3 s</source>
+        <translation>%1 新增：%2，%3秒</translation>
+    </message>
+    <message>
+        <source>%1 removed: %2, %3 s</source>
+        <translation>%1 删除：%2，%3秒</translation>
+    </message>
+    <message>
+        <source>%1 changed: %2, %3 s before, %4 s after</source>
+        <translation>%1 更改：%2，之前%3秒，之后%4秒</translation>
+    </message>
+    <message>
+        <source>%1 changed: %2, was %5, %3 s before, %4 s after</source>
+        <translation>%1 更改：%2，原为%5，之前%3秒，之后%4秒</translation>
+    </message>
+    <message>
+        <source>%1 renamed: %2 to %3</source>
+        <translation>%1 改名：%2改为%3</translation>
+    </message>
+    <message>
+        <source>%1 unchanged: %2</source>
+        <translation>%1 未变：%2</translation>
+    </message>
+    <message>
+        <source>%1 text: %2 before, %3 after</source>
+        <translation>%1 文字：之前为%2，之后为%3</translation>
+    </message>
+    <message>
+        <source>Added %1, removed %2, changed %3, renamed %4, unchanged %5</source>
+        <translation>新增%1，删除%2，更改%3，改名%4，未变%5</translation>
+    </message>
+</context>
+<context>
     <name>Download</name>
     <message>
         <source>%1: %2</source>
@@ -313,6 +360,10 @@ Exit status: 0 success, 1 nothing done (a question refused), 2 usage, 3 port fai
     <message>
         <source>Remove mains hum at 50 or 60 Hz and its harmonics up to 1 kHz, followed through the recording&apos;s quiet stretches.</source>
         <translation>去除50或60Hz的交流声及其1kHz以下的谐波，按录音中安静的片段跟踪。</translation>
+    </message>
+    <message>
+        <source>What changed between two releases of a set, each a list file, a packed folder or export&apos;s JSON: per number added, removed, changed (by SHA-256, with the seconds before and after), renamed or unchanged, and the text where both carry a script&apos;s. Exit status 0 when nothing changed, 1 when something did.</source>
+        <translation>比较整套文件的两个版本有何变化，每个版本为文件列表、打包的文件夹或export输出的JSON：按文件序号列出新增、删除、更改（按SHA-256，附前后的秒数）、改名或未变，两个版本都带有脚本文字时也比较文字。无变化时退出状态为0，有变化时为1。</translation>
     </message>
 </context>
 <context>
@@ -705,6 +756,10 @@ Exit status: 0 success, 1 nothing done (a question refused), 2 usage, 3 port fai
     <message>
         <source>unknown command &apos;%1&apos;</source>
         <translation>未知命令&apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>diff needs two sets: OLD NEW</source>
+        <translation>diff需要两套文件：OLD NEW</translation>
     </message>
 </context>
 </TS>
