@@ -126,10 +126,11 @@ bool ReadRelease(const QString& path, Release& release, TextList& messages) {
         messages << Unreadable(path) << TextOf("Diff", "No such file or folder: %1").Arg(path);
         return false;
     }
+    // export's JSON starts with '{' (or was edited and kept its suffix); a list file never does.
     QFile file(path);
     char first = 0;
-    // export's JSON starts with '{'; a list file never does.
-    if (file.open(QIODevice::ReadOnly) && file.peek(&first, 1) == 1 && first == '{')
+    if (info.suffix().compare(QLatin1String("json"), Qt::CaseInsensitive) == 0 ||
+        (file.open(QIODevice::ReadOnly) && file.peek(&first, 1) == 1 && first == '{'))
         return ReadExported(path, release, messages);
     return ReadList(path, release, messages);
 }
