@@ -150,9 +150,20 @@ bool UsableName(const QString& name) {
     return exact && gbk.size() <= kImageNameMax;
 }
 
+// A name a C or C++ header can #define: no keyword of either language, nor "defined".
 bool Identifier(const QString& id) {
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return identifier.match(id).hasMatch();
+    static const QStringList keywords = QStringLiteral(
+        "alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t char16_t "
+        "char32_t class compl concept const consteval constexpr constinit const_cast continue co_await "
+        "co_return co_yield decltype default defined delete do double dynamic_cast else enum explicit "
+        "export extern false float for friend goto if inline int long mutable namespace new noexcept not "
+        "not_eq nullptr operator or or_eq private protected public register reinterpret_cast requires "
+        "restrict return short signed sizeof static static_assert static_cast struct switch template this "
+        "thread_local throw true try typedef typeid typename union unsigned using virtual void volatile "
+        "wchar_t while xor xor_eq _Alignas _Alignof _Atomic _Bool _Complex _Generic _Imaginary _Noreturn "
+        "_Static_assert _Thread_local").split(QLatin1Char(' '));
+    return identifier.match(id).hasMatch() && !keywords.contains(id);
 }
 
 QString StripBin(QString name) {

@@ -86,6 +86,7 @@ TEST(PromptScriptTest, RefusesEachFaultWithItsRowAndColumn) {
         {Utf8("1,\xF0\x9F\x94\x94,a\n"), "script-name-not-a-file-name", 1, 2},  // no GBK for it
         {QByteArray("1,") + longName.toLatin1() + ",a\n", "script-name-not-a-file-name", 1, 2},
         {Utf8("1,a,a,,9lives\n"), "script-id-not-an-identifier", 1, 5},
+        {Utf8("1,a,a,,int\n"), "script-id-not-an-identifier", 1, 5},
         {Utf8("1,a,a,,X\n2,b,b,,X\n"), "script-id-twice", 2, 5},
         {Utf8("1,a,\"open\n2,b,b\n"), "script-quote-unclosed", 1, 3},
         {Utf8("number,text\n1,a\n"), "script-column-missing", 1, 0},
