@@ -176,7 +176,7 @@
 <context>
     <name>Directory</name>
     <message>
-        <source>%1: the module's files will be shown in the list. Continue?</source>
+        <source>%1: the module&apos;s files will be shown in the list. Continue?</source>
         <translation>%1将在音频文件列表内显示模块内的文件信息，确定继续吗？</translation>
     </message>
 </context>
@@ -220,8 +220,8 @@
         <translation>%1失败：创建输出文件%2异常！</translation>
     </message>
     <message>
-        <source>%1: done, see file "%2"!</source>
-        <translation>%1成功，请查看"%2"文件！</translation>
+        <source>%1: done, see file &quot;%2&quot;!</source>
+        <translation>%1成功，请查看&quot;%2&quot;文件！</translation>
     </message>
 </context>
 <context>
@@ -235,7 +235,7 @@
         <translation>其中没有任何提示音。</translation>
     </message>
     <message>
-        <source>Row %1: the header has no column "%2".</source>
+        <source>Row %1: the header has no column &quot;%2&quot;.</source>
         <translation>第%1行：表头缺少“%2”列。</translation>
     </message>
     <message>
@@ -243,7 +243,7 @@
         <translation>第%1行第%2列：引号未闭合。</translation>
     </message>
     <message>
-        <source>Row %1, column %2: the number is not a number: "%3"</source>
+        <source>Row %1, column %2: the number is not a number: &quot;%3&quot;</source>
         <translation>第%1行第%2列：序号不是数字：“%3”</translation>
     </message>
     <message>
@@ -259,12 +259,8 @@
         <translation>第%1行第%2列：文本为空。</translation>
     </message>
     <message>
-        <source>Row %1, column %2: the name cannot be a file name (empty, a character such as / \ : * ? " &lt; &gt; |, a character GBK lacks, or longer than an image's name): "%3"</source>
-        <translation>第%1行第%2列：名称不能用作文件名（为空、含有 / \ : * ? " &lt; &gt; | 等字符、含有GBK无法表示的字符，或超过镜像名称的长度）：“%3”</translation>
-    </message>
-    <message>
-        <source>Row %1, column %2: the id is not a C identifier (letters, digits and _, not first a digit): "%3"</source>
-        <translation>第%1行第%2列：标识不是C语言标识符（由字母、数字和_组成，不以数字开头）：“%3”</translation>
+        <source>Row %1, column %2: the name cannot be a file name (empty, a character such as / \ : * ? &quot; &lt; &gt; |, a character GBK lacks, or longer than an image&apos;s name): &quot;%3&quot;</source>
+        <translation>第%1行第%2列：名称不能用作文件名（为空、含有 / \ : * ? &quot; &lt; &gt; | 等字符、含有GBK无法表示的字符，或超过镜像名称的长度）：“%3”</translation>
     </message>
     <message>
         <source>Row %1, column %2: id %3 is already in row %4.</source>
@@ -277,6 +273,10 @@
     <message>
         <source>The script cannot be used: %1: %2</source>
         <translation>无法使用该脚本：%1：%2</translation>
+    </message>
+    <message>
+        <source>Row %1, column %2: the id is not a C identifier (letters, digits and _, not first a digit, not a keyword of C or C++): &quot;%3&quot;</source>
+        <translation>第%1行第%2列：标识不是C语言标识符（由字母、数字和_组成，不以数字开头，且不是C或C++的关键字）：“%3”</translation>
     </message>
 </context>
 <context>

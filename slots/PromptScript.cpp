@@ -332,7 +332,7 @@ Text ScriptFaultText(const ScriptFault& fault) {
             .Kind("script-name-not-a-file-name");
     case ScriptFaultKind::kIdNotAnIdentifier:
         return TextOf("PromptScript",
-                      "Row %1, column %2: the id is not a C identifier (letters, digits and _, not first a digit): \"%3\"")
+                      "Row %1, column %2: the id is not a C identifier (letters, digits and _, not first a digit, not a keyword of C or C++): \"%3\"")
             .Arg(fault.row)
             .Arg(fault.column)
             .Arg(fault.value)
