@@ -209,11 +209,15 @@ const std::vector<Command>& Commands() {
          Say(TextOf("Help", "Describe a list's set for firmware: per file its number, name, pages, "
                         "blocks, seconds and SHA-256, and the set's SHA-256 (as the station "
                         "records it). CSV (UTF-8, a header row, the set in the last row), JSON "
-                        "or a C header of #defines; to standard output or --out (asks before "
+                        "or a C header of #defines (each file's number, milliseconds and pages, and the set's SHA-256 as a string); to standard output or --out (asks before "
                         "replacing a file: confirm with --yes).")),
          {{QStringLiteral("format"), Say(TextOf("Help", "csv, json or c (default csv).")),
            QStringLiteral("csv|json|c"), QStringLiteral("csv")},
-          {QStringLiteral("out"), Say(TextOf("Help", "The file to write.")), QStringLiteral("file")}},
+          {QStringLiteral("out"), Say(TextOf("Help", "The file to write.")), QStringLiteral("file")},
+          {QStringLiteral("script"),
+           Say(TextOf("Help", "The set's prompt script (CSV): in a C header a file whose name is not "
+                          "plain ASCII takes its row's id.")),
+           QStringLiteral("file")}},
          RunExport, kYesOption, Exactly(1, TextOf("Usage", "export needs one list file")), kPrintsData},
         {QStringLiteral("pack"), QStringLiteral("LIST.lst DIR"),
          Say(TextOf("Help", "Hand a set over: copy the list's images into DIR/bin/ and write the list "

@@ -218,10 +218,6 @@
         <translation>检查文件列表中的文件能否写入：逐个列出文件占用的存储块，再把合计与空模块的%1个存储块比较，或加--port时与模块剩余的存储块加上将被替换的文件的存储块比较。无法写入时退出状态为1。</translation>
     </message>
     <message>
-        <source>Describe a list&apos;s set for firmware: per file its number, name, pages, blocks, seconds and SHA-256, and the set&apos;s SHA-256 (as the station records it). CSV (UTF-8, a header row, the set in the last row), JSON or a C header of #defines; to standard output or --out (asks before replacing a file: confirm with --yes).</source>
-        <translation>为固件描述文件列表中的文件：每个文件的文件序号、文件名、页数、存储块数、秒数和SHA-256，以及整套文件的SHA-256（与工位记录的相同）。格式为CSV（UTF-8，有标题行，最后一行为整套文件）、JSON或由#define组成的C头文件；输出到标准输出或--out（替换已有文件前询问：以--yes确认）。</translation>
-    </message>
-    <message>
         <source>csv, json or c (default csv).</source>
         <translation>csv、json或c（默认csv）。</translation>
     </message>
@@ -364,6 +360,14 @@ Exit status: 0 success, 1 nothing done (a question refused), 2 usage, 3 port fai
     <message>
         <source>What changed between two releases of a set, each a list file, a packed folder or export&apos;s JSON: per number added, removed, changed (by SHA-256, with the seconds before and after), renamed or unchanged, and the text where both carry a script&apos;s. Exit status 0 when nothing changed, 1 when something did.</source>
         <translation>比较整套文件的两个版本有何变化，每个版本为文件列表、打包的文件夹或export输出的JSON：按文件序号列出新增、删除、更改（按SHA-256，附前后的秒数）、改名或未变，两个版本都带有脚本文字时也比较文字。无变化时退出状态为0，有变化时为1。</translation>
+    </message>
+    <message>
+        <source>Describe a list&apos;s set for firmware: per file its number, name, pages, blocks, seconds and SHA-256, and the set&apos;s SHA-256 (as the station records it). CSV (UTF-8, a header row, the set in the last row), JSON or a C header of #defines (each file&apos;s number, milliseconds and pages, and the set&apos;s SHA-256 as a string); to standard output or --out (asks before replacing a file: confirm with --yes).</source>
+        <translation>为固件描述文件列表中的文件：每个文件的文件序号、文件名、页数、存储块数、秒数和SHA-256，以及整套文件的SHA-256（与工位记录的相同）。格式为CSV（UTF-8，有标题行，最后一行为整套文件）、JSON或由#define组成的C头文件（每个文件的文件序号、毫秒数和页数，以及以字符串表示的整套文件SHA-256）；输出到标准输出或--out（替换已有文件前询问：以--yes确认）。</translation>
+    </message>
+    <message>
+        <source>The set&apos;s prompt script (CSV): in a C header a file whose name is not plain ASCII takes its row&apos;s id.</source>
+        <translation>该套文件的提示音脚本（CSV）：在C头文件中，名称不全是ASCII字符的文件使用其所在行的标识。</translation>
     </message>
 </context>
 <context>
