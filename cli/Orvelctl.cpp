@@ -225,7 +225,11 @@ const std::vector<Command>& Commands() {
                         "number, name, SHA-256 and blocks, and the set's SHA-256 as the station "
                         "logs it). DIR is made, or must be empty; nothing is made when an image "
                         "is bad or two images share a name.")),
-         {}, RunPack, kJsonOption, Exactly(2, TextOf("Usage", "pack needs a list file and a folder"))},
+         {{QStringLiteral("script"),
+           Say(TextOf("Help", "The set's prompt script (CSV): each file's text goes into the manifest, "
+                          "so that diff shows a text that changed.")),
+           QStringLiteral("file")}},
+         RunPack, kJsonOption, Exactly(2, TextOf("Usage", "pack needs a list file and a folder"))},
         {QStringLiteral("diff"), QStringLiteral("OLD NEW"),
          Say(TextOf("Help", "What changed between two releases of a set, each a list file, a packed "
                         "folder or export's JSON: per number added, removed, changed (by SHA-256, "

@@ -369,6 +369,10 @@ Exit status: 0 success, 1 nothing done (a question refused), 2 usage, 3 port fai
         <source>The set&apos;s prompt script (CSV): in a C header a file whose name is not plain ASCII takes its row&apos;s id.</source>
         <translation>该套文件的提示音脚本（CSV）：在C头文件中，名称不全是ASCII字符的文件使用其所在行的标识。</translation>
     </message>
+    <message>
+        <source>The set&apos;s prompt script (CSV): each file&apos;s text goes into the manifest, so that diff shows a text that changed.</source>
+        <translation>整套文件的提示音脚本（CSV）：每个文件的文本写入清单，diff即可显示改变了的文本。</translation>
+    </message>
 </context>
 <context>
     <name>Interrupted</name>

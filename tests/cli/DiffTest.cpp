@@ -61,20 +61,12 @@ protected:
         return dir + name;
     }
     static const QJsonObject Json(const CtlRun& run) { return QJsonDocument::fromJson(run.out.toUtf8()).object(); }
-    // As pack writes them when it was given a script.
-    void AddTexts(const QString& packed, const QStringList& texts) {
-        QFile file(packed + "/manifest.json");
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        QJsonObject manifest = QJsonDocument::fromJson(file.readAll()).object();
-        file.close();
-        QJsonArray rows = manifest["files"].toArray();
-        for (int i = 0; i < rows.size() && i < texts.size(); ++i) {
-            QJsonObject row = rows[i].toObject();
-            row["text"] = texts[i];
-            rows[i] = row;
-        }
-        manifest["files"] = rows;
-        ASSERT_TRUE(fixtures::WriteFile(packed + "/manifest.json", QJsonDocument(manifest).toJson()));
+    // Packed with a script that says files 1 and 2.
+    QString PackedWithTexts(const QString& list, const QString& name, const QString& second) {
+        const QString script = dir + name + ".csv";
+        EXPECT_TRUE(fixtures::WriteFile(script, ("number,name,text\n1,a,Welcome\n2,b,\"" + second + "\"\n").toUtf8()));
+        EXPECT_EQ(Ctl({"pack", list, dir + name, "--script", script}).status, 0);
+        return dir + name;
     }
 };
 
@@ -128,17 +120,16 @@ TEST_F(DiffTest, NothingChangedExitsZeroAndTextsAreCompared) {
         EXPECT_FALSE(Json(run)["changed"].toBool());
         EXPECT_EQ(Json(run)["counts"]["unchanged"].toInt(), static_cast<int>(kOldRelease.size()));
     }
-    const QString again = Packed(list, "again");
-    AddTexts(packed, {"Welcome", "Door open"});
-    AddTexts(again, {"Welcome", "The door is open"});
-    EXPECT_EQ(Ctl({"diff", list, packed}).status, 0);  // one side without texts
-    const CtlRun run = Ctl({"diff", packed, again, "--json"});
+    const QString said = PackedWithTexts(list, "said", "Door open");
+    const QString again = PackedWithTexts(list, "again", "The door is open");
+    EXPECT_EQ(Ctl({"diff", list, said}).status, 0);  // one side without texts
+    const CtlRun run = Ctl({"diff", said, again, "--json"});
     EXPECT_EQ(run.status, 1);
     const QJsonArray files = Json(run)["files"].toArray();
     EXPECT_FALSE(files[0]["textChanged"].toBool());
     EXPECT_TRUE(files[1]["textChanged"].toBool());
     EXPECT_EQ(files[1]["after"]["text"].toString(), "The door is open");
-    const CtlRun plain = CtlEnglish({"diff", packed, again});
+    const CtlRun plain = CtlEnglish({"diff", said, again});
     EXPECT_TRUE(plain.out.contains("2 text: Door open before, The door is open after")) << plain.out.toStdString();
 }
 
