@@ -7,12 +7,14 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QSet>
+#include <cmath>
 
 #include "AudioImage.h"
 #include "CliUi.h"
 #include "Files.h"
 #include "ListSnapshot.h"
 #include "Placeholder.h"
+#include "PromptScript.h"
 #include "SlotCapacity.h"
 #include "SlotList.h"
 #include "SlotListFile.h"
@@ -21,6 +23,7 @@
 namespace {
 
 const QString kGuard = QStringLiteral("ORVEL_VOICE_FILES_H");
+const QString kSetName = QStringLiteral("ORVEL_VOICE_SET_SHA256");
 
 struct ExportedFile {
     int number = 0;
@@ -101,23 +104,33 @@ QByteArray Json(const ExportedSet& set) {
         .toJson(QJsonDocument::Indented);
 }
 
-// A C name for file `number`: its base name where that is plain ASCII, else VOICE_FILE_N.
-QString Identifier(const QString& baseName, int number) {
+// A C name for file `number`: its base name where that is plain ASCII; else the script's id for
+// the number when it has one, else VOICE_FILE_N.
+QString Identifier(const QString& baseName, int number, const QString& scriptId) {
+    const QString numbered = QStringLiteral("VOICE_FILE_%1").arg(number);
     bool usable = false;
     QString identifier;
     for (const QChar c : baseName) {
-        if (c.unicode() >= 0x80 || c.unicode() < 0x20) return QStringLiteral("VOICE_FILE_%1").arg(number);
+        if (c.unicode() >= 0x80 || c.unicode() < 0x20) return scriptId.isEmpty() ? numbered : scriptId;
         const bool word = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
                           (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
                           (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
         usable = usable || word;
         identifier += word ? c.toUpper() : QLatin1Char('_');
     }
-    if (!usable) return QStringLiteral("VOICE_FILE_%1").arg(number);
+    if (!usable) return numbered;
     // A digit cannot start a name; an underscore starts the names C keeps for itself.
     if (!identifier.front().isLetter()) identifier.prepend(QStringLiteral("VOICE_"));
     return identifier;
 }
+
+// The macros a file's name stands for: its number, its length and its pages.
+QStringList MacroNames(const QString& identifier) {
+    return {identifier, identifier + QStringLiteral("_MS"), identifier + QStringLiteral("_PAGES")};
+}
+
+// Rounded up, so that firmware that waits this long never cuts the prompt short.
+qint64 Milliseconds(double seconds) { return static_cast<qint64>(std::ceil(seconds * 1000 - 1e-6)); }
 
 // A name as the text of a /* */ comment: nothing in it may end the comment or the line.
 QString CommentText(QString text) {
@@ -126,16 +139,27 @@ QString CommentText(QString text) {
     return text.replace(QStringLiteral("*/"), QStringLiteral("* /"));
 }
 
-QByteArray CHeader(const ExportedSet& set) {
-    QString text = QStringLiteral("/* %1 */\n/* set sha256: %2 */\n#ifndef %3\n#define %3\n\n")
+QByteArray CHeader(const ExportedSet& set, const PromptScript& script) {
+    QString text = QStringLiteral("/* %1 */\n/* set sha256: %2 */\n#ifndef %3\n#define %3\n\n#define %4 \"%2\"\n")
                        .arg(Say(TextOf("ExportHeader", "The files of a slot list, by orvelctl export.")),
-                            set.sha256, kGuard);
-    QSet<QString> used{kGuard};
+                            set.sha256, kGuard, kSetName);
+    QSet<QString> used{kGuard, kSetName};
+    auto unused = [&used](const QString& identifier) {
+        for (const QString& name : MacroNames(identifier))
+            if (used.contains(name)) return false;
+        return true;
+    };
     for (const ExportedFile& file : set.files) {
-        QString identifier = Identifier(QFileInfo(file.name).completeBaseName(), file.number);
-        while (used.contains(identifier)) identifier += QStringLiteral("_%1").arg(file.number);
-        used.insert(identifier);
-        text += QStringLiteral("#define %1 %2 /* %3 */\n").arg(identifier).arg(file.number).arg(CommentText(file.name));
+        const ScriptRow* row = script.Find(file.number);
+        QString identifier = Identifier(QFileInfo(file.name).completeBaseName(), file.number, row ? row->id : QString());
+        while (!unused(identifier)) identifier += QStringLiteral("_%1").arg(file.number);
+        for (const QString& name : MacroNames(identifier)) used.insert(name);
+        text += QStringLiteral("\n#define %1 %2 /* %3 */\n#define %1_MS %4\n#define %1_PAGES %5\n")
+                    .arg(identifier)
+                    .arg(file.number)
+                    .arg(CommentText(file.name))
+                    .arg(Milliseconds(file.seconds))
+                    .arg(file.pages);
     }
     text += QStringLiteral("\n#endif /* %1 */\n").arg(kGuard);
     return text.toUtf8();
@@ -179,6 +203,16 @@ Report RunExport(CliContext& context, const QCommandLineParser& parser) {
         report.RefuseUsage(TextOf("Usage", "--format is csv, json or c: %1").Arg(format).Kind("bad-format"));
         return report;
     }
+    PromptScript script;
+    if (parser.isSet(QStringLiteral("script"))) {
+        const ScriptResult read = ReadPromptScript(parser.value(QStringLiteral("script")));
+        if (!read.Ok()) {
+            report.outcome = CommandOutcome::kFileFailure;
+            report.messages << ScriptFaultsText(read);
+            return report;
+        }
+        script = read.script;
+    }
     ExportedSet set;
     if (!ReadSet(arguments.first(), set, report.messages)) {
         report.outcome = CommandOutcome::kFileFailure;
@@ -186,7 +220,7 @@ Report RunExport(CliContext& context, const QCommandLineParser& parser) {
     }
     const QByteArray content = format == QLatin1String("csv")    ? Csv(set)
                                : format == QLatin1String("json") ? Json(set)
-                                                                 : CHeader(set);
+                                                                 : CHeader(set, script);
     const QString out = parser.value(QStringLiteral("out"));
     if (out.isEmpty()) {
         report.lines << QString::fromUtf8(content.chopped(1));  // each line is printed with its end

@@ -18,6 +18,7 @@
 #include "CliUi.h"
 #include "ListSnapshot.h"
 #include "Placeholder.h"
+#include "PromptScript.h"
 #include "SlotCapacity.h"
 #include "SlotList.h"
 #include "SlotListFile.h"
@@ -145,17 +146,21 @@ bool CopyImages(const std::vector<PackedImage>& images, const QString& bin, Repo
     return true;
 }
 
+// `script`: each file's text goes beside it, so that a diff of two releases shows what was said.
 QJsonObject Manifest(const QString& listName, const std::vector<PackedImage>& images,
-                     const std::vector<ListedFile>& files) {
+                     const std::vector<ListedFile>& files, const PromptScript& script) {
     QJsonArray rows;
-    for (size_t i = 0; i < files.size(); ++i)
-        rows.append(QJsonObject{{QStringLiteral("number"), files[i].number},
-                                {QStringLiteral("name"), files[i].name},
-                                {QStringLiteral("image"), kImageFolder + QLatin1Char('/') + images[i].name},
-                                {QStringLiteral("sha256"), QString::fromLatin1(files[i].sha256)},
-                                {QStringLiteral("pages"), files[i].pages},
-                                {QStringLiteral("blocks"), BlocksFor(files[i].pages)},
-                                {QStringLiteral("placeholder"), IsPlaceholder(images[i].source)}});
+    for (size_t i = 0; i < files.size(); ++i) {
+        QJsonObject row{{QStringLiteral("number"), files[i].number},
+                        {QStringLiteral("name"), files[i].name},
+                        {QStringLiteral("image"), kImageFolder + QLatin1Char('/') + images[i].name},
+                        {QStringLiteral("sha256"), QString::fromLatin1(files[i].sha256)},
+                        {QStringLiteral("pages"), files[i].pages},
+                        {QStringLiteral("blocks"), BlocksFor(files[i].pages)},
+                        {QStringLiteral("placeholder"), IsPlaceholder(images[i].source)}};
+        if (const ScriptRow* said = script.Find(files[i].number)) row.insert(QStringLiteral("text"), said->text);
+        rows.append(row);
+    }
     return QJsonObject{{QStringLiteral("list"), listName},
                        {QStringLiteral("set"), SetSha256(files)},
                        {QStringLiteral("files"), rows}};
@@ -196,6 +201,16 @@ Report RunPack(CliContext&, const QCommandLineParser& parser) {
     const QString listPath = arguments[0];
     const QString dir = QDir::cleanPath(QFileInfo(arguments[1]).absoluteFilePath());
 
+    PromptScript script;
+    if (parser.isSet(QStringLiteral("script"))) {
+        const ScriptResult read = ReadPromptScript(parser.value(QStringLiteral("script")));
+        if (!read.Ok()) {
+            report.outcome = CommandOutcome::kFileFailure;
+            report.messages << ScriptFaultsText(read);
+            return report;
+        }
+        script = read.script;
+    }
     // Every image is checked, and read once, before anything is made.
     SlotList slots;
     CliUi ui(false);
@@ -223,7 +238,7 @@ Report RunPack(CliContext&, const QCommandLineParser& parser) {
         return report;
     }
     const QString listName = QFileInfo(listPath).fileName();
-    const QJsonObject manifest = Manifest(listName, images, snapshot.Files());
+    const QJsonObject manifest = Manifest(listName, images, snapshot.Files(), script);
     if (!Build(staging.path(), listName, images, manifest, report)) return report;
     GiveFolderPermissions(staging.path());
     // rename(2) replaces an empty folder in one step.

@@ -20,6 +20,7 @@
 #include "CliPack.h"
 #include "CliPlan.h"
 #include "CliExport.h"
+#include "CliDiff.h"
 #include "HelpLayout.h"
 #include "QtSerialPort.h"
 #include "SlotCapacity.h"
@@ -236,11 +237,15 @@ const std::vector<Command>& Commands() {
          Say(TextOf("Help", "Describe a list's set for firmware: per file its number, name, pages, "
                         "blocks, seconds and SHA-256, and the set's SHA-256 (as the station "
                         "records it). CSV (UTF-8, a header row, the set in the last row), JSON "
-                        "or a C header of #defines; to standard output or --out (asks before "
+                        "or a C header of #defines (each file's number, milliseconds and pages, and the set's SHA-256 as a string); to standard output or --out (asks before "
                         "replacing a file: confirm with --yes).")),
          {{QStringLiteral("format"), Say(TextOf("Help", "csv, json or c (default csv).")),
            QStringLiteral("csv|json|c"), QStringLiteral("csv")},
-          {QStringLiteral("out"), Say(TextOf("Help", "The file to write.")), QStringLiteral("file")}},
+          {QStringLiteral("out"), Say(TextOf("Help", "The file to write.")), QStringLiteral("file")},
+          {QStringLiteral("script"),
+           Say(TextOf("Help", "The set's prompt script (CSV): in a C header a file whose name is not "
+                          "plain ASCII takes its row's id.")),
+           QStringLiteral("file")}},
          RunExport, kYesOption, Exactly(1, TextOf("Usage", "export needs one list file")), kPrintsData},
         {QStringLiteral("pack"), QStringLiteral("LIST.lst DIR"),
          Say(TextOf("Help", "Hand a set over: copy the list's images into DIR/bin/ and write the list "
@@ -248,7 +253,18 @@ const std::vector<Command>& Commands() {
                         "number, name, SHA-256 and blocks, and the set's SHA-256 as the station "
                         "logs it). DIR is made, or must be empty; nothing is made when an image "
                         "is bad or two images share a name.")),
-         {}, RunPack, kJsonOption, Exactly(2, TextOf("Usage", "pack needs a list file and a folder"))},
+         {{QStringLiteral("script"),
+           Say(TextOf("Help", "The set's prompt script (CSV): each file's text goes into the manifest, "
+                          "so that diff shows a text that changed.")),
+           QStringLiteral("file")}},
+         RunPack, kJsonOption, Exactly(2, TextOf("Usage", "pack needs a list file and a folder"))},
+        {QStringLiteral("diff"), QStringLiteral("OLD NEW"),
+         Say(TextOf("Help", "What changed between two releases of a set, each a list file, a packed "
+                        "folder or export's JSON: per number added, removed, changed (by SHA-256, "
+                        "with the seconds before and after), renamed or unchanged, and the text "
+                        "where both carry a script's. Exit status 0 when nothing changed, 1 when "
+                        "something did.")),
+         {}, RunDiff, kJsonOption, Exactly(2, TextOf("Usage", "diff needs two sets: OLD NEW")), kPrintsData},
         {QStringLiteral("station"), QString(),
          Say(TextOf("Help", "A production station: program and verify every module plugged into the "
                         "ports, log each, until Ctrl-C. --json: one JSON line per event.")),

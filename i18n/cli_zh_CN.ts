@@ -16,6 +16,53 @@
     </message>
 </context>
 <context>
+    <name>Diff</name>
+    <message>
+        <source>Cannot read a set from %1</source>
+        <translation>无法从%1读取整套文件</translation>
+    </message>
+    <message>
+        <source>Not a list file, a packed folder or export's JSON: %1</source>
+        <translation>不是文件列表、打包的文件夹或export输出的JSON：%1</translation>
+    </message>
+    <message>
+        <source>No such file or folder: %1</source>
+        <translation>文件或文件夹不存在：%1</translation>
+    </message>
+    <message>
+        <source>%1 added: %2, %3 s</source>
+        <translation>%1 新增：%2，%3秒</translation>
+    </message>
+    <message>
+        <source>%1 removed: %2, %3 s</source>
+        <translation>%1 删除：%2，%3秒</translation>
+    </message>
+    <message>
+        <source>%1 changed: %2, %3 s before, %4 s after</source>
+        <translation>%1 更改：%2，之前%3秒，之后%4秒</translation>
+    </message>
+    <message>
+        <source>%1 changed: %2, was %5, %3 s before, %4 s after</source>
+        <translation>%1 更改：%2，原为%5，之前%3秒，之后%4秒</translation>
+    </message>
+    <message>
+        <source>%1 renamed: %2 to %3</source>
+        <translation>%1 改名：%2改为%3</translation>
+    </message>
+    <message>
+        <source>%1 unchanged: %2</source>
+        <translation>%1 未变：%2</translation>
+    </message>
+    <message>
+        <source>%1 text: %2 before, %3 after</source>
+        <translation>%1 文字：之前为%2，之后为%3</translation>
+    </message>
+    <message>
+        <source>Added %1, removed %2, changed %3, renamed %4, unchanged %5</source>
+        <translation>新增%1，删除%2，更改%3，改名%4，未变%5</translation>
+    </message>
+</context>
+<context>
     <name>Download</name>
     <message>
         <source>%1: %2</source>
@@ -171,10 +218,6 @@
         <translation>检查文件列表中的文件能否写入：逐个列出文件占用的存储块，再把合计与空模块的%1个存储块比较，或加--port时与模块剩余的存储块加上将被替换的文件的存储块比较。无法写入时退出状态为1。</translation>
     </message>
     <message>
-        <source>Describe a list's set for firmware: per file its number, name, pages, blocks, seconds and SHA-256, and the set's SHA-256 (as the station records it). CSV (UTF-8, a header row, the set in the last row), JSON or a C header of #defines; to standard output or --out (asks before replacing a file: confirm with --yes).</source>
-        <translation>为固件描述文件列表中的文件：每个文件的文件序号、文件名、页数、存储块数、秒数和SHA-256，以及整套文件的SHA-256（与工位记录的相同）。格式为CSV（UTF-8，有标题行，最后一行为整套文件）、JSON或由#define组成的C头文件；输出到标准输出或--out（替换已有文件前询问：以--yes确认）。</translation>
-    </message>
-    <message>
         <source>csv, json or c (default csv).</source>
         <translation>csv、json或c（默认csv）。</translation>
     </message>
@@ -313,6 +356,22 @@ Exit status: 0 success, 1 nothing done (a question refused), 2 usage, 3 port fai
     <message>
         <source>Remove mains hum at 50 or 60 Hz and its harmonics up to 1 kHz, followed through the recording's quiet stretches.</source>
         <translation>去除50或60Hz的交流声及其1kHz以下的谐波，按录音中安静的片段跟踪。</translation>
+    </message>
+    <message>
+        <source>What changed between two releases of a set, each a list file, a packed folder or export's JSON: per number added, removed, changed (by SHA-256, with the seconds before and after), renamed or unchanged, and the text where both carry a script's. Exit status 0 when nothing changed, 1 when something did.</source>
+        <translation>比较整套文件的两个版本有何变化，每个版本为文件列表、打包的文件夹或export输出的JSON：按文件序号列出新增、删除、更改（按SHA-256，附前后的秒数）、改名或未变，两个版本都带有脚本文字时也比较文字。无变化时退出状态为0，有变化时为1。</translation>
+    </message>
+    <message>
+        <source>Describe a list's set for firmware: per file its number, name, pages, blocks, seconds and SHA-256, and the set's SHA-256 (as the station records it). CSV (UTF-8, a header row, the set in the last row), JSON or a C header of #defines (each file's number, milliseconds and pages, and the set's SHA-256 as a string); to standard output or --out (asks before replacing a file: confirm with --yes).</source>
+        <translation>为固件描述文件列表中的文件：每个文件的文件序号、文件名、页数、存储块数、秒数和SHA-256，以及整套文件的SHA-256（与工位记录的相同）。格式为CSV（UTF-8，有标题行，最后一行为整套文件）、JSON或由#define组成的C头文件（每个文件的文件序号、毫秒数和页数，以及以字符串表示的整套文件SHA-256）；输出到标准输出或--out（替换已有文件前询问：以--yes确认）。</translation>
+    </message>
+    <message>
+        <source>The set's prompt script (CSV): in a C header a file whose name is not plain ASCII takes its row's id.</source>
+        <translation>该套文件的提示音脚本（CSV）：在C头文件中，名称不全是ASCII字符的文件使用其所在行的标识。</translation>
+    </message>
+    <message>
+        <source>The set's prompt script (CSV): each file's text goes into the manifest, so that diff shows a text that changed.</source>
+        <translation>整套文件的提示音脚本（CSV）：每个文件的文本写入清单，diff即可显示改变了的文本。</translation>
     </message>
     <message>
         <source>Speak a text into an audio image marked as a placeholder (FILE.bin.placeholder beside it), or into a WAV of what the module plays, converted as convert does. The voice follows the text: English where every letter is Latin, else Mandarin.</source>
@@ -752,6 +811,10 @@ Exit status: 0 success, 1 nothing done (a question refused), 2 usage, 3 port fai
     <message>
         <source>unknown command '%1'</source>
         <translation>未知命令'%1'</translation>
+    </message>
+    <message>
+        <source>diff needs two sets: OLD NEW</source>
+        <translation>diff需要两套文件：OLD NEW</translation>
     </message>
     <message>
         <source>--voice is one of %1: %2</source>

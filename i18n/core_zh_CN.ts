@@ -225,6 +225,61 @@
     </message>
 </context>
 <context>
+    <name>PromptScript</name>
+    <message>
+        <source>The file cannot be read.</source>
+        <translation>无法读取该文件。</translation>
+    </message>
+    <message>
+        <source>It holds no prompt.</source>
+        <translation>其中没有任何提示音。</translation>
+    </message>
+    <message>
+        <source>Row %1: the header has no column &quot;%2&quot;.</source>
+        <translation>第%1行：表头缺少“%2”列。</translation>
+    </message>
+    <message>
+        <source>Row %1, column %2: a quote is opened and never closed.</source>
+        <translation>第%1行第%2列：引号未闭合。</translation>
+    </message>
+    <message>
+        <source>Row %1, column %2: the number is not a number: &quot;%3&quot;</source>
+        <translation>第%1行第%2列：序号不是数字：“%3”</translation>
+    </message>
+    <message>
+        <source>Row %1, column %2: the number is not between 1 and 240: %3</source>
+        <translation>第%1行第%2列：序号不在1到240之间：%3</translation>
+    </message>
+    <message>
+        <source>Row %1, column %2: number %3 is already in row %4.</source>
+        <translation>第%1行第%2列：序号%3已在第%4行出现。</translation>
+    </message>
+    <message>
+        <source>Row %1, column %2: the text is empty.</source>
+        <translation>第%1行第%2列：文本为空。</translation>
+    </message>
+    <message>
+        <source>Row %1, column %2: the name cannot be a file name (empty, a character such as / \ : * ? &quot; &lt; &gt; |, a character GBK lacks, or longer than an image&apos;s name): &quot;%3&quot;</source>
+        <translation>第%1行第%2列：名称不能用作文件名（为空、含有 / \ : * ? &quot; &lt; &gt; | 等字符、含有GBK无法表示的字符，或超过镜像名称的长度）：“%3”</translation>
+    </message>
+    <message>
+        <source>Row %1, column %2: id %3 is already in row %4.</source>
+        <translation>第%1行第%2列：标识%3已在第%4行出现。</translation>
+    </message>
+    <message>
+        <source>The script cannot be used: %1</source>
+        <translation>无法使用该脚本：%1</translation>
+    </message>
+    <message>
+        <source>The script cannot be used: %1: %2</source>
+        <translation>无法使用该脚本：%1：%2</translation>
+    </message>
+    <message>
+        <source>Row %1, column %2: the id is not a C identifier (letters, digits and _, not first a digit, not a keyword of C or C++): &quot;%3&quot;</source>
+        <translation>第%1行第%2列：标识不是C语言标识符（由字母、数字和_组成，不以数字开头，且不是C或C++的关键字）：“%3”</translation>
+    </message>
+</context>
+<context>
     <name>SlotCapacity</name>
     <message>
         <source>The image of file number %1 has %2 pages, more than the %3 of an empty module</source>

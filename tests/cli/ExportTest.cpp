@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <cmath>
 #include <vector>
 
 #include "AudioFixtures.h"
@@ -34,6 +35,7 @@ const std::vector<Listed> kSet{
     {4, "a-b", 2, "A_B"},
     {5, "a_b", 3, "A_B_5"},
     {6, "door open, \"now\"", 4, "DOOR_OPEN___NOW_"},
+    {7, "hello_ms", 6, "HELLO_MS_7"},  // HELLO_MS is hello's length
     {240, "voice_file_2", 5, "VOICE_FILE_2_240"},
 };
 
@@ -96,27 +98,71 @@ TEST_F(ExportTest, CsvAndJsonDescribeEveryFileAndTheSet) {
     }
 }
 
-// The header compiles as C and C++, included twice, and each name stands for its number.
+// The header compiles as strict C99 and as C++, included twice, and each name stands for its
+// number, length and pages; with a script, a name that is not ASCII takes its row's id.
 TEST_F(ExportTest, TheCHeaderCompilesWithAUniqueNamePerFile) {
-    const QString header = dir + "voices.h";
-    const CtlRun run = Ctl({"export", List(), "--format", "c", "--out", header});
-    ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    const QString text = QString::fromUtf8(fixtures::ReadFile(header));
-    EXPECT_TRUE(text.contains(SetSha()));
-    EXPECT_TRUE(text.contains(QStringLiteral("#define VOICE_FILE_2 2 /* 你好.bin */")));
-    QByteArray source = "#include \"voices.h\"\n#include \"voices.h\"\n";
-    for (const Listed& file : kSet)
-        source += QStringLiteral("_Static_assert(%1 == %2, \"\");\n").arg(file.identifier).arg(file.slot).toUtf8();
-    ASSERT_TRUE(fixtures::WriteFile(dir + "use.c", source));
-    ASSERT_TRUE(fixtures::WriteFile(dir + "use.cpp", QByteArray(source).replace("_Static_assert", "static_assert")));
-    for (const auto& [compiler, file] : {std::pair{"cc", "use.c"}, std::pair{"g++", "use.cpp"}}) {
-        if (QStandardPaths::findExecutable(compiler).isEmpty()) continue;
-        QProcess cc;
-        cc.setWorkingDirectory(dir);
-        cc.start(compiler, {"-fsyntax-only", "-Wall", "-Wextra", "-Werror", file});
-        ASSERT_TRUE(cc.waitForFinished(kWaitMs));
-        EXPECT_EQ(cc.exitCode(), 0) << compiler << ": " << cc.readAllStandardError().toStdString();
+    const QString list = List();
+    const QString script = dir + "script.csv";
+    ASSERT_TRUE(fixtures::WriteFile(script, QStringLiteral("number,name,text,id\n"
+                                                           "1,hello,hello,IGNORED_FOR_ASCII\n"
+                                                           "2,你好,你好,GREETING\n"
+                                                           "3,3rd-chime,chime,\n")
+                                                .toUtf8()));
+    const struct {
+        std::vector<QString> extra;
+        QString second;  // what file 2 is called
+        QString last;    // and file 240, named voice_file_2
+    } runs[] = {{{}, "VOICE_FILE_2", "VOICE_FILE_2_240"}, {{"--script", script}, "GREETING", "VOICE_FILE_2"}};
+    for (const auto& r : runs) {
+        const QString header = dir + "voices.h";
+        QStringList arguments{"export", list, "--format", "c", "--out", header, "--yes"};
+        for (const QString& extra : r.extra) arguments << extra;
+        const CtlRun run = Ctl(arguments);
+        ASSERT_EQ(run.status, 0) << run.err.toStdString();
+        const QString text = QString::fromUtf8(fixtures::ReadFile(header));
+        EXPECT_TRUE(text.contains("#define ORVEL_VOICE_SET_SHA256 \"" + SetSha() + "\"\n")) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("#define %1 2 /* 你好.bin */").arg(r.second))) << text.toStdString();
+        QByteArray source = "#include \"voices.h\"\n#include \"voices.h\"\n"
+                            "typedef char set_is_a_string[sizeof(ORVEL_VOICE_SET_SHA256) == 65 ? 1 : -1];\n";
+        for (const Listed& file : kSet) {
+            const QString identifier = file.slot == 2 ? r.second : file.slot == 240 ? r.last : file.identifier;
+            const auto ms = static_cast<qint64>(std::ceil(Seconds(file.pages) * 1000));
+            source += QStringLiteral("typedef char is_%1[%1 == %2 && %1_MS == %3 && %1_PAGES == %4 ? 1 : -1];\n")
+                          .arg(identifier)
+                          .arg(file.slot)
+                          .arg(ms)
+                          .arg(file.pages)
+                          .toUtf8();
+        }
+        ASSERT_TRUE(fixtures::WriteFile(dir + "use.c", source));
+        const struct {
+            const char* compiler;
+            QStringList options;
+        } compilers[] = {{"cc", {"-std=c99"}}, {"g++", {"-x", "c++"}}};
+        for (const auto& c : compilers) {
+            if (QStandardPaths::findExecutable(c.compiler).isEmpty()) continue;
+            QProcess cc;
+            cc.setWorkingDirectory(dir);
+            cc.start(c.compiler, c.options + QStringList{"-fsyntax-only", "-Wall", "-Wextra", "-pedantic", "-Werror", "use.c"});
+            ASSERT_TRUE(cc.waitForFinished(kWaitMs));
+            EXPECT_EQ(cc.exitCode(), 0) << c.compiler << ": " << cc.readAllStandardError().toStdString()
+                                        << text.toStdString();
+        }
     }
+}
+
+// A script with faults names each with its row and column, and nothing is written.
+TEST_F(ExportTest, AFaultyScriptWritesNothing) {
+    const QString list = List();
+    const QString script = dir + "script.csv";
+    ASSERT_TRUE(fixtures::WriteFile(script, "1,hello,hello\n1,again,again\n2,a/b,x\n"));
+    const QString header = dir + "voices.h";
+    const CtlRun run = Ctl({"export", list, "--format", "c", "--out", header, "--script", script});
+    EXPECT_EQ(run.status, 5);
+    EXPECT_FALSE(QFile::exists(header));
+    EXPECT_TRUE(run.err.contains(script)) << run.err.toStdString();
+    EXPECT_EQ(run.err.split('\n').size(), 3) << run.err.toStdString();  // the file, then each fault
+    EXPECT_EQ(Ctl({"export", list, "--script", dir + "missing.csv"}).status, 5);
 }
 
 TEST_F(ExportTest, FileFailuresAndTheOutputFile) {
