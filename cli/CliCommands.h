@@ -101,6 +101,7 @@ bool ParseRecordingOptions(const QCommandLineParser& parser, RecordingOptions& o
 Report RunConvert(CliContext& context, const QCommandLineParser& parser);
 Report RunDecode(CliContext& context, const QCommandLineParser& parser);
 Report RunSay(CliContext& context, const QCommandLineParser& parser);
+Report RunPlaceholders(CliContext& context, const QCommandLineParser& parser);
 Report RunDetect(CliContext& context, const QCommandLineParser& parser);
 Report RunSetBaud(CliContext& context, const QCommandLineParser& parser);
 Report RunDownload(CliContext& context, const QCommandLineParser& parser);

@@ -3,12 +3,16 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QTemporaryDir>
 
 #include "CliUi.h"
 #include "ImageDecode.h"
 #include "ImageName.h"
 #include "Placeholder.h"
+#include "PromptScript.h"
+#include "SlotList.h"
+#include "SlotListFile.h"
 #include "RecordingImport.h"
 #include "SpokenImage.h"
 
@@ -40,7 +44,96 @@ QString SayVoice(const QCommandLineParser& parser, const QString& text, Report& 
     return {};
 }
 
+// One row of a script spoken into bin/ and marked; the row's entry for --json.
+QJsonObject SpeakRow(const ScriptRow& row, const QString& voice, const QString& bin, const RecordingOptions& options,
+                     bool yes, Report& report) {
+    const QString image = bin + ScriptImageName(row);
+    CliUi ui(yes);
+    SpokenReport spoken;
+    CommandResult result = SpeakIntoImage(row.text, voice, bin, row.name, options, ui, spoken);
+    if (spoken.speech != SpeechError::kNone) {
+        result.text = SpeechFailureText(spoken);
+        result.detail = spoken.detail;
+    } else if (result.outcome == CommandOutcome::kNothing) {
+        result.text = TextOf("Output", "%1 exists, not replaced (add --yes to replace it)").Arg(image).Kind("output-exists");
+    } else if (result.outcome == CommandOutcome::kSuccess && !MarkPlaceholder(image, row.text, voice)) {
+        result = {CommandOutcome::kFileFailure,
+                  TextOf("Say", "Writing the placeholder mark failed: %1").Arg(PlaceholderMarkPath(image)).Kind("mark-failed")};
+    }
+    QJsonObject file{{QStringLiteral("number"), row.number},
+                     {QStringLiteral("image"), image},
+                     {QStringLiteral("voice"), voice},
+                     {QStringLiteral("outcome"), OutcomeName(result.outcome)}};
+    if (result.outcome == CommandOutcome::kSuccess) {
+        const double seconds = spoken.recording.samples / double(kSampleRate);
+        file.insert(QStringLiteral("seconds"), seconds);
+        report.messages << TextOf("Say", "File number %1: %2 spoken in %3, %4 s")
+                               .Arg(row.number)
+                               .Arg(image)
+                               .Arg(voice)
+                               .Arg(QString::number(seconds, 'f', 2));
+    } else {
+        report.messages << TextOf("Say", "File number %1: %2").Arg(row.number).Arg(result.text);
+        if (!result.Kind().isEmpty()) file.insert(QStringLiteral("kind"), result.Kind());
+        if (!result.detail.isEmpty()) file.insert(QStringLiteral("detail"), result.detail);
+        report.outcome = FirstFailure(report.outcome, result.outcome);
+    }
+    return file;
+}
+
 }  // namespace
+
+Report RunPlaceholders(CliContext& context, const QCommandLineParser& parser) {
+    Report report;
+    const QString scriptPath = parser.positionalArguments().value(0);
+    RecordingOptions options;
+    options.stop = context.stop;
+    bool strict = false;
+    QString voice;
+    if (parser.isSet(QStringLiteral("voice")) && (voice = SayVoice(parser, QString(), report)).isEmpty()) return report;
+    if (!ParseRecordingOptions(parser, options, strict, report)) return report;
+    const ScriptResult read = ReadPromptScript(scriptPath);
+    if (!read.Ok()) {
+        report.outcome = CommandOutcome::kFileFailure;
+        report.messages << ScriptFaultsText(read);
+        if (!read.detail.isEmpty()) report.data.insert(QStringLiteral("detail"), read.detail);
+        return report;
+    }
+    const QString dir = parser.isSet(QStringLiteral("dir")) ? parser.value(QStringLiteral("dir")) : context.appDir;
+    const QString bin = QDir(dir).absoluteFilePath(QStringLiteral("bin")) + QLatin1Char('/');
+    const QString listPath = parser.isSet(QStringLiteral("list"))
+                                 ? parser.value(QStringLiteral("list"))
+                                 : QDir(dir).filePath(QFileInfo(scriptPath).completeBaseName() + QStringLiteral(".lst"));
+    // The list keeps the slots the script does not name.
+    SlotList slots;
+    const SlotListError unreadable = ReadSlotPaths(slots, listPath);
+    if (unreadable.Failed()) {
+        report.outcome = CommandOutcome::kFileFailure;
+        report.messages << SlotListErrorText(unreadable);
+        return report;
+    }
+    QDir().mkpath(bin);
+    QJsonArray files;
+    for (const ScriptRow& row : read.script.rows) {
+        if (context.stop.StopRequested()) {
+            report.interrupted = true;
+            break;
+        }
+        const QJsonObject file =
+            SpeakRow(row, voice.isEmpty() ? VoiceForText(row.text) : voice, bin, options, context.yes, report);
+        if (file.value(QStringLiteral("outcome")).toString() == OutcomeName(CommandOutcome::kSuccess))
+            slots.Fill(row.number, file.value(QStringLiteral("image")).toString(), 0);
+        files.append(file);
+    }
+    const SlotListError unsaved = SaveSlotList(slots, listPath);
+    if (unsaved.Failed()) {
+        report.outcome = FirstFailure(report.outcome, CommandOutcome::kFileFailure);
+        report.messages << SlotListErrorText(unsaved);
+    }
+    report.data.insert(QStringLiteral("files"), files);
+    report.data.insert(QStringLiteral("list"), listPath);
+    return report;
+}
 
 Report RunSay(CliContext& context, const QCommandLineParser& parser) {
     Report report;

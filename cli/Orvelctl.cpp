@@ -211,6 +211,37 @@ const std::vector<Command>& Commands() {
                           "same decoder, slower).")),
            QStringLiteral("standard|search")}},
          RunSay, kJsonOption | kYesOption, Exactly(1, TextOf("Usage", "say needs one text"))},
+        {QStringLiteral("placeholders"), QStringLiteral("SCRIPT [--dir DIR] [--list LIST]"),
+         Say(TextOf("Help", "Speak each row of a script into DIR/bin/NAME.bin, marked as a placeholder, and put "
+                        "it into its number in a list file, converted as say does.")),
+         {{QStringLiteral("dir"), Say(TextOf("Help", "The folder of bin/ and the list (default: the current one).")),
+           QStringLiteral("dir")},
+          {QStringLiteral("list"),
+           Say(TextOf("Help", "The list file to set the images into (default: DIR/SCRIPT.lst; created when "
+                          "missing, its other slots kept).")),
+           QStringLiteral("file")},
+          {QStringLiteral("voice"),
+           Say(TextOf("Help", "cmn (Mandarin), yue (Cantonese) or en-us (English).")), QStringLiteral("voice")},
+          {QStringLiteral("loudness"),
+           Say(TextOf("Help", "Level to this EBU R128 loudness, no sample peak above --peak (default "
+                          "-1 dBFS).")),
+           QStringLiteral("LUFS")},
+          {QStringLiteral("peak"),
+           Say(TextOf("Help", "Alone: normalise the sample peak to this level. With --loudness: the "
+                          "ceiling.")),
+           QStringLiteral("DBFS")},
+          {QStringLiteral("max-gain"),
+           Say(TextOf("Help", "Never raise the level by more than this (default 30 dB).")),
+           QStringLiteral("DB")},
+          {QStringLiteral("trim"),
+           Say(TextOf("Help", "Cut the silence at both ends, found against the recording's own "
+                          "background (30 ms kept); nothing is cut where speech does not stand "
+                          "out from it."))},
+          {QStringLiteral("encoder"),
+           Say(TextOf("Help", "standard (the window's import) or search (a trellis: better sound, "
+                          "same decoder, slower).")),
+           QStringLiteral("standard|search")}},
+         RunPlaceholders, kJsonOption | kYesOption, Exactly(1, TextOf("Usage", "placeholders needs one script"))},
         {QStringLiteral("detect"), QString(), Say(TextOf("Help", "Find the module's rate.")), {},
          RunDetect, kPortOption | kJsonOption, kNoArguments, kPrintsData},
         {QStringLiteral("set-baud"), QStringLiteral("RATE"),

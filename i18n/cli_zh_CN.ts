@@ -389,6 +389,18 @@ Exit status: 0 success, 1 nothing done (a question refused), 2 usage, 3 port fai
         <source>Program a set that still holds images spoken from text (say) in place of recordings.</source>
         <translation>烧录仍含有文字合成（say）的占位镜像而非录音的语音集。</translation>
     </message>
+    <message>
+        <source>Speak each row of a script into DIR/bin/NAME.bin, marked as a placeholder, and put it into its number in a list file, converted as say does.</source>
+        <translation>将脚本的每一行合成语音，写入 DIR/bin/NAME.bin 并标记为占位，再放入列表文件中对应的文件号，转换方式与 say 相同。</translation>
+    </message>
+    <message>
+        <source>The folder of bin/ and the list (default: the current one).</source>
+        <translation>bin/ 与列表所在的文件夹（默认：当前文件夹）。</translation>
+    </message>
+    <message>
+        <source>The list file to set the images into (default: DIR/SCRIPT.lst; created when missing, its other slots kept).</source>
+        <translation>放入镜像的列表文件（默认：DIR/SCRIPT.lst；不存在时新建，其他文件号保持不变）。</translation>
+    </message>
 </context>
 <context>
     <name>Interrupted</name>
@@ -582,6 +594,14 @@ Exit status: 0 success, 1 nothing done (a question refused), 2 usage, 3 port fai
     <message>
         <source>%1: spoken in %2, %3 s</source>
         <translation>%1：以 %2 合成，%3秒</translation>
+    </message>
+    <message>
+        <source>File number %1: %2 spoken in %3, %4 s</source>
+        <translation>文件序号%1：%2，以 %3 合成，%4秒</translation>
+    </message>
+    <message>
+        <source>File number %1: %2</source>
+        <translation>文件序号%1：%2</translation>
     </message>
 </context>
 <context>
@@ -831,6 +851,10 @@ Exit status: 0 success, 1 nothing done (a question refused), 2 usage, 3 port fai
     <message>
         <source>say needs one text</source>
         <translation>say 需要一段文字</translation>
+    </message>
+    <message>
+        <source>placeholders needs one script</source>
+        <translation>placeholders 需要一个脚本文件</translation>
     </message>
 </context>
 </TS>

@@ -144,4 +144,30 @@ TEST_F(SayTest, APlaceholderIsKnownWhereverTheSetIsLookedAt) {
     EXPECT_FALSE(JsonOf(Ctl({"plan", list, "--json"})).value("files").toArray()[0].toObject().value("placeholder").toBool());
 }
 
+TEST_F(SayTest, PlaceholdersOfAScriptIntoTheirNumbers) {
+    QFile script(dir + "prompts.csv");
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("number,name,text\n3,欢迎,欢迎使用\n7,low,Battery low\n");
+    script.close();
+    const CtlRun run = Ctl({"placeholders", dir + "prompts.csv", "--dir", dir + "set", "--json"});
+    ASSERT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
+    const QJsonArray planned = JsonOf(Ctl({"plan", dir + "set/prompts.lst", "--json"})).value("files").toArray();
+    ASSERT_EQ(planned.size(), 2);
+    const int numbers[] = {3, 7};
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject file = planned[i].toObject();
+        EXPECT_EQ(file.value("number").toInt(), numbers[i]);
+        EXPECT_TRUE(file.value("placeholder").toBool());
+    }
+    EXPECT_EQ(JsonOf(run).value("files").toArray()[1].toObject().value("voice").toString(), "en-us");
+    // A script with a fault: refused with its row and column, nothing written.
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("1,a,hello\n1,b,again\n");
+    script.close();
+    const CtlRun refused = Ctl({"placeholders", dir + "prompts.csv", "--dir", dir + "other", "--json"});
+    EXPECT_EQ(refused.status, 5);
+    EXPECT_EQ(JsonOf(refused).value("kind").toString(), "script-number-twice");
+    EXPECT_FALSE(QFile::exists(dir + "other"));
+}
+
 }  // namespace
