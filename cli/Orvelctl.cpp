@@ -209,7 +209,14 @@ const std::vector<Command>& Commands() {
           {QStringLiteral("encoder"),
            Say(TextOf("Help", "standard (the window's import) or search (a trellis: better sound, "
                           "same decoder, slower).")),
-           QStringLiteral("standard|search")}},
+           QStringLiteral("standard|search")},
+          {QStringLiteral("dehum"),
+           Say(TextOf("Help", "Remove mains hum at 50 or 60 Hz and its harmonics up to 1 kHz, followed "
+                          "through the recording's quiet stretches.")),
+           QStringLiteral("50|60")},
+          {QStringLiteral("denoise"),
+           Say(TextOf("Help", "Lower steady background noise by up to 12 dB, measured in the "
+                          "recording's quietest stretches."))}},
          RunSay, kJsonOption | kYesOption, Exactly(1, TextOf("Usage", "say needs one text"))},
         {QStringLiteral("placeholders"), QStringLiteral("SCRIPT [--dir DIR] [--list LIST]"),
          Say(TextOf("Help", "Speak each row of a script into DIR/bin/NAME.bin, marked as a placeholder, and put "
@@ -240,7 +247,14 @@ const std::vector<Command>& Commands() {
           {QStringLiteral("encoder"),
            Say(TextOf("Help", "standard (the window's import) or search (a trellis: better sound, "
                           "same decoder, slower).")),
-           QStringLiteral("standard|search")}},
+           QStringLiteral("standard|search")},
+          {QStringLiteral("dehum"),
+           Say(TextOf("Help", "Remove mains hum at 50 or 60 Hz and its harmonics up to 1 kHz, followed "
+                          "through the recording's quiet stretches.")),
+           QStringLiteral("50|60")},
+          {QStringLiteral("denoise"),
+           Say(TextOf("Help", "Lower steady background noise by up to 12 dB, measured in the "
+                          "recording's quietest stretches."))}},
          RunPlaceholders, kJsonOption | kYesOption, Exactly(1, TextOf("Usage", "placeholders needs one script"))},
         {QStringLiteral("detect"), QString(), Say(TextOf("Help", "Find the module's rate.")), {},
          RunDetect, kPortOption | kJsonOption, kNoArguments, kPrintsData},
