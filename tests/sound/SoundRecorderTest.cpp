@@ -1,6 +1,4 @@
-// orvelctl record against the private sound server: a remapped source of the null sink's monitor
-// is the default input (Qt lists no monitors as inputs), and what is played into the sink is
-// what the "microphone" hears.
+// orvelctl record against the private sound server, its null sink heard as the microphone.
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
@@ -19,58 +17,19 @@ using namespace fixtures;
 
 constexpr int kTakeRate = 16000;
 
-QString TakePactl(const QStringList& arguments) {
-    QProcess pactl;
-    pactl.start("pactl", arguments);
-    pactl.waitForFinished(10000);
-    return QString::fromLocal8Bit(pactl.readAllStandardOutput()).trimmed();
-}
-
-class SoundRecorderTest : public AppDirFixture {
-protected:
-    void SetUp() override {
-        AppDirFixture::SetUp();
-        module_ = TakePactl({"load-module", "module-remap-source", "source_name=orvel_mic", "master=orvel_test.monitor"});
-        ASSERT_FALSE(module_.isEmpty());
-        TakePactl({"set-default-source", "orvel_mic"});
-        // An idle null sink's monitor delivers nothing: a silent stream keeps it running, as a
-        // microphone delivers its room's quiet.
-        keepAlive_.start("pacat", {"--raw", "--format=s16le", "--rate=16000", "--channels=1", "--latency-msec=10",
-                                   "--device=orvel_test", "/dev/zero"});
-        ASSERT_TRUE(WaitFor([] { return !TakePactl({"list", "short", "sink-inputs"}).isEmpty(); }, 10000));
-        // A fresh remapped source delivers only once something has been played into the sink.
-        ASSERT_TRUE(WriteFile(appDir + "blip.wav", Wav(TonePcm(kTakeRate / 20, 440, 100))));
-        ASSERT_EQ(QProcess::execute("paplay", {appDir + "blip.wav"}), 0);
-    }
-    void TearDown() override {
-        keepAlive_.terminate();
-        keepAlive_.waitForFinished(5000);
-        if (!module_.isEmpty()) TakePactl({"unload-module", module_});
-        AppDirFixture::TearDown();
-    }
-
-    QString module_;
-    QProcess keepAlive_;
-};
+using SoundRecorderTest = AppDirFixture;
 
 // A quiet spoken prompt with silence around it comes back as an image of the prompt alone,
 // at the window's loudness.
 TEST_F(SoundRecorderTest, ATakeComesBackTrimmedAndLevelled) {
-    constexpr int kSpoken = 3 * kTakeRate / 2;
-    QByteArray quiet = SpeechPcm(kSpoken);
-    for (int i = 0; i < kSpoken; ++i) {  // about 20 dB under the speech signal's own level
-        const auto s = qFromLittleEndian<qint16>(quiet.constData() + 2 * i);
-        qToLittleEndian<qint16>(static_cast<qint16>(s / 10), quiet.data() + 2 * i);
-    }
-    ASSERT_TRUE(WriteFile(appDir + "prompt.wav", Wav(quiet)));
+    VirtualMicrophone microphone(appDir);
+    ASSERT_TRUE(microphone.Ready());
+    ASSERT_TRUE(WriteFile(appDir + "prompt.wav", Wav(QuietSpeechPcm(3 * kTakeRate / 2))));
     QProcess ctl;
     ctl.start(ORVELCTL, {"record", "--out", appDir + "take.bin", "--seconds", "3", "--json"});
-    ASSERT_TRUE(ctl.waitForStarted());
-    // Silence first, once the take has begun.
-    // (the remapped source reads the monitor itself: one stream besides orvelctl's)
-    ASSERT_TRUE(WaitFor([] { return TakePactl({"list", "short", "source-outputs"}).split('\n').size() >= 2; }, 10000));
-    WaitFor([] { return false; }, 500);
-    ASSERT_EQ(QProcess::execute("paplay", {appDir + "prompt.wav"}), 0);
+    ASSERT_TRUE(VirtualMicrophone::WaitForListener());
+    WaitFor([] { return false; }, 500);  // silence first
+    ASSERT_TRUE(VirtualMicrophone::Play(appDir + "prompt.wav"));
     ASSERT_TRUE(ctl.waitForFinished(30000));
     const QByteArray out = ctl.readAllStandardOutput();
     ASSERT_EQ(ctl.exitCode(), 0) << out.constData() << ctl.readAllStandardError().constData();
@@ -92,11 +51,12 @@ TEST_F(SoundRecorderTest, ATakeComesBackTrimmedAndLevelled) {
 TEST_F(SoundRecorderTest, Refusals) {
     const struct {
         QStringList arguments;
-        QString server;  // empty: the test's own
+        QString server;  // empty: the test's own (without a microphone: the monitor is no input)
         int status;
         QString kind;
     } cases[] = {
-        {{"--seconds", "2"}, "unix:" + appDir + "no-server", 4, "no-sound-input"},
+        {{"--out", appDir + "take.bin", "--seconds", "2"}, "unix:" + appDir + "no-server", 4, "no-sound-input"},
+        {{"--out", appDir + "take.bin", "--seconds", "2"}, {}, 4, "no-sound-input"},
         {{}, {}, 2, "usage"},  // no --out
         {{"--out", appDir + "take.bin", "--seconds", "0"}, {}, 2, "usage"},
     };
@@ -107,8 +67,7 @@ TEST_F(SoundRecorderTest, Refusals) {
             environment.insert("PULSE_SERVER", c.server);
             ctl.setProcessEnvironment(environment);
         }
-        QStringList arguments = QStringList{"record", "--json"} + c.arguments;
-        if (c.status == 4) arguments << "--out" << appDir + "take.bin";
+        const QStringList arguments = QStringList{"record", "--json"} + c.arguments;
         ctl.start(ORVELCTL, arguments);
         ASSERT_TRUE(ctl.waitForFinished(30000));
         const QByteArray out = ctl.readAllStandardOutput();
