@@ -479,7 +479,7 @@
     </message>
     <message>
         <source>Recording failed: the sound input does not take 16 kHz mono 16-bit sound: %1</source>
-        <translation>录音失败：声音输入设备不支持16kHz单声道16位声音：%1</translation>
+        <translation>录音失败：声音输入设备不支持16kHz单声道16位的声音：%1</translation>
     </message>
     <message>
         <source>Recording failed: cannot open the sound input: %1</source>
