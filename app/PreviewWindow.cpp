@@ -9,11 +9,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "Captions.h"
 #include "Gbk.h"
@@ -30,6 +32,7 @@ constexpr int kGap = 14;
 constexpr int kSpinWidth = 90;
 constexpr int kButtonWidth = 150;
 constexpr int kWaveformMinHeight = 120;
+constexpr int kMeterFloorDb = -60;  // the level meter's empty end
 
 template <typename W>
 W* Named(W* widget, const char* name) {
@@ -107,6 +110,15 @@ PreviewWindow::PreviewWindow(const SlotList& slots, std::function<void(const Tex
     BtnPreviewSentence->setMinimumWidth(kButtonWidth);
     WaveformPreview = Named(new WaveformView(this), "WaveformPreview");
     WaveformPreview->setMinimumHeight(kWaveformMinHeight);
+    BtnPreviewRecord = Named(new QPushButton(Say(TextOf("Preview", "Record")), this), "BtnPreviewRecord");
+    BtnPreviewRecord->setMinimumWidth(kButtonWidth);
+    ProgressPreviewLevel = Named(new QProgressBar(this), "ProgressPreviewLevel");
+    ProgressPreviewLevel->setRange(kMeterFloorDb, 0);
+    ProgressPreviewLevel->setValue(kMeterFloorDb);
+    ProgressPreviewLevel->setTextVisible(false);
+    BtnPreviewAccept = Named(new QPushButton(Say(TextOf("Preview", "Use the take")), this), "BtnPreviewAccept");
+    BtnPreviewAccept->setMinimumWidth(kButtonWidth);
+    BtnPreviewAccept->setEnabled(false);
 
     auto* controls = new QHBoxLayout;
     controls->addWidget(LabelPreviewSlot);
@@ -119,10 +131,15 @@ PreviewWindow::PreviewWindow(const SlotList& slots, std::function<void(const Tex
     sentence->addWidget(LabelPreviewSentence);
     sentence->addWidget(EditPreviewSentence, 1);
     sentence->addWidget(BtnPreviewSentence);
+    auto* take = new QHBoxLayout;
+    take->addWidget(BtnPreviewRecord);
+    take->addWidget(ProgressPreviewLevel, 1);
+    take->addWidget(BtnPreviewAccept);
     auto* window = new QVBoxLayout(this);
     window->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     window->addLayout(controls);
     window->addLayout(sentence);
+    window->addLayout(take);
     window->addWidget(LabelPreviewName);
     window->addWidget(LabelPreviewInfo);
     window->addWidget(WaveformPreview, 1);  // the waveform takes what the window can spare
@@ -137,6 +154,13 @@ PreviewWindow::PreviewWindow(const SlotList& slots, std::function<void(const Tex
     });
     connect(BtnPreviewPlay, &QPushButton::clicked, this, &PreviewWindow::BtnPreviewPlayClick);
     connect(BtnPreviewSentence, &QPushButton::clicked, this, &PreviewWindow::BtnPreviewSentenceClick);
+    connect(BtnPreviewRecord, &QPushButton::clicked, this, &PreviewWindow::BtnPreviewRecordClick);
+    connect(BtnPreviewAccept, &QPushButton::clicked, this, &PreviewWindow::BtnPreviewAcceptClick);
+    connect(&Recorder, &SoundRecorder::Level, this, [this](double dbfs) {
+        ProgressPreviewLevel->setValue(std::isfinite(dbfs) ? std::max(kMeterFloorDb, static_cast<int>(std::lround(dbfs)))
+                                                           : kMeterFloorDb);
+    });
+    connect(&Recorder, &SoundRecorder::Stopped, this, &PreviewWindow::TakeEnded);
     connect(SpinPreviewSlot, &QSpinBox::valueChanged, this, [this] { Load(); });
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &PreviewWindow::Refresh);
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &PreviewWindow::Refresh);
@@ -185,6 +209,8 @@ void PreviewWindow::Watch() {
 
 void PreviewWindow::Load() {
     Player.Stop();
+    takeImage_.clear();  // a take not used is dropped with the slot it was for
+    BtnPreviewAccept->setEnabled(false);
     const FileSlot& slot = slots_.Slot(Slot());
     const QFileInfo file(slot.path);
     loadedPath_ = slot.path;
@@ -286,7 +312,77 @@ void PreviewWindow::ShowPlaying(bool playing) {
         cursorTimer_.stop();
 }
 
+void PreviewWindow::BtnPreviewRecordClick() {
+    if (Recorder.IsRecording()) {
+        Recorder.Stop();
+        return;
+    }
+    Player.Stop();
+    const Text refused = Recorder.Start();
+    if (!refused.IsEmpty()) {
+        showMessage_(refused);
+        return;
+    }
+    ShowRecording(true);
+}
+
+void PreviewWindow::TakeEnded() {
+    ShowRecording(false);
+    if (Recorder.Failed()) {
+        showMessage_(Recorder.FailureMessage());
+        return;
+    }
+    if (!takeHandling_.convert || !takeFolder_.isValid()) return;
+    // Named as it will be in bin/, since the image carries its name.
+    const QString image = takeFolder_.filePath(QStringLiteral("take%1.bin").arg(Slot(), 3, 10, QLatin1Char('0')));
+    const CommandResult converted = takeHandling_.convert(Recorder.Samples(), image);
+    if (converted.outcome != CommandOutcome::kSuccess) {
+        if (!converted.text.IsEmpty()) showMessage_(converted.text);
+        return;
+    }
+    DecodedImage decoded;
+    const CommandResult read = DecodeImage(image, decoded);
+    if (read.outcome != CommandOutcome::kSuccess) {
+        showMessage_(read.text);
+        return;
+    }
+    ShowSamples(std::move(decoded.samples), decoded.pages);
+    takeImage_ = image;
+    loadedPath_.clear();  // the slot's own image comes back with the next change
+    LabelPreviewName->setText(Say(TextOf("Preview", "Take for file number %1, not yet in the list").Arg(Slot())));
+    LabelPreviewName->setToolTip(QString());
+    BtnPreviewAccept->setEnabled(true);
+}
+
+void PreviewWindow::BtnPreviewAcceptClick() {
+    if (takeImage_.isEmpty() || !takeHandling_.accept) return;
+    const QString image = std::exchange(takeImage_, QString());
+    BtnPreviewAccept->setEnabled(false);
+    takeHandling_.accept(Slot(), image);
+    Load();
+}
+
+void PreviewWindow::ShowSamples(std::vector<int16_t> samples, int pages) {
+    samples_ = std::make_shared<const std::vector<int16_t>>(std::move(samples));
+    WaveformPreview->SetSamples(samples_);
+    WaveformPreview->SetJoins({});
+    const auto& columns = WaveformPreview->Columns();
+    const bool clipped = std::any_of(columns.begin(), columns.end(), [](const WaveColumn& c) { return c.clipped; });
+    LabelPreviewInfo->setText(InfoText(*samples_, pages, clipped));
+    BtnPreviewPlay->setEnabled(true);
+}
+
+void PreviewWindow::ShowRecording(bool recording) {
+    BtnPreviewRecord->setText(Say(recording ? TextOf("Preview", "Stop recording") : TextOf("Preview", "Record")));
+    for (QWidget* control : {static_cast<QWidget*>(BtnPreviewPlay), static_cast<QWidget*>(BtnPreviewSentence),
+                             static_cast<QWidget*>(SpinPreviewSlot), static_cast<QWidget*>(BtnPreviewAccept)})
+        control->setEnabled(!recording && (control != BtnPreviewPlay || samples_) &&
+                            (control != BtnPreviewAccept || !takeImage_.isEmpty()));
+    if (!recording) ProgressPreviewLevel->setValue(kMeterFloorDb);
+}
+
 void PreviewWindow::closeEvent(QCloseEvent* event) {
     Player.Stop();
+    Recorder.Stop();
     QWidget::closeEvent(event);
 }

@@ -3,18 +3,22 @@
 #include <QDateTime>
 #include <QFileSystemWatcher>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <vector>
 
+#include "CommandResult.h"
 #include "SoundPlayer.h"
+#include "SoundRecorder.h"
 #include "Text.h"
 #include "Waveform.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class SlotList;
@@ -38,6 +42,13 @@ private:
     std::vector<WaveColumn> columns_;
     qint64 cursor_ = -1;
     std::vector<size_t> joins_;
+};
+
+// How the window turns a take into an image and puts it into a slot: the main window's, with
+// its import settings and its list.
+struct TakeHandling {
+    std::function<CommandResult(const std::vector<int16_t>& take, const QString& image)> convert;
+    std::function<void(int slot, const QString& image)> accept;
 };
 
 // A modeless window that shows and plays one slot's image as the module will play it. It
@@ -64,6 +75,7 @@ public:
     // has changed since it was read.
     void Refresh();
     int Slot() const;
+    void SetTakeHandling(TakeHandling handling) { takeHandling_ = std::move(handling); }
 
     QLabel* LabelPreviewSlot;
     QSpinBox* SpinPreviewSlot;
@@ -75,12 +87,21 @@ public:
     QLineEdit* EditPreviewSentence;
     QPushButton* BtnPreviewSentence;
     WaveformView* WaveformPreview;
+    QPushButton* BtnPreviewRecord;
+    QProgressBar* ProgressPreviewLevel;  // the input's level while recording
+    QPushButton* BtnPreviewAccept;
     SoundPlayer Player;
+    SoundRecorder Recorder;
 
 public Q_SLOTS:
     void BtnPreviewPlayClick();
     // Plays the sentence's files from the slot list's images, back to back, with its waveform.
     void BtnPreviewSentenceClick();
+    // Starts a take from the sound input, or ends it; an ended take is converted as an import
+    // would be and shown, not yet in the list.
+    void BtnPreviewRecordClick();
+    // Puts the take shown into the slot shown.
+    void BtnPreviewAcceptClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -91,6 +112,10 @@ private:
     // back, is seen through the folder).
     void Watch();
     void ShowPlaying(bool playing);
+    void ShowRecording(bool recording);
+    void TakeEnded();
+    // Shows decoded samples with their waveform and figures.
+    void ShowSamples(std::vector<int16_t> samples, int pages);
 
     const SlotList& slots_;
     std::function<void(const Text&)> showMessage_;
@@ -101,4 +126,7 @@ private:
     QFileSystemWatcher watcher_;
     QTimer cursorTimer_;
     bool placed_ = false;
+    TakeHandling takeHandling_;
+    QTemporaryDir takeFolder_;  // the take's image until it is accepted
+    QString takeImage_;         // the take shown, empty when none
 };

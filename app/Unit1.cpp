@@ -3,7 +3,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -39,6 +42,7 @@
 #include "QtSerialPort.h"
 #include "RecordingImport.h"
 #include "RecordingRun.h"
+#include "Take.h"
 #include "SlotCapacity.h"
 #include "SlotListFile.h"
 #include "StorageInfo.h"
@@ -488,9 +492,30 @@ void TForm1::ShowSetBlocks() {
 // ---- Preview ----
 
 PreviewWindow& TForm1::Preview() {
-    if (!preview_)
+    if (!preview_) {
         preview_ = new PreviewWindow(fileSlots_, [this](const Text& text) { ui().ShowMessage(text); }, this);
+        preview_->SetTakeHandling({[this](const std::vector<int16_t>& take, const QString& image) {
+                                       RecordingReport report;
+                                       return ConvertTakeInto(take, image, importSettings_.options, ui(), report);
+                                   },
+                                   [this](int slot, const QString& image) { AcceptTake(slot, image); }});
+    }
     return *preview_;
+}
+
+// The take goes into bin/ beside the imports, in place of an earlier take for the slot.
+void TForm1::AcceptTake(int slot, const QString& take) {
+    const QString folder = appDir_ + QStringLiteral("bin/");
+    const QString image = folder + QFileInfo(take).fileName();
+    QDir().mkpath(folder);
+    QFile::remove(image);
+    if (!QFile::copy(take, image)) {
+        ui().ShowMessage(RecordingRefusalText(RecordingRefusal::kWriteFailed, image));
+        return;
+    }
+    const CommandResult assigned = AssignImageToSlot(fileSlots_, slot, image);
+    if (!assigned.text.IsEmpty()) ui().ShowMessage(assigned.text);
+    UpdateFileCount();
 }
 
 void TForm1::FilePreviewClick() {

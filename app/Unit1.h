@@ -224,6 +224,7 @@ private:
     void ShowStorageInfo(const StorageInfo& info);
     // The preview window, made on first use.
     PreviewWindow& Preview();
+    void AcceptTake(int slot, const QString& take);
 
     // The controls work that can be stopped disabled, to be enabled again at its end; the window
     // itself stays enabled so that its child, the preview window, does too.

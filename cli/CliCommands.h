@@ -116,3 +116,4 @@ Report RunInfo(CliContext& context, const QCommandLineParser& parser);
 Report RunIndex(CliContext& context, const QCommandLineParser& parser);
 Report RunListen(CliContext& context, const QCommandLineParser& parser);
 Report RunPlot(CliContext& context, const QCommandLineParser& parser);
+Report RunRecord(CliContext& context, const QCommandLineParser& parser);

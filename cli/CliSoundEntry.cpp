@@ -7,6 +7,7 @@ extern "C" Q_DECL_EXPORT const CliSoundApi* OrvelCliSoundApi() {
         CliSoundApi table;
         table.listen = &ListenCommand;
         table.plot = &PlotCommand;
+        table.record = &RecordCommand;
         table.outputUsed = &SoundOutputUsed;
         table.useLanguage = &UseLanguage;
         return table;

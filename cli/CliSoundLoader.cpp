@@ -1,4 +1,4 @@
-// orvelctl's side of the sound plug-in: listen and plot load it when they run.
+// orvelctl's side of the sound plug-in: listen, plot and record load it when they run.
 #include <atomic>
 
 #include "CliSound.h"
@@ -35,6 +35,11 @@ Report RunListen(CliContext& context, const QCommandLineParser& parser) {
 Report RunPlot(CliContext& context, const QCommandLineParser& parser) {
     const CliSoundApi* api = Sound().api;
     return api ? api->plot(context, parser) : NoSound();
+}
+
+Report RunRecord(CliContext& context, const QCommandLineParser& parser) {
+    const CliSoundApi* api = Sound().api;
+    return api ? api->record(context, parser) : NoSound();
 }
 
 bool SoundOutputWasUsed() {

@@ -378,6 +378,13 @@ const std::vector<Command>& Commands() {
          {{QStringLiteral("size"), Say(TextOf("Help", "Picture size in pixels (default 1000x250).")),
            QStringLiteral("WIDTHxHEIGHT")}},
          RunPlot, kJsonOption | kYesOption, kAnyArguments},
+        {QStringLiteral("record"), QStringLiteral("--out IMAGE.bin [--seconds N]"),
+         Say(TextOf("Help", "Record a prompt from the sound input until Enter (or for --seconds), trimmed and "
+                        "levelled as the window imports a recording, into an image (asks before replacing "
+                        "a file: confirm with --yes).")),
+         {{QStringLiteral("out"), Say(TextOf("Help", "The image to write.")), QStringLiteral("file")},
+          {QStringLiteral("seconds"), Say(TextOf("Help", "Stop after this many seconds.")), QStringLiteral("N")}},
+         RunRecord, kJsonOption | kYesOption, kNoArguments},
     };
     return commands;
 }

@@ -141,6 +141,22 @@
         <source>Follow the list&apos;s selection</source>
         <translation>跟随列表选择</translation>
     </message>
+    <message>
+        <source>Record</source>
+        <translation>录音</translation>
+    </message>
+    <message>
+        <source>Use the take</source>
+        <translation>采用录音</translation>
+    </message>
+    <message>
+        <source>Take for file number %1, not yet in the list</source>
+        <translation>文件序号%1的录音，尚未放入列表</translation>
+    </message>
+    <message>
+        <source>Stop recording</source>
+        <translation>停止录音</translation>
+    </message>
 </context>
 <context>
     <name>Window</name>

@@ -22,7 +22,7 @@
         <translation>无法从%1读取整套文件</translation>
     </message>
     <message>
-        <source>Not a list file, a packed folder or export's JSON: %1</source>
+        <source>Not a list file, a packed folder or export&apos;s JSON: %1</source>
         <translation>不是文件列表、打包的文件夹或export输出的JSON：%1</translation>
     </message>
     <message>
@@ -110,7 +110,7 @@
         <translation>计算机串口：与窗口相同的COMn（当前文件夹中的ports/COMn，否则/dev/ttyS(n-1)），或设备路径。默认COM1。</translation>
     </message>
     <message>
-        <source>The module's rate: %1, or auto to find it first. Default %2.</source>
+        <source>The module&apos;s rate: %1, or auto to find it first. Default %2.</source>
         <translation>模块的通信速率：%1，或auto（先查找速率）。默认%2。</translation>
     </message>
     <message>
@@ -158,15 +158,15 @@
         <translation>电平提升不超过此值（默认30 dB）。</translation>
     </message>
     <message>
-        <source>Cut the silence at both ends, found against the recording's own background (30 ms kept); nothing is cut where speech does not stand out from it.</source>
+        <source>Cut the silence at both ends, found against the recording&apos;s own background (30 ms kept); nothing is cut where speech does not stand out from it.</source>
         <translation>裁剪两端的静音，以录音自身的背景为准（保留30毫秒）；语音不明显高于背景时不裁剪。</translation>
     </message>
     <message>
-        <source>standard (the window's import) or search (a trellis: better sound, same decoder, slower).</source>
+        <source>standard (the window&apos;s import) or search (a trellis: better sound, same decoder, slower).</source>
         <translation>standard（与窗口的导入相同）或search（网格搜索：音质更好，解码相同，较慢）。</translation>
     </message>
     <message>
-        <source>Refuse what the window's import refuses, with its texts.</source>
+        <source>Refuse what the window&apos;s import refuses, with its texts.</source>
         <translation>窗口的导入拒绝的录音同样拒绝，提示与窗口相同。</translation>
     </message>
     <message>
@@ -186,7 +186,7 @@
         <translation>把模块播放音频文件时的信号写成WAV文件（替换已有文件前询问：以--yes确认）。</translation>
     </message>
     <message>
-        <source>Find the module's rate.</source>
+        <source>Find the module&apos;s rate.</source>
         <translation>查找模块的通信速率。</translation>
     </message>
     <message>
@@ -194,7 +194,7 @@
         <translation>把模块（当前为--baud）切换到通信速率RATE。</translation>
     </message>
     <message>
-        <source>Write images into the module's files of the slots' numbers.</source>
+        <source>Write images into the module&apos;s files of the slots&apos; numbers.</source>
         <translation>把音频文件下载到模块中对应文件序号的文件。</translation>
     </message>
     <message>
@@ -202,7 +202,7 @@
         <translation>快速下载：每64页应答一次。</translation>
     </message>
     <message>
-        <source>Read each written file's directory entry back and compare it.</source>
+        <source>Read each written file&apos;s directory entry back and compare it.</source>
         <translation>读回每个已写入文件的目录项并校验。</translation>
     </message>
     <message>
@@ -214,7 +214,7 @@
         <translation>文件序号（1..240）和音频文件，两个参数；可重复。</translation>
     </message>
     <message>
-        <source>Whether a list's files fit: per file its blocks, then the total against an empty module's %1 blocks, or with --port against the module's free blocks plus those of the files the list replaces. Exit status 1 when they do not fit.</source>
+        <source>Whether a list&apos;s files fit: per file its blocks, then the total against an empty module&apos;s %1 blocks, or with --port against the module&apos;s free blocks plus those of the files the list replaces. Exit status 1 when they do not fit.</source>
         <translation>检查文件列表中的文件能否写入：逐个列出文件占用的存储块，再把合计与空模块的%1个存储块比较，或加--port时与模块剩余的存储块加上将被替换的文件的存储块比较。无法写入时退出状态为1。</translation>
     </message>
     <message>
@@ -226,7 +226,7 @@
         <translation>输出文件。</translation>
     </message>
     <message>
-        <source>Hand a set over: copy the list's images into DIR/bin/ and write the list into DIR with paths relative to it, and DIR/manifest.json (each file's number, name, SHA-256 and blocks, and the set's SHA-256 as the station logs it). DIR is made, or must be empty; nothing is made when an image is bad or two images share a name.</source>
+        <source>Hand a set over: copy the list&apos;s images into DIR/bin/ and write the list into DIR with paths relative to it, and DIR/manifest.json (each file&apos;s number, name, SHA-256 and blocks, and the set&apos;s SHA-256 as the station logs it). DIR is made, or must be empty; nothing is made when an image is bad or two images share a name.</source>
         <translation>打包交付整套文件：把文件列表中的音频文件复制到DIR/bin/，把文件列表以相对DIR的路径写入DIR，并写入DIR/manifest.json（每个文件的文件序号、文件名、SHA-256和存储块数，以及整套文件的SHA-256，与工位日志相同）。DIR将被创建，或必须为空；有音频文件异常或两个音频文件同名时不生成任何文件。</translation>
     </message>
     <message>
@@ -246,7 +246,7 @@
         <translation>每完成一个模块，向此文件追加一行JSON。</translation>
     </message>
     <message>
-        <source>The station's name in every record (default: the host name).</source>
+        <source>The station&apos;s name in every record (default: the host name).</source>
         <translation>每条记录中的工位名称（默认：主机名）。</translation>
     </message>
     <message>
@@ -262,7 +262,7 @@
         <translation>列出模块中的文件。</translation>
     </message>
     <message>
-        <source>Play up to eight of the module's files, one after another.</source>
+        <source>Play up to eight of the module&apos;s files, one after another.</source>
         <translation>依次播放模块中最多8个文件。</translation>
     </message>
     <message>
@@ -270,7 +270,7 @@
         <translation>输出模块收到的最多8个文件的播放命令的字节（含校验和），以十六进制和C数组表示（不发送）。</translation>
     </message>
     <message>
-        <source>Delete the module's file N.</source>
+        <source>Delete the module&apos;s file N.</source>
         <translation>删除模块中的文件N。</translation>
     </message>
     <message>
@@ -278,11 +278,11 @@
         <translation>删除模块中的所有文件（先询问：以--yes确认）。</translation>
     </message>
     <message>
-        <source>The module's free storage blocks and file count.</source>
+        <source>The module&apos;s free storage blocks and file count.</source>
         <translation>模块的剩余存储块数和文件数。</translation>
     </message>
     <message>
-        <source>Save the module's index table (512 bytes) as DirFat.bin or --out.</source>
+        <source>Save the module&apos;s index table (512 bytes) as DirFat.bin or --out.</source>
         <translation>把模块的索引表（512字节）保存为DirFat.bin或--out。</translation>
     </message>
     <message>
@@ -298,7 +298,7 @@
         <translation>列出声音输出（*为默认）。</translation>
     </message>
     <message>
-        <source>Take the files of these numbers (1 to 8 of them) from this list, as the module's multi-file play would.</source>
+        <source>Take the files of these numbers (1 to 8 of them) from this list, as the module&apos;s multi-file play would.</source>
         <translation>从此文件列表取这些文件序号（1到8个）的文件，与模块的多文件播放相同。</translation>
     </message>
     <message>
@@ -310,7 +310,7 @@
         <translation>把这句写入此WAV文件而不播放（替换已有文件前询问）。</translation>
     </message>
     <message>
-        <source>Draw the waveform of an image, or of several as one sentence with a mark at each join, as a PNG, JPEG or BMP picture (by the name's suffix), clipped stretches in red (asks before replacing a file: confirm with --yes).</source>
+        <source>Draw the waveform of an image, or of several as one sentence with a mark at each join, as a PNG, JPEG or BMP picture (by the name&apos;s suffix), clipped stretches in red (asks before replacing a file: confirm with --yes).</source>
         <translation>把音频文件的波形，或把多个音频文件连成一句（在每个连接处标记）的波形，画成PNG、JPEG或BMP图片（按文件名后缀），削波部分为红色（替换已有文件前询问：以--yes确认）。</translation>
     </message>
     <message>
@@ -328,12 +328,12 @@ Commands:</source>
     <message>
         <source>
 Common options: --port, --baud, --json, --yes, as each command takes them.
-'orvelctl COMMAND --help' lists a command's options; 'orvelctl --version' the version.
+&apos;orvelctl COMMAND --help&apos; lists a command&apos;s options; &apos;orvelctl --version&apos; the version.
 Exit status: 0 success, 1 nothing done (a question refused), 2 usage, 3 port failure,
 4 communication or module failure, 5 file failure, 130 interrupted (Ctrl-C).</source>
         <translation>
 通用选项：--port、--baud、--json、--yes，视命令而定。
-'orvelctl 命令 --help'列出命令的选项；'orvelctl --version'显示版本。
+&apos;orvelctl 命令 --help&apos;列出命令的选项；&apos;orvelctl --version&apos;显示版本。
 退出状态：0成功，1未执行（询问被拒绝），2用法错误，3串口失败，
 4通信或模块失败，5文件失败，130已中断（Ctrl-C）。</translation>
     </message>
@@ -350,27 +350,27 @@ Exit status: 0 success, 1 nothing done (a question refused), 2 usage, 3 port fai
         <translation>选项：</translation>
     </message>
     <message>
-        <source>Lower steady background noise by up to 12 dB, measured in the recording's quietest stretches.</source>
+        <source>Lower steady background noise by up to 12 dB, measured in the recording&apos;s quietest stretches.</source>
         <translation>将持续的背景噪声降低最多12dB，按录音中最安静的片段测量。</translation>
     </message>
     <message>
-        <source>Remove mains hum at 50 or 60 Hz and its harmonics up to 1 kHz, followed through the recording's quiet stretches.</source>
+        <source>Remove mains hum at 50 or 60 Hz and its harmonics up to 1 kHz, followed through the recording&apos;s quiet stretches.</source>
         <translation>去除50或60Hz的交流声及其1kHz以下的谐波，按录音中安静的片段跟踪。</translation>
     </message>
     <message>
-        <source>What changed between two releases of a set, each a list file, a packed folder or export's JSON: per number added, removed, changed (by SHA-256, with the seconds before and after), renamed or unchanged, and the text where both carry a script's. Exit status 0 when nothing changed, 1 when something did.</source>
+        <source>What changed between two releases of a set, each a list file, a packed folder or export&apos;s JSON: per number added, removed, changed (by SHA-256, with the seconds before and after), renamed or unchanged, and the text where both carry a script&apos;s. Exit status 0 when nothing changed, 1 when something did.</source>
         <translation>比较整套文件的两个版本有何变化，每个版本为文件列表、打包的文件夹或export输出的JSON：按文件序号列出新增、删除、更改（按SHA-256，附前后的秒数）、改名或未变，两个版本都带有脚本文字时也比较文字。无变化时退出状态为0，有变化时为1。</translation>
     </message>
     <message>
-        <source>Describe a list's set for firmware: per file its number, name, pages, blocks, seconds and SHA-256, and the set's SHA-256 (as the station records it). CSV (UTF-8, a header row, the set in the last row), JSON or a C header of #defines (each file's number, milliseconds and pages, and the set's SHA-256 as a string); to standard output or --out (asks before replacing a file: confirm with --yes).</source>
+        <source>Describe a list&apos;s set for firmware: per file its number, name, pages, blocks, seconds and SHA-256, and the set&apos;s SHA-256 (as the station records it). CSV (UTF-8, a header row, the set in the last row), JSON or a C header of #defines (each file&apos;s number, milliseconds and pages, and the set&apos;s SHA-256 as a string); to standard output or --out (asks before replacing a file: confirm with --yes).</source>
         <translation>为固件描述文件列表中的文件：每个文件的文件序号、文件名、页数、存储块数、秒数和SHA-256，以及整套文件的SHA-256（与工位记录的相同）。格式为CSV（UTF-8，有标题行，最后一行为整套文件）、JSON或由#define组成的C头文件（每个文件的文件序号、毫秒数和页数，以及以字符串表示的整套文件SHA-256）；输出到标准输出或--out（替换已有文件前询问：以--yes确认）。</translation>
     </message>
     <message>
-        <source>The set's prompt script (CSV): in a C header a file whose name is not plain ASCII takes its row's id.</source>
+        <source>The set&apos;s prompt script (CSV): in a C header a file whose name is not plain ASCII takes its row&apos;s id.</source>
         <translation>该套文件的提示音脚本（CSV）：在C头文件中，名称不全是ASCII字符的文件使用其所在行的标识。</translation>
     </message>
     <message>
-        <source>The set's prompt script (CSV): each file's text goes into the manifest, so that diff shows a text that changed.</source>
+        <source>The set&apos;s prompt script (CSV): each file&apos;s text goes into the manifest, so that diff shows a text that changed.</source>
         <translation>整套文件的提示音脚本（CSV）：每个文件的文本写入清单，diff即可显示改变了的文本。</translation>
     </message>
     <message>
@@ -400,6 +400,18 @@ Exit status: 0 success, 1 nothing done (a question refused), 2 usage, 3 port fai
     <message>
         <source>The list file to set the images into (default: DIR/SCRIPT.lst; created when missing, its other slots kept).</source>
         <translation>放入镜像的列表文件（默认：DIR/SCRIPT.lst；不存在时新建，其他文件号保持不变）。</translation>
+    </message>
+    <message>
+        <source>Record a prompt from the sound input until Enter (or for --seconds), trimmed and levelled as the window imports a recording, into an image (asks before replacing a file: confirm with --yes).</source>
+        <translation>从声音输入设备录制一段提示音，直到按回车键（或录满--seconds秒），按窗口导入录音的方式裁剪并调整音量，写成音频文件（替换已有文件前询问：以--yes确认）。</translation>
+    </message>
+    <message>
+        <source>The image to write.</source>
+        <translation>要写入的音频文件。</translation>
+    </message>
+    <message>
+        <source>Stop after this many seconds.</source>
+        <translation>录满这么多秒后停止。</translation>
     </message>
 </context>
 <context>
@@ -607,8 +619,8 @@ Exit status: 0 success, 1 nothing done (a question refused), 2 usage, 3 port fai
 <context>
     <name>Simulator</name>
     <message>
-        <source>Unknown option '%1'.</source>
-        <translation>未知选项'%1'。</translation>
+        <source>Unknown option &apos;%1&apos;.</source>
+        <translation>未知选项&apos;%1&apos;。</translation>
     </message>
     <message>
         <source>takes no arguments: %1</source>
@@ -623,8 +635,8 @@ Exit status: 0 success, 1 nothing done (a question refused), 2 usage, 3 port fai
         <translation>通信速率必须为115200、230400、345600或518400</translation>
     </message>
     <message>
-        <source>bad fault '%1'</source>
-        <translation>无效的故障'%1'</translation>
+        <source>bad fault &apos;%1&apos;</source>
+        <translation>无效的故障&apos;%1&apos;</translation>
     </message>
     <message>
         <source>answer lost: the line moved to %1</source>
@@ -698,7 +710,7 @@ Exit status: 0 success, 1 nothing done (a question refused), 2 usage, 3 port fai
         <translation>模块启动时的通信速率：115200、230400、345600或518400（默认115200）。</translation>
     </message>
     <message>
-        <source>Keep the module's files in this folder between runs.</source>
+        <source>Keep the module&apos;s files in this folder between runs.</source>
         <translation>在此文件夹中保存模块的文件，供下次运行使用。</translation>
     </message>
     <message>
@@ -753,8 +765,8 @@ Exit status: 0 success, 1 nothing done (a question refused), 2 usage, 3 port fai
         <translation>set-baud需要一个通信速率：%1或%2</translation>
     </message>
     <message>
-        <source>Try 'orvelctl --help'.</source>
-        <translation>请运行'orvelctl --help'查看用法。</translation>
+        <source>Try &apos;orvelctl --help&apos;.</source>
+        <translation>请运行&apos;orvelctl --help&apos;查看用法。</translation>
     </message>
     <message>
         <source>decode needs an image and the WAV file to write</source>
@@ -813,24 +825,24 @@ Exit status: 0 success, 1 nothing done (a question refused), 2 usage, 3 port fai
         <translation>只有download可以使用多个串口</translation>
     </message>
     <message>
-        <source>Missing value after '%1'.</source>
-        <translation>'%1'后缺少值。</translation>
+        <source>Missing value after &apos;%1&apos;.</source>
+        <translation>&apos;%1&apos;后缺少值。</translation>
     </message>
     <message>
-        <source>Unexpected value after '%1'.</source>
-        <translation>'%1'不带值。</translation>
+        <source>Unexpected value after &apos;%1&apos;.</source>
+        <translation>&apos;%1&apos;不带值。</translation>
     </message>
     <message>
-        <source>Unknown option '%1'.</source>
-        <translation>未知选项'%1'。</translation>
+        <source>Unknown option &apos;%1&apos;.</source>
+        <translation>未知选项&apos;%1&apos;。</translation>
     </message>
     <message>
         <source>Unknown options: %1.</source>
         <translation>未知选项：%1。</translation>
     </message>
     <message>
-        <source>unknown command '%1'</source>
-        <translation>未知命令'%1'</translation>
+        <source>unknown command &apos;%1&apos;</source>
+        <translation>未知命令&apos;%1&apos;</translation>
     </message>
     <message>
         <source>diff needs two sets: OLD NEW</source>

@@ -299,6 +299,25 @@
     </message>
 </context>
 <context>
+    <name>Record</name>
+    <message>
+        <source>Recording for %1 s: press Enter to stop sooner</source>
+        <translation>正在录音%1秒：按回车键可提前停止</translation>
+    </message>
+    <message>
+        <source>Recording: press Enter to stop</source>
+        <translation>正在录音：按回车键停止</translation>
+    </message>
+    <message>
+        <source>Interrupted: nothing written to %1</source>
+        <translation>已中断：未写入%1</translation>
+    </message>
+    <message>
+        <source>Recorded %1: %2</source>
+        <translation>已录音%1：%2</translation>
+    </message>
+</context>
+<context>
     <name>RecordingImport</name>
     <message>
         <source>Recording imported.</source>
@@ -453,6 +472,22 @@
     <message>
         <source>Cannot load the sound plug-in: %1</source>
         <translation>无法加载声音组件：%1</translation>
+    </message>
+    <message>
+        <source>Recording failed: no sound input available</source>
+        <translation>录音失败：没有可用的声音输入设备</translation>
+    </message>
+    <message>
+        <source>Recording failed: the sound input does not take 16 kHz mono 16-bit sound: %1</source>
+        <translation>录音失败：声音输入设备不支持16kHz单声道16位的声音：%1</translation>
+    </message>
+    <message>
+        <source>Recording failed: cannot open the sound input: %1</source>
+        <translation>录音失败：无法打开声音输入设备：%1</translation>
+    </message>
+    <message>
+        <source>Recording interrupted: the sound input failed</source>
+        <translation>录音中断：声音输入设备出错</translation>
     </message>
 </context>
 <context>

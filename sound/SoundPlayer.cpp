@@ -15,11 +15,6 @@ namespace {
 
 std::atomic<bool> soundOutputUsed{false};
 
-// Every way into Qt's sound layer passes here first.
-void MarkSoundOutputUsed() {
-    soundOutputUsed.store(true);
-}
-
 // A short output buffer: Stop is heard at once and the cursor stays close to the sound.
 constexpr int kBufferMs = 200;
 constexpr int kEndPollMs = 20;
@@ -75,6 +70,11 @@ QString DeviceName(const QAudioDevice& device) {
 }
 
 }  // namespace
+
+// Every way into Qt's sound layer passes here first.
+void MarkSoundOutputUsed() {
+    soundOutputUsed.store(true);
+}
 
 bool SoundOutputUsed() {
     return soundOutputUsed.load();

@@ -30,6 +30,8 @@ inline const Text kBroken =
 // Whether this process has used Qt's sound layer: such a program ends through
 // ExitWithoutTeardown (ProgramExit.h).
 bool SoundOutputUsed();
+// Said before any use of Qt's sound layer, the sound input's too.
+void MarkSoundOutputUsed();
 
 // The computer's sound outputs, the default first.
 QList<QAudioDevice> SoundOutputs();

@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QtEndian>
 #include <QFile>
+#include <QProcess>
 #include <QString>
 #include <algorithm>
 #include <cmath>
@@ -75,6 +76,61 @@ inline std::vector<int16_t> PlayedSamples(const QString& appDir, const QByteArra
     DecodedImage decoded;
     EXPECT_EQ(DecodeImage(appDir + "prompt.bin", decoded).outcome, CommandOutcome::kSuccess);
     return std::move(decoded.samples);
+}
+
+inline QString Pactl(const QStringList& arguments) {
+    QProcess pactl;
+    pactl.start("pactl", arguments);
+    pactl.waitForFinished(10000);
+    return QString::fromLocal8Bit(pactl.readAllStandardOutput()).trimmed();
+}
+
+// The private server's null sink heard as the default sound input, as a microphone beside the
+// loudspeaker: a remapped source of its monitor (Qt lists no monitors as inputs). Gone with it.
+class VirtualMicrophone {
+public:
+    explicit VirtualMicrophone(const QString& folder) {
+        module_ = Pactl({"load-module", "module-remap-source", "source_name=orvel_mic", "master=orvel_test.monitor"});
+        Pactl({"set-default-source", "orvel_mic"});
+        // An idle null sink's monitor delivers nothing: a silent stream keeps it running, as a
+        // microphone delivers its room's quiet.
+        keepAlive_.start("pacat", {"--raw", "--format=s16le", "--rate=16000", "--channels=1", "--latency-msec=10",
+                                   "--device=orvel_test", "/dev/zero"});
+        ready_ = !module_.isEmpty() &&
+                 WaitFor([] { return !Pactl({"list", "short", "sink-inputs"}).isEmpty(); }, 10000) &&
+                 // A fresh remapped source delivers only once something has been played into the sink.
+                 WriteFile(folder + "blip.wav", Wav(TonePcm(800, 440, 100))) &&
+                 QProcess::execute("paplay", {folder + "blip.wav"}) == 0;
+    }
+    ~VirtualMicrophone() {
+        keepAlive_.terminate();
+        keepAlive_.waitForFinished(5000);
+        if (!module_.isEmpty()) Pactl({"unload-module", module_});
+    }
+    bool Ready() const { return ready_; }
+
+    // Waits until a program records from it (the remapped source reads the monitor itself: one
+    // stream besides the program's).
+    static bool WaitForListener() {
+        return WaitFor([] { return Pactl({"list", "short", "source-outputs"}).split('\n').size() >= 2; }, 10000);
+    }
+    // Plays a recording into the sink, to its end.
+    static bool Play(const QString& wav) { return QProcess::execute("paplay", {wav}) == 0; }
+
+private:
+    QString module_;
+    QProcess keepAlive_;
+    bool ready_ = false;
+};
+
+// A spoken prompt of `samples` at a tenth of the speech signal's level (about -20 dB).
+inline QByteArray QuietSpeechPcm(int samples) {
+    QByteArray pcm = SpeechPcm(samples);
+    for (int i = 0; i < samples; ++i) {
+        const auto s = qFromLittleEndian<qint16>(pcm.constData() + 2 * i);
+        qToLittleEndian<qint16>(static_cast<qint16>(s / 10), pcm.data() + 2 * i);
+    }
+    return pcm;
 }
 
 }  // namespace fixtures
