@@ -11,6 +11,7 @@
 #include "CliUi.h"
 #include "Language.h"
 #include "PortName.h"
+#include "PromptScript.h"
 #include "QtSerialPort.h"
 
 int BaudRateIndex(int baud) {
@@ -94,6 +95,18 @@ void AddPortOpenError(const QtSerialPort& port, const QString& appDir, const QSt
     // The port's trouble is what a script acts on, more than the command's failure before it.
     data.insert(QStringLiteral("kind"), QString::fromLatin1(error.KindName()));
     if (!port.LastOpenDetail().isEmpty()) data.insert(QStringLiteral("detail"), port.LastOpenDetail());
+}
+
+bool ReadScriptOption(const QCommandLineParser& parser, PromptScript& script, Report& report) {
+    if (!parser.isSet(QStringLiteral("script"))) return true;
+    const ScriptResult read = ReadPromptScript(parser.value(QStringLiteral("script")));
+    if (!read.Ok()) {
+        report.outcome = CommandOutcome::kFileFailure;
+        report.messages << ScriptFaultsText(read);
+        return false;
+    }
+    script = read.script;
+    return true;
 }
 
 bool SameFile(const QString& a, const QString& b) {

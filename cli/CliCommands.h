@@ -13,6 +13,7 @@
 #include "Text.h"
 
 class QtSerialPort;
+struct PromptScript;
 class Uart;
 
 // What every command starts from: the common options, read once.
@@ -78,6 +79,10 @@ QString PortOpenErrorText(const QtSerialPort& port, const QString& appDir, const
 // as "detail".
 void AddPortOpenError(const QtSerialPort& port, const QString& appDir, const QString& name,
                       TextList& messages, QJsonObject& data);
+
+// The prompt script that --script names, into `script` (left empty without the option); false
+// with every fault in the report when it is refused.
+bool ReadScriptOption(const QCommandLineParser& parser, PromptScript& script, Report& report);
 
 // Two names of one file (links, another spelling of the folder): same device and inode.
 bool SameFile(const QString& a, const QString& b);

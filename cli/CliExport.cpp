@@ -204,15 +204,7 @@ Report RunExport(CliContext& context, const QCommandLineParser& parser) {
         return report;
     }
     PromptScript script;
-    if (parser.isSet(QStringLiteral("script"))) {
-        const ScriptResult read = ReadPromptScript(parser.value(QStringLiteral("script")));
-        if (!read.Ok()) {
-            report.outcome = CommandOutcome::kFileFailure;
-            report.messages << ScriptFaultsText(read);
-            return report;
-        }
-        script = read.script;
-    }
+    if (!ReadScriptOption(parser, script, report)) return report;
     ExportedSet set;
     if (!ReadSet(arguments.first(), set, report.messages)) {
         report.outcome = CommandOutcome::kFileFailure;

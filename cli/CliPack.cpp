@@ -202,15 +202,7 @@ Report RunPack(CliContext&, const QCommandLineParser& parser) {
     const QString dir = QDir::cleanPath(QFileInfo(arguments[1]).absoluteFilePath());
 
     PromptScript script;
-    if (parser.isSet(QStringLiteral("script"))) {
-        const ScriptResult read = ReadPromptScript(parser.value(QStringLiteral("script")));
-        if (!read.Ok()) {
-            report.outcome = CommandOutcome::kFileFailure;
-            report.messages << ScriptFaultsText(read);
-            return report;
-        }
-        script = read.script;
-    }
+    if (!ReadScriptOption(parser, script, report)) return report;
     // Every image is checked, and read once, before anything is made.
     SlotList slots;
     CliUi ui(false);

@@ -100,6 +100,43 @@ QList<QCommandLineOption> PlayOptions() {
              QStringLiteral("0-255"), QStringLiteral("20")}};
 }
 
+// How a recording is levelled, trimmed, encoded and cleaned: convert's options, and those of
+// say and placeholders, which convert what they speak as convert does.
+QList<QCommandLineOption> LevelOptions() {
+    return {
+        {QStringLiteral("loudness"),
+         Say(TextOf("Help", "Level to this EBU R128 loudness, no sample peak above --peak (default "
+                        "-1 dBFS).")),
+         QStringLiteral("LUFS")},
+        {QStringLiteral("peak"),
+         Say(TextOf("Help", "Alone: normalise the sample peak to this level. With --loudness: the "
+                        "ceiling.")),
+         QStringLiteral("DBFS")},
+        {QStringLiteral("max-gain"),
+         Say(TextOf("Help", "Never raise the level by more than this (default 30 dB).")),
+         QStringLiteral("DB")},
+        {QStringLiteral("trim"),
+         Say(TextOf("Help", "Cut the silence at both ends, found against the recording's own "
+                        "background (30 ms kept); nothing is cut where speech does not stand "
+                        "out from it."))},
+        {QStringLiteral("encoder"),
+         Say(TextOf("Help", "standard (the window's import) or search (a trellis: better sound, "
+                        "same decoder, slower).")),
+         QStringLiteral("standard|search")},
+        {QStringLiteral("dehum"),
+         Say(TextOf("Help", "Remove mains hum at 50 or 60 Hz and its harmonics up to 1 kHz, followed "
+                        "through the recording's quiet stretches.")),
+         QStringLiteral("50|60")},
+        {QStringLiteral("denoise"),
+         Say(TextOf("Help", "Lower steady background noise by up to 12 dB, measured in the "
+                        "recording's quietest stretches."))}};
+}
+
+QCommandLineOption VoiceOption() {
+    return {QStringLiteral("voice"), Say(TextOf("Help", "cmn (Mandarin), yue (Cantonese) or en-us (English).")),
+            QStringLiteral("voice")};
+}
+
 // How many arguments a command takes, counted before it runs.
 struct Arity {
     int count = 0;  // -1: any, the command reads them itself
@@ -140,33 +177,10 @@ const std::vector<Command>& Commands() {
                         "--out). A 16 kHz mono 16-bit WAV without options is imported exactly as "
                         "the window does; anything else (any WAV, MP3, M4A/AAC, FLAC, Ogg, Opus, "
                         "AMR) is mixed to mono and resampled to 16 kHz.")),
-         {{QStringLiteral("out"), Say(TextOf("Help", "Folder for the images.")), QStringLiteral("dir")},
-          {QStringLiteral("loudness"),
-           Say(TextOf("Help", "Level to this EBU R128 loudness, no sample peak above --peak (default "
-                          "-1 dBFS).")),
-           QStringLiteral("LUFS")},
-          {QStringLiteral("peak"),
-           Say(TextOf("Help", "Alone: normalise the sample peak to this level. With --loudness: the "
-                          "ceiling.")),
-           QStringLiteral("DBFS")},
-          {QStringLiteral("max-gain"),
-           Say(TextOf("Help", "Never raise the level by more than this (default 30 dB).")),
-           QStringLiteral("DB")},
-          {QStringLiteral("trim"),
-           Say(TextOf("Help", "Cut the silence at both ends, found against the recording's own "
-                          "background (30 ms kept); nothing is cut where speech does not stand "
-                          "out from it."))},
-          {QStringLiteral("encoder"),
-           Say(TextOf("Help", "standard (the window's import) or search (a trellis: better sound, "
-                          "same decoder, slower).")),
-           QStringLiteral("standard|search")},
-          {QStringLiteral("dehum"),
-           Say(TextOf("Help", "Remove mains hum at 50 or 60 Hz and its harmonics up to 1 kHz, followed "
-                          "through the recording's quiet stretches.")),
-           QStringLiteral("50|60")},
-          {QStringLiteral("denoise"),
-           Say(TextOf("Help", "Lower steady background noise by up to 12 dB, measured in the "
-                          "recording's quietest stretches."))},
+         QList<QCommandLineOption>{{QStringLiteral("out"), Say(TextOf("Help", "Folder for the images.")),
+                                    QStringLiteral("dir")}} +
+             LevelOptions() +
+             QList<QCommandLineOption>{
           {QStringLiteral("strict"),
            Say(TextOf("Help", "Refuse what the window's import refuses, with its texts."))},
           {QStringLiteral("list"),
@@ -187,74 +201,22 @@ const std::vector<Command>& Commands() {
          Say(TextOf("Help", "Speak a text into an audio image marked as a placeholder (FILE.bin.placeholder "
                         "beside it), or into a WAV of what the module plays, converted as convert does. "
                         "The voice follows the text: English where every letter is Latin, else Mandarin.")),
-         {{QStringLiteral("out"), Say(TextOf("Help", "The image (.bin) or WAV (.wav) to write.")),
+         QList<QCommandLineOption>{{QStringLiteral("out"), Say(TextOf("Help", "The image (.bin) or WAV (.wav) to write.")),
            QStringLiteral("file")},
-          {QStringLiteral("voice"),
-           Say(TextOf("Help", "cmn (Mandarin), yue (Cantonese) or en-us (English).")), QStringLiteral("voice")},
-          {QStringLiteral("loudness"),
-           Say(TextOf("Help", "Level to this EBU R128 loudness, no sample peak above --peak (default "
-                          "-1 dBFS).")),
-           QStringLiteral("LUFS")},
-          {QStringLiteral("peak"),
-           Say(TextOf("Help", "Alone: normalise the sample peak to this level. With --loudness: the "
-                          "ceiling.")),
-           QStringLiteral("DBFS")},
-          {QStringLiteral("max-gain"),
-           Say(TextOf("Help", "Never raise the level by more than this (default 30 dB).")),
-           QStringLiteral("DB")},
-          {QStringLiteral("trim"),
-           Say(TextOf("Help", "Cut the silence at both ends, found against the recording's own "
-                          "background (30 ms kept); nothing is cut where speech does not stand "
-                          "out from it."))},
-          {QStringLiteral("encoder"),
-           Say(TextOf("Help", "standard (the window's import) or search (a trellis: better sound, "
-                          "same decoder, slower).")),
-           QStringLiteral("standard|search")},
-          {QStringLiteral("dehum"),
-           Say(TextOf("Help", "Remove mains hum at 50 or 60 Hz and its harmonics up to 1 kHz, followed "
-                          "through the recording's quiet stretches.")),
-           QStringLiteral("50|60")},
-          {QStringLiteral("denoise"),
-           Say(TextOf("Help", "Lower steady background noise by up to 12 dB, measured in the "
-                          "recording's quietest stretches."))}},
+          VoiceOption(),
+} + LevelOptions(),
          RunSay, kJsonOption | kYesOption, Exactly(1, TextOf("Usage", "say needs one text"))},
         {QStringLiteral("placeholders"), QStringLiteral("SCRIPT [--dir DIR] [--list LIST]"),
          Say(TextOf("Help", "Speak each row of a script into DIR/bin/NAME.bin, marked as a placeholder, and put "
                         "it into its number in a list file, converted as say does.")),
-         {{QStringLiteral("dir"), Say(TextOf("Help", "The folder of bin/ and the list (default: the current one).")),
+         QList<QCommandLineOption>{{QStringLiteral("dir"), Say(TextOf("Help", "The folder of bin/ and the list (default: the current one).")),
            QStringLiteral("dir")},
           {QStringLiteral("list"),
            Say(TextOf("Help", "The list file to set the images into (default: DIR/SCRIPT.lst; created when "
                           "missing, its other slots kept).")),
            QStringLiteral("file")},
-          {QStringLiteral("voice"),
-           Say(TextOf("Help", "cmn (Mandarin), yue (Cantonese) or en-us (English).")), QStringLiteral("voice")},
-          {QStringLiteral("loudness"),
-           Say(TextOf("Help", "Level to this EBU R128 loudness, no sample peak above --peak (default "
-                          "-1 dBFS).")),
-           QStringLiteral("LUFS")},
-          {QStringLiteral("peak"),
-           Say(TextOf("Help", "Alone: normalise the sample peak to this level. With --loudness: the "
-                          "ceiling.")),
-           QStringLiteral("DBFS")},
-          {QStringLiteral("max-gain"),
-           Say(TextOf("Help", "Never raise the level by more than this (default 30 dB).")),
-           QStringLiteral("DB")},
-          {QStringLiteral("trim"),
-           Say(TextOf("Help", "Cut the silence at both ends, found against the recording's own "
-                          "background (30 ms kept); nothing is cut where speech does not stand "
-                          "out from it."))},
-          {QStringLiteral("encoder"),
-           Say(TextOf("Help", "standard (the window's import) or search (a trellis: better sound, "
-                          "same decoder, slower).")),
-           QStringLiteral("standard|search")},
-          {QStringLiteral("dehum"),
-           Say(TextOf("Help", "Remove mains hum at 50 or 60 Hz and its harmonics up to 1 kHz, followed "
-                          "through the recording's quiet stretches.")),
-           QStringLiteral("50|60")},
-          {QStringLiteral("denoise"),
-           Say(TextOf("Help", "Lower steady background noise by up to 12 dB, measured in the "
-                          "recording's quietest stretches."))}},
+          VoiceOption(),
+} + LevelOptions(),
          RunPlaceholders, kJsonOption | kYesOption, Exactly(1, TextOf("Usage", "placeholders needs one script"))},
         {QStringLiteral("detect"), QString(), Say(TextOf("Help", "Find the module's rate.")), {},
          RunDetect, kPortOption | kJsonOption, kNoArguments, kPrintsData},
