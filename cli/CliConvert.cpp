@@ -305,7 +305,7 @@ Report RunConvert(CliContext& context, const QCommandLineParser& parser) {
                                                                  : QStringLiteral("converted")}};
         // The library's own words, beside the message in the user's.
         if (!result.detail.isEmpty()) file.insert(QStringLiteral("detail"), result.detail);
-        const QString kind = result.kind.isEmpty() ? QString::fromLatin1(said.KindName()) : result.kind;
+        const QString kind = QString::fromLatin1(said.KindName());
         if (!kind.isEmpty()) file.insert(QStringLiteral("kind"), kind);
         // Why the media libraries failed, where it is a common reason: damaged, no decoder, ...
         if (const char* reason = MediaReasonText(converted.reason, converted.source).KindName(); reason && !exact)

@@ -112,7 +112,7 @@ Report RecordCommand(CliContext& context, const QCommandLineParser& parser) {
     report.outcome = result.outcome;
     report.messages << TextOf("Record", "Recorded %1: %2").Arg(DurationText(taken)).Arg(result.text);
     report.data.insert(QStringLiteral("recordedSeconds"), static_cast<double>(taken) / kSampleRate);
-    if (!result.kind.isEmpty()) report.data.insert(QStringLiteral("kind"), result.kind);
+    if (!result.Kind().isEmpty()) report.data.insert(QStringLiteral("kind"), result.Kind());
     if (result.outcome != CommandOutcome::kSuccess) return report;
     report.messages << ConversionLines(converted, options.level);
     report.messages << ConversionWarnings(converted, options.level);

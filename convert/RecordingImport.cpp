@@ -560,7 +560,6 @@ CommandResult ConvertRecordingInto(const QString& path, const QString& imageFold
     CommandResult result{CommandOutcome::kFileFailure,
                          RecordingRefusalText(refused.kind, path, MediaReasonText(refused.why, report.source))};
     result.detail = refused.detail;
-    result.kind = QString::fromLatin1(result.text.KindName());
     return result;
 }
 

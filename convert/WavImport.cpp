@@ -209,7 +209,6 @@ CommandResult WavImportMessage(const WavImportResult& result) {
     }
     CommandResult failed{CommandOutcome::kFileFailure, WavRefusalText(result.refusal.kind)};
     failed.detail = result.refusal.detail;
-    failed.kind = QString::fromLatin1(failed.text.KindName());
     return failed;
 }
 

@@ -24,18 +24,14 @@ struct CommandResult {
     Text text;
     LinkTrouble trouble = LinkTrouble::kNone;  // for a failed exchange: what it met
     QString detail{};  // a library's own words for a failure, for logs and JSON, not shown
-    QString kind{};    // a failure's stable name where its text carries none (see Kind())
 
     bool GoesOn() const { return outcome == CommandOutcome::kGoOn; }
     // The module did not answer at all: the one failure a wrong rate explains.
     bool NoAnswer() const { return trouble == LinkTrouble::kNoAnswer; }
     // An exchange with the module failed, whatever it met.
     bool CommFailed() const { return trouble != LinkTrouble::kNone; }
-    // The failure's stable name: its text's, else `kind`.
-    QString Kind() const {
-        if (const char* name = text.KindName()) return QString::fromLatin1(name);
-        return kind;
-    }
+    // The failure's stable name: its text's.
+    QString Kind() const { return QString::fromLatin1(text.KindName()); }
 };
 
 // Ends a command: shows the result's text after the command's caption, and returns the result

@@ -1171,7 +1171,7 @@ TEST_F(RecordingImportTest, AnExceptionInsideIsAFailureThatLeavesNothing) {
         ConvertRecordingInto(path, appDir + QStringLiteral("bin/"), WindowRecordingOptions(), gone, report);
     EXPECT_EQ(result.outcome, CommandOutcome::kFileFailure);
     EXPECT_EQ(result.text, QStringLiteral("转换失败，未生成输出文件：") + path);
-    EXPECT_EQ(result.kind, QStringLiteral("conversion-failed"));
+    EXPECT_EQ(result.Kind(), QStringLiteral("conversion-failed"));
     EXPECT_EQ(result.detail, QStringLiteral("screen gone"));
     EXPECT_EQ(report.refusal, RecordingRefusal::kFailed);
     EXPECT_TRUE(BinFiles().isEmpty());
